@@ -1,0 +1,69 @@
+#include "hueprep/catalogue.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "hueprep/colours.h"
+#include "hueprep/line_reader.h"
+#include "hueprep/text/free_format.h"
+
+namespace hueprep {
+namespace {
+
+// The ten values stand in columns 164 to 218 of a line.
+constexpr std::size_t slice_begin = 163;
+constexpr std::size_t slice_end = 218;
+constexpr std::size_t max_name = 255;
+
+int open_catalogue(std::string_view name) {
+  // A name is at most 255 bytes; one with a NUL byte names no file.
+  if (name.size() > max_name || name.find('\0') != std::string_view::npos) return -1;
+  char path[max_name + 1];
+  std::memcpy(path, name.data(), name.size());
+  path[name.size()] = '\0';
+  int fd;
+  do fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+catalogue_status select_lines(line_reader& lines, float max_error, colour_tables& tables,
+                              catalogue_counts& counts) {
+  std::string_view line;
+  for (;;) {
+    const line_status status = lines.next(line);
+    if (status == line_status::failed) return catalogue_status::read_failed;
+    if (status == line_status::end || line.size() <= slice_begin) return catalogue_status::read;
+    float record[10];
+    const char* slice = line.data() + slice_begin;
+    const char* slice_stop = line.data() + std::min(line.size(), slice_end);
+    if (text::read_reals(slice, slice_stop, record, 10) != text::read_status::ok)
+      return catalogue_status::read;
+    ++counts.read;
+    float colour[4], error[4];
+    if (!form_colours(record, max_error, colour, error)) continue;
+    if (counts.selected == max_rows) return catalogue_status::too_many;
+    std::memcpy(tables.var[counts.selected], colour, sizeof colour);
+    std::memcpy(tables.err[counts.selected], error, sizeof error);
+    ++counts.selected;
+  }
+}
+
+}  // namespace
+
+catalogue_status read_catalogue(std::string_view name, float max_error, colour_tables& tables,
+                                catalogue_counts& counts) {
+  counts = {};
+  const int fd = open_catalogue(name);
+  if (fd < 0) return catalogue_status::cannot_open;
+  line_reader lines(fd);
+  const catalogue_status status = select_lines(lines, max_error, tables, counts);
+  ::close(fd);
+  return status;
+}
+
+}  // namespace hueprep

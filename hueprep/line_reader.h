@@ -1,0 +1,40 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace hueprep {
+
+enum class line_status { ok, end, failed };
+
+// Splits a file descriptor into lines through one fixed buffer: no per-line
+// allocation or copy, whatever the line lengths. A line longer than the
+// buffer is handed out as its first `capacity` bytes and the rest skipped.
+// A last line without a line end is a line. Works on pipes: it only reads.
+class line_reader {
+ public:
+  static constexpr std::size_t capacity = 256 * 1024;
+
+  explicit line_reader(int fd) : fd_(fd) {}
+  line_reader(const line_reader&) = delete;
+  line_reader& operator=(const line_reader&) = delete;
+
+  // The next line without its line end; valid until the next call.
+  line_status next(std::string_view& line);
+
+  // Bytes taken from the descriptor so far.
+  std::size_t bytes_read() const { return bytes_read_; }
+
+ private:
+  bool fill();
+
+  int fd_;
+  std::size_t begin_ = 0;  // first byte not yet handed out
+  std::size_t end_ = 0;    // end of the bytes in the buffer
+  std::size_t bytes_read_ = 0;
+  bool eof_ = false;
+  bool failed_ = false;
+  bool skipping_ = false;  // inside an over-long line already handed out
+  char buffer_[capacity];
+};
+
+}  // namespace hueprep

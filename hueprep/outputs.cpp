@@ -1,0 +1,106 @@
+#include "hueprep/outputs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "hueprep/text/fields.h"
+
+namespace hueprep {
+namespace {
+
+constexpr std::string_view var_dat_header =
+    "# Colour indices (and their errors) used in the PCA "
+    "analysis of the Sloan DSS catalogue\n"
+    "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & "
+    "g-z & (g-z)_err \n";
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_rows(int fd, const colour_tables& tables, std::int64_t n) {
+  char buffer[1 << 16];
+  std::memcpy(buffer, var_dat_header.data(), var_dat_header.size());
+  char* p = buffer + var_dat_header.size();
+  for (std::int64_t k = 0; k < n; ++k) {
+    if (buffer + sizeof buffer - p < row_line_size + 1) {
+      if (!write_all(fd, buffer, static_cast<std::size_t>(p - buffer))) return false;
+      p = buffer;
+    }
+    p = put_row(p, tables.var[k], tables.err[k]);
+  }
+  return write_all(fd, buffer, static_cast<std::size_t>(p - buffer));
+}
+
+// Creates a new file beside var.dat, with the mode a plain create would
+// give (0666 less the umask), and stores its name in `name`.
+int create_temporary(char (&name)[64]) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::snprintf(name, sizeof name, "var.dat.tmp%ld.%d", static_cast<long>(::getpid()), attempt);
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+char* put_row(char* out, const float var[4], const float err[4]) {
+  // Each pair is written as value, skip, error, skip; a skip becomes a blank
+  // only when something follows it in the same piece, so the pairs abut.
+  for (int j = 0; j < 4; ++j) {
+    out = text::put_fixed(out, var[j], 10, 4);
+    *out++ = ' ';
+    out = text::put_fixed(out, err[j], 10, 4);
+  }
+  *out++ = '\n';
+  return out;
+}
+
+bool write_var_dat(const colour_tables& tables, std::int64_t n) {
+  char name[64];
+  const int fd = create_temporary(name);
+  if (fd < 0) return false;
+  const bool written = write_rows(fd, tables, n);
+  // Some file systems report a full disk only when the file is closed.
+  const bool closed = ::close(fd) == 0;
+  if (written && closed && std::rename(name, "var.dat") == 0) return true;
+  ::unlink(name);
+  return false;
+}
+
+void print_report(std::FILE* out, const double avg[4], const double cov[4][4]) {
+  char line[128];
+  for (int j = 0; j < 4; ++j) {
+    char* p = line;
+    std::memcpy(p, "# avg(", 6);
+    p = text::put_int(p + 6, j + 1, 1);
+    std::memcpy(p, ") = ", 4);
+    p = text::put_fixed(p + 4, avg[j], 22, 16);
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+  }
+  std::fputs("# cov(i,j) = \n", out);
+  for (int j = 0; j < 4; ++j) {
+    char* p = line;
+    for (int l = 0; l < 4; ++l) p = text::put_fixed(p, cov[j][l], 22, 16);
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+  }
+}
+
+}  // namespace hueprep
