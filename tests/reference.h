@@ -1,0 +1,23 @@
+#pragma once
+// A plain, line-by-line model of a hueprep run, for checking the program's
+// output on fixture catalogues whose value slices hold plain decimal numbers
+// separated by blanks. Its switches make it round too early on purpose, to
+// show that a fixture tells the exact arithmetic from the shortcuts.
+#include <string>
+
+struct reference_options {
+  bool corrected_in_single = false;  // round u', g', ... to single before subtracting
+  bool errors_in_double = false;     // colour errors computed in double
+  bool sums_in_double = false;       // averages and covariances summed in double
+  bool sums_in_single = false;       // ... or in single
+  bool nearest_z_offset = false;     // -0.59f instead of the catalogue's offset
+};
+
+struct reference_output {
+  std::string console;  // standard output after the two prompts
+  std::string var_dat;
+  long selected = 0;
+};
+
+reference_output reference_run(const std::string& catalogue, const std::string& name,
+                               float max_error, const reference_options& options = {});

@@ -1,0 +1,285 @@
+// End-to-end runs of the built program: standard output, exit status and
+// the files left in the working directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "reference.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string prompt_name = "# hueprep: Input filename of the Sloan DSS catalogue: \n";
+const std::string prompt_error = "# hueprep: Maximum magnitude error for 4 colour indices: \n";
+const std::string prompts = prompt_name + prompt_error;
+const std::string input_failure = " # hueprep: Error reading standard input.\n";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& content) {
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+// A catalogue line with `values` in columns 164-218 and filler elsewhere.
+std::string line(const std::string& values, std::size_t size = 643) {
+  std::string s = "SDSS J012345.67+012345.6 1237650000000000000  20.857374  +1.234567 GALAXY";
+  s.resize(163, ' ');
+  s += values;
+  s.resize(218, ' ');
+  while (s.size() < size) s += " 12.3456";
+  s.resize(size);
+  return s + '\n';
+}
+
+struct run_result {
+  std::string out, err;
+  int status = -1;
+};
+
+// One scratch working directory per test, removed afterwards.
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hueprep-run-XXXXXX";
+    root_ = mkdtemp(pattern);
+    dir_ = root_ / "work";
+    fs::create_directory(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  // Runs hueprep in the working directory with `input` on standard input;
+  // `setup` is shell text run just before it (limits, umask).
+  run_result run(const std::string& input, const std::string& setup = "",
+                 const std::string& output = "") {
+    write_file(root_ / "stdin", input);
+    const std::string out = output.empty() ? (root_ / "stdout").string() : output;
+    const std::string command = "cd '" + dir_.string() + "' && " + setup + " exec '" HUEPREP_BIN "' < '" +
+                                (root_ / "stdin").string() + "' > '" + out + "' 2> '" +
+                                (root_ / "stderr").string() + "'";
+    const int status = std::system(("/bin/sh -c \"" + command + "\"").c_str());
+    run_result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (output.empty()) r.out = read_file(root_ / "stdout");
+    r.err = read_file(root_ / "stderr");
+    return r;
+  }
+
+  // The names left in the working directory.
+  std::set<std::string> files() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  // Runs on `catalogue` and checks the whole output against the model.
+  reference_output check_against_model(const std::string& catalogue, const std::string& max_error) {
+    write_file(dir_ / "cat.txt", catalogue);
+    const run_result r = run("cat.txt\n" + max_error + "\n");
+    const reference_output expected = reference_run(catalogue, "cat.txt", std::strtof(max_error.c_str(), nullptr));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, prompts + expected.console);
+    EXPECT_EQ(read_file(dir_ / "var.dat"), expected.var_dat);
+    EXPECT_EQ(r.err, "");
+    return expected;
+  }
+
+  fs::path root_, dir_;
+};
+
+const std::string worked_example = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
+
+TEST_F(Run, DialogueFailuresAndNames) {
+  write_file(dir_ / "cat.txt", worked_example);
+  write_file(dir_ / " lead.txt", worked_example);
+  const std::string long_name(255, 'n');
+  write_file(dir_ / long_name, worked_example);
+  fs::create_directory(dir_ / "folder");
+  const std::string summary_cat = "# hueprep: Read       1 records from cat.txt, selected       1.\n";
+  struct Case { std::string input, out; int status; } cases[] = {
+      {"", prompt_name + input_failure, 1},
+      {"cat.txt\n", prompts + input_failure, 1},
+      {"cat.txt\nabc\n", prompts + input_failure, 1},
+      {"cat.txt\n\n  \n", prompts + input_failure, 1},
+      {"nope   \n0.1\n", prompts + " # hueprep: Error reading file nope.\n", 1},
+      {"\n0.1\n", prompts + " # hueprep: Error reading file .\n", 1},
+      {"folder\n0.1\n", prompts + " # hueprep: Error reading file folder.\n", 1},
+      {std::string("cat.txt\0x\n0.1\n", 14), prompts + std::string(" # hueprep: Error reading file cat.txt\0x.\n", 42), 1},
+      {"cat.txt   \n\n\n 0.05 trailing words\n", prompts + summary_cat, 0},
+      {"cat.txt\n0.05", prompts + summary_cat, 0},
+      {" lead.txt\n0.05\n", prompts + "# hueprep: Read       1 records from  lead.txt, selected       1.\n", 0},
+      {long_name + "ignored\n0.05\n", prompts + "# hueprep: Read       1 records from " + long_name + ", selected       1.\n", 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir_ / "var.dat");
+    const run_result r = run(c.input);
+    EXPECT_EQ(r.status, c.status) << c.input;
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, c.out) << c.input;
+      EXPECT_FALSE(fs::exists(dir_ / "var.dat")) << c.input;
+    } else {
+      EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.input;
+      EXPECT_TRUE(fs::exists(dir_ / "var.dat")) << c.input;
+    }
+  }
+}
+
+TEST_F(Run, CatalogueReadingAndSelection) {
+  const std::string ok = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
+  const std::string other = line("21.3 .05 20.1 .02 19.2 .02 18.9 .02 18.7 .04");
+  struct Case { const char* what; std::string catalogue; std::string max_error; long read, selected; } cases[] = {
+      {"empty file", "", "0.1", 0, 0},
+      {"short header line", "# u g r i z\n" + ok, "0.1", 0, 0},
+      {"text in the slice", line("u err_u g err_g r err_r i err_i z err_z") + ok, "0.1", 0, 0},
+      {"blank line stops reading", ok + other + "\n" + ok, "0.1", 2, 2},
+      {"nine numbers stop reading", ok + line("20 .03 19 .03 18 .03 18 .03 18") + ok, "0.1", 1, 1},
+      {"magnitude 99.0 is counted, not selected", ok + line("20.0 .03 19.0 .03 99.0 .03 18.3 .03 18.2 .03") + other, "0.1", 3, 2},
+      {"magnitude 98.99 passes", line("98.99 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03"), "0.1", 1, 1},
+      {"error limit 0.05 keeps the worked example", ok, "0.05", 1, 1},
+      {"error limit 0.04 drops it", ok, "0.04", 1, 0},
+      {"negative limit selects nothing", ok + other, "-1", 2, 0},
+      {"limit 0 selects exact objects only", ok + line("20 0 19 0 18 0 18 0 17 0"), "0", 2, 1},
+      {"NaN errors pass", line("20.0 NaN 19.0 .03 18.5 .03 18.3 .03 18.2 .03"), "0.1", 1, 1},
+      {"more than ten numbers", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03 7 junk"), "0.1", 1, 1},
+      {"no final line end", ok + other.substr(0, other.size() - 1), "0.1", 2, 2},
+      {"short lines are padded", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 210) + ok, "0.1", 2, 2},
+      {"CRLF line ends", ok.substr(0, 642) + "\r\n" + other.substr(0, 642) + "\r\n", "0.1", 2, 2},
+      {"a 600 kB line", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 600000) + other, "0.1", 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const reference_output expected = check_against_model(c.catalogue, c.max_error);
+    char summary[128];
+    std::snprintf(summary, sizeof summary, "# hueprep: Read %7ld records from cat.txt, selected %7ld.\n", c.read, c.selected);
+    EXPECT_EQ(expected.console.substr(0, std::strlen(summary)), summary);
+  }
+}
+
+TEST_F(Run, NoSelectedObjectsGiveNaNAveragesAndNegativeZeroCovariances) {
+  write_file(dir_ / "cat.txt", "");
+  const run_result r = run("cat.txt\n0.1\n");
+  std::string report = "# hueprep: Read       0 records from cat.txt, selected       0.\n";
+  for (int j = 1; j <= 4; ++j) report += "# avg(" + std::to_string(j) + ") =                    NaN\n";
+  report += "# cov(i,j) = \n";
+  for (int j = 1; j <= 4; ++j)
+    for (int l = 1; l <= 4; ++l) report += l < 4 ? "   -0.0000000000000000" : "   -0.0000000000000000\n";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, prompts + report);
+  EXPECT_EQ(read_file(dir_ / "var.dat"),
+            "# Colour indices (and their errors) used in the PCA analysis of the Sloan DSS catalogue\n"
+            "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & g-z & (g-z)_err \n");
+}
+
+// A realistic catalogue: the program matches the model to the last digit,
+// and the model shows that each shortcut in the arithmetic would not.
+TEST_F(Run, GeneratedCatalogueMatchesTheExactModel) {
+  const fs::path path = root_ / "generated.cat";
+  ASSERT_EQ(std::system(("'" MAKE_CATALOGUE_BIN "' 3000 5 > '" + path.string() + "'").c_str()), 0);
+  const std::string catalogue = read_file(path);
+  const reference_output exact = check_against_model(catalogue, "0.1");
+  EXPECT_GT(exact.selected, 300);
+
+  const reference_options shortcuts[] = {
+      {.corrected_in_single = true}, {.sums_in_double = true}, {.sums_in_single = true},
+      {.nearest_z_offset = true}};
+  for (const auto& o : shortcuts) {
+    const reference_output wrong = reference_run(catalogue, "cat.txt", 0.1f, o);
+    EXPECT_NE(wrong.console + wrong.var_dat, exact.console + exact.var_dat);
+  }
+}
+
+// Hand-made rows where a double sum loses bits the extended sum keeps, and
+// where an error computed in double falls one unit below the maximum.
+TEST_F(Run, CraftedRowsNeedTheExtendedFormat) {
+  const std::string catalogue = line("-67108864 0 0 0 0 0 0 0 0 0") +
+                                line("1.3323456789 0 0 0 0.45 0 0.55 0 0.59 0") +
+                                line("0 0 -67108864 0 -67108864 0 -67108864 0 -67108864 0") +
+                                line("20.0 0.09299 19.0 0.01123 18.5 .01 18.3 .01 18.2 .01");
+  const reference_output exact = check_against_model(catalogue, "0.0936656445");
+  EXPECT_EQ(exact.selected, 3);
+  for (const auto& o : {reference_options{.errors_in_double = true}, reference_options{.sums_in_double = true}}) {
+    const reference_output wrong = reference_run(catalogue, "cat.txt", 0.0936656445f, o);
+    EXPECT_NE(wrong.console + wrong.var_dat, exact.console + exact.var_dat);
+  }
+}
+
+std::string repeated_catalogue(long lines) {
+  const std::string row = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 219);
+  std::string s;
+  s.reserve(row.size() * static_cast<std::size_t>(lines));
+  for (long k = 0; k < lines; ++k) s += row;
+  return s;
+}
+
+TEST_F(Run, TablesHoldExactlyThreeHundredThousandRows) {
+  write_file(dir_ / "full.cat", repeated_catalogue(300000));
+  run_result r = run("full.cat\n0.1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(prompts.size(), 67), "# hueprep: Read  300000 records from full.cat, selected  300000.\n# ");
+  EXPECT_EQ(read_file(dir_ / "var.dat").size(), 161u + 85u * 300000u);
+
+  write_file(dir_ / "var.dat", "previous\n");
+  write_file(dir_ / "over.cat", repeated_catalogue(300001));
+  r = run("over.cat\n0.1\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, prompts + " # hueprep: Too many selected objects: the tables hold 300000 rows.\n");
+  EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
+}
+
+TEST_F(Run, VarDatThatCannotBeWrittenIsAFailureAndKeepsThePreviousFile) {
+  write_file(dir_ / "cat.txt", repeated_catalogue(100));
+  const std::string summary = "# hueprep: Read     100 records from cat.txt, selected     100.\n";
+  const std::string failure = " # hueprep: Error writing file var.dat.\n";
+
+  // A directory in the way.
+  fs::create_directory(dir_ / "var.dat");
+  run_result r = run("cat.txt\n0.1\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, prompts + summary + failure);
+  EXPECT_TRUE(fs::is_directory(dir_ / "var.dat"));
+  EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
+  fs::remove(dir_ / "var.dat");
+
+  // A file size limit: the write fails part way, as on a full disk.
+  write_file(dir_ / "var.dat", "previous\n");
+  r = run("cat.txt\n0.1\n", "trap '' XFSZ; ulimit -f 4;");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, prompts + summary + failure);
+  EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
+  EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
+
+  // Without the limit the previous file is replaced, with the usual mode.
+  r = run("cat.txt\n0.1\n", "umask 027;");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(dir_ / "var.dat").size(), 161u + 85u * 100u);
+  EXPECT_EQ(fs::status(dir_ / "var.dat").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
+}
+
+TEST_F(Run, UnwritableStandardOutputIsAFailure) {
+  write_file(dir_ / "cat.txt", worked_example);
+  const run_result r = run("cat.txt\n0.1\n", "", "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, " # hueprep: Error writing standard output.\n");
+}
+
+}  // namespace

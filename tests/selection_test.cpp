@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "hueprep/colours.h"
+#include "hueprep/statistics.h"
+
+namespace {
+
+using hueprep::form_colours;
+
+constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
+
+struct object {
+  float u = 20.0f, g = 19.0f, r = 18.5f, i = 18.3f, z = 18.2f;
+  float su = 0.03f, sg = 0.03f, sr = 0.03f, si = 0.03f, sz = 0.03f;
+  bool select(float max_error, float colour[4], float error[4]) const {
+    const float record[10] = {u, su, g, sg, r, sr, i, si, z, sz};
+    return form_colours(record, max_error, colour, error);
+  }
+  bool select(float max_error) const {
+    float c[4], e[4];
+    return select(max_error, c, e);
+  }
+};
+
+TEST(Colours, WorkedExample) {
+  float c[4], e[4];
+  ASSERT_TRUE(object{}.select(0.05f, c, e));
+  // The differences below are exact in double, so rounding them once to
+  // single gives the colour that extended arithmetic must give.
+  EXPECT_EQ(c[0], static_cast<float>(20.0 - 1.32f - 19.0));  // -0.32
+  EXPECT_EQ(c[1], static_cast<float>(19.0 - 18.5 - 0.45f));  // 0.05
+  EXPECT_EQ(c[2], static_cast<float>(19.0 - 18.3f - 0.55f));  // 0.15
+  const double z_offset = -0.5900000333786010742;            // bits 0xBF170A3E
+  EXPECT_EQ(c[3], static_cast<float>(19.0 - 18.2f + z_offset));  // 0.21
+  for (float x : e) EXPECT_NEAR(x, 0.0424264, 1e-6);
+  EXPECT_FALSE(object{}.select(0.04f));
+}
+
+TEST(Colours, MagnitudeLimit) {
+  for (float object::*band : {&object::u, &object::g, &object::r, &object::i, &object::z}) {
+    object o;
+    o.*band = 99.0f;
+    EXPECT_FALSE(o.select(1.0f));
+    o.*band = nan_value;
+    EXPECT_FALSE(o.select(1.0f));
+    o.*band = 98.99f;
+    EXPECT_TRUE(o.select(1.0f));
+  }
+}
+
+TEST(Colours, ErrorLimit) {
+  float c[4], e[4];
+  object o;
+  o.sz = 0.05f;
+  ASSERT_TRUE(o.select(1.0f, c, e));
+  const float largest = e[3];
+  EXPECT_TRUE(o.select(largest));  // equal to the maximum passes
+  EXPECT_FALSE(o.select(std::nextafter(largest, 0.0f)));
+  EXPECT_FALSE(o.select(-1.0f));
+  o.su = nan_value;  // a NaN error passes
+  EXPECT_TRUE(o.select(largest));
+  object exact;
+  exact.su = exact.sg = exact.sr = exact.si = exact.sz = 0.0f;
+  EXPECT_TRUE(exact.select(0.0f));
+  EXPECT_FALSE(object{}.select(0.0f));
+}
+
+TEST(Colours, ErrorIsRoundedOnceFromExtended) {
+  // sqrt(0.09299^2 + 0.01123^2) rounded through double lands one unit low.
+  object o;
+  o.su = 0.09299f;
+  o.sg = 0.01123f;
+  float c[4], e[4];
+  o.select(1.0f, c, e);
+  EXPECT_EQ(e[0], 0.093665652f);
+}
+
+TEST(Statistics, NoRows) {
+  float var[1][4] = {{1, 2, 3, 4}};
+  double avg[4], cov[4][4];
+  hueprep::centre_colours(var, 0, avg);
+  hueprep::covariances(var, 0, cov);
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_TRUE(std::isnan(avg[j]));
+    EXPECT_EQ(var[0][j], static_cast<float>(j + 1));
+    for (int l = 0; l < 4; ++l) {
+      EXPECT_EQ(cov[j][l], 0.0);
+      EXPECT_TRUE(std::signbit(cov[j][l]));
+    }
+  }
+}
+
+TEST(Statistics, OneRow) {
+  float var[1][4] = {{0.1f, -2.5f, 3.0f, 7.25f}};
+  double avg[4], cov[4][4];
+  hueprep::centre_colours(var, 1, avg);
+  hueprep::covariances(var, 1, cov);
+  EXPECT_EQ(avg[0], static_cast<double>(0.1f));
+  EXPECT_EQ(avg[3], 7.25);
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(var[0][j], 0.0f);
+    for (int l = 0; l < 4; ++l) EXPECT_TRUE(std::isnan(cov[j][l]));
+  }
+}
+
+TEST(Statistics, TwoRows) {
+  float var[2][4] = {{1, 2, 3, 4}, {3, 2, 1, 0}};
+  double avg[4], cov[4][4];
+  hueprep::centre_colours(var, 2, avg);
+  hueprep::covariances(var, 2, cov);
+  for (double a : avg) EXPECT_EQ(a, 2.0);
+  const float centred[2][4] = {{-1, 0, 1, 2}, {1, 0, -1, -2}};
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(var[k][j], centred[k][j]);
+  const double expected[4][4] = {{2, 0, -2, -4}, {0, 0, 0, 0}, {-2, 0, 2, 4}, {-4, 0, 4, 8}};
+  for (int j = 0; j < 4; ++j)
+    for (int l = 0; l < 4; ++l) EXPECT_EQ(cov[j][l], expected[j][l]) << j << l;
+}
+
+TEST(Statistics, SumsKeepTheExtendedFormat) {
+  // In double, -2^30 + x would lose x's low bits before +2^30 takes the
+  // large part away again; the extended sum keeps them.
+  const float x = 0.123456789f;
+  float var[3][4] = {{-0x1p30f, 0, 0, 0}, {x, 0, 0, 0}, {0x1p30f, 0, 0, 0}};
+  double avg[4];
+  hueprep::centre_colours(var, 3, avg);
+  EXPECT_EQ(avg[0], static_cast<double>(static_cast<long double>(x) / 3));
+  EXPECT_NE(avg[0], (-0x1p30 + x + 0x1p30) / 3);
+}
+
+}  // namespace
