@@ -28,7 +28,7 @@ using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
 // Below this size the plain algorithm is faster than building the heaps.
-constexpr std::int32_t plain_limit = 48;
+constexpr std::int32_t plain_limit = 100;
 
 void plain_order(std::int32_t n, const float* a, std::int32_t* idx) {
   for (std::int32_t i = 0; i < n; ++i) {

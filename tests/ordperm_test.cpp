@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "selection_order.h"
@@ -73,11 +74,26 @@ TEST(Ordperm, SameAsTheSelectionSortOnRandomArrays) {
 
 TEST(Ordperm, SameAsTheSelectionSortOnDistinctAndEqualValues) {
   std::mt19937 rng(5);
-  for (std::size_t n : {49u, 1000u, 2500u}) {
+  for (std::size_t n : {100u, 101u, 1000u, 2500u}) {
     std::vector<float> distinct(n), equal(n, 7.5f), all_nan(n, nan_value);
     for (std::size_t k = 0; k < n; ++k) distinct[k] = static_cast<float>(rng());
     for (const auto& a : {distinct, equal, all_nan}) ASSERT_EQ(order(a), selection_order(a)) << n;
   }
 }
+
+TEST(Ordperm, ConcurrentCallsOnDifferentArrays) {
+  std::mt19937 rng(9);
+  std::vector<std::vector<float>> arrays;
+  for (int t = 0; t < 4; ++t) arrays.push_back(draw(rng, 20000, t % 4));
+  std::vector<std::vector<std::int32_t>> results(arrays.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < arrays.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int repeat = 0; repeat < 5; ++repeat) results[t] = order(arrays[t]);
+    });
+  for (auto& t : threads) t.join();
+  for (std::size_t t = 0; t < arrays.size(); ++t) EXPECT_EQ(results[t], selection_order(arrays[t]));
+}
+
 
 }  // namespace
