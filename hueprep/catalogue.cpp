@@ -1,6 +1,7 @@
 #include "hueprep/catalogue.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "hueprep/colours.h"
 #include "hueprep/line_reader.h"
+#include "hueprep/progress.h"
 #include "hueprep/text/free_format.h"
 
 namespace hueprep {
@@ -56,11 +58,15 @@ catalogue_status select_lines(line_reader& lines, float max_error, colour_tables
 }  // namespace
 
 catalogue_status read_catalogue(std::string_view name, float max_error, colour_tables& tables,
-                                catalogue_counts& counts) {
+                                catalogue_counts& counts, std::FILE* terminal) {
   counts = {};
   const int fd = open_catalogue(name);
   if (fd < 0) return catalogue_status::cannot_open;
-  line_reader lines(fd);
+  // The size, when the catalogue is a regular file, lets progress show a percentage.
+  struct stat info;
+  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  progress shown(counts, sized ? static_cast<std::int64_t>(info.st_size) : -1, terminal);
+  line_reader lines(fd, &shown);
   const catalogue_status status = select_lines(lines, max_error, tables, counts);
   ::close(fd);
   return status;

@@ -5,6 +5,8 @@
 // catalogue and select its objects, centre the four colour indices and form
 // their covariance matrix, write var.dat and print the averages and the
 // matrix. Every failure prints one line and exits with status 1.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string_view>
 
@@ -80,7 +82,9 @@ int main() {
     return fail("# hueprep: Error reading standard input.");
 
   catalogue_counts counts;
-  switch (read_catalogue(name, max_error, tables, counts)) {
+  // Progress of a long reading goes to standard error, if a person sees it.
+  std::FILE* terminal = ::isatty(STDERR_FILENO) == 1 ? stderr : nullptr;
+  switch (read_catalogue(name, max_error, tables, counts, terminal)) {
     case catalogue_status::read:
       break;
     case catalogue_status::cannot_open:

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hueprep/progress.h"
+
 namespace hueprep {
 
 bool line_reader::fill() {
@@ -13,6 +15,7 @@ bool line_reader::fill() {
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       bytes_read_ += static_cast<std::size_t>(n);
+      if (observer_ != nullptr) observer_->update(bytes_read_);
       return true;
     }
     if (n == 0) {

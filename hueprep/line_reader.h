@@ -4,6 +4,8 @@
 
 namespace hueprep {
 
+class progress;
+
 enum class line_status { ok, end, failed };
 
 // Splits a file descriptor into lines through one fixed buffer: no per-line
@@ -14,7 +16,8 @@ class line_reader {
  public:
   static constexpr std::size_t capacity = 256 * 1024;
 
-  explicit line_reader(int fd) : fd_(fd) {}
+  // `observer`, when given, hears of every read with the bytes so far.
+  explicit line_reader(int fd, progress* observer = nullptr) : fd_(fd), observer_(observer) {}
   line_reader(const line_reader&) = delete;
   line_reader& operator=(const line_reader&) = delete;
 
@@ -28,6 +31,7 @@ class line_reader {
   bool fill();
 
   int fd_;
+  progress* observer_;
   std::size_t begin_ = 0;  // first byte not yet handed out
   std::size_t end_ = 0;    // end of the bytes in the buffer
   std::size_t bytes_read_ = 0;

@@ -21,9 +21,16 @@ std::string field(double v, int w, int d) {
   return n > w ? std::string(static_cast<std::size_t>(w), '*') : std::string(text);
 }
 
+// Commas become blanks (the fixtures hold no empty values) and D exponents
+// E exponents, which strtof knows.
 bool read_ten(const std::string& line, float v[10]) {
   if (line.size() <= 163) return false;
-  std::istringstream in(line.substr(163, 55));
+  std::string slice = line.substr(163, 55);
+  for (char& c : slice) {
+    if (c == ',') c = ' ';
+    if (c == 'd' || c == 'D') c = 'e';
+  }
+  std::istringstream in(slice);
   std::string token;
   for (int k = 0; k < 10; ++k) {
     if (!(in >> token)) return false;
@@ -90,6 +97,7 @@ reference_output reference_run(const std::string& catalogue, const std::string& 
 
   reference_output out;
   const std::size_t n = colour[0].size();
+  out.read = read;
   out.selected = static_cast<long>(n);
   char text[256];
   std::snprintf(text, sizeof text, "# hueprep: Read %7ld records from %s, selected %7ld.\n", read,

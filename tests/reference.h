@@ -1,7 +1,7 @@
 #pragma once
 // A plain, line-by-line model of a hueprep run, for checking the program's
-// output on fixture catalogues whose value slices hold plain decimal numbers
-// separated by blanks. Its switches make it round too early on purpose, to
+// output on fixture catalogues whose value slices hold decimal numbers
+// separated by blanks or single commas. Its switches make it round too early on purpose, to
 // show that a fixture tells the exact arithmetic from the shortcuts.
 #include <string>
 
@@ -16,6 +16,7 @@ struct reference_options {
 struct reference_output {
   std::string console;  // standard output after the two prompts
   std::string var_dat;
+  long read = 0;
   long selected = 0;
 };
 

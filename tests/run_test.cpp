@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -72,7 +74,7 @@ class Run : public ::testing::Test {
                  const std::string& output = "") {
     write_file(root_ / "stdin", input);
     const std::string out = output.empty() ? (root_ / "stdout").string() : output;
-    const std::string command = "cd '" + dir_.string() + "' && " + setup + " exec '" HUEPREP_BIN "' < '" +
+    const std::string command = "cd '" + dir_.string() + "' || exit 99; " + setup + " exec '" HUEPREP_BIN "' < '" +
                                 (root_ / "stdin").string() + "' > '" + out + "' 2> '" +
                                 (root_ / "stderr").string() + "'";
     const int status = std::system(("/bin/sh -c \"" + command + "\"").c_str());
@@ -219,6 +221,139 @@ TEST_F(Run, CraftedRowsNeedTheExtendedFormat) {
     const reference_output wrong = reference_run(catalogue, "cat.txt", 0.0936656445f, o);
     EXPECT_NE(wrong.console + wrong.var_dat, exact.console + exact.var_dat);
   }
+}
+
+// Catalogues in the layouts archives really hold: values in every free
+// format, tabs and commas, short, long and very long lines, CRLF, and no
+// final line end.
+std::string awkward_catalogue(unsigned seed, int lines) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto number = [&](double v) {
+    char text[32];
+    switch (pick(8)) {
+      case 0: std::snprintf(text, sizeof text, "%.2e", v); break;
+      case 1: {
+        std::snprintf(text, sizeof text, "%.1E", v);
+        *std::strchr(text, 'E') = pick(2) ? 'D' : 'd';
+        break;
+      }
+      case 2: std::snprintf(text, sizeof text, "%+.2f", v); break;
+      case 3: std::snprintf(text, sizeof text, "%.5f", v); break;
+      default: std::snprintf(text, sizeof text, "%.3f", v); break;
+    }
+    std::string t = text;
+    if (t.rfind("0.", 0) == 0 && pick(2)) t.erase(0, 1);  // .031
+    return t;
+  };
+  const char* separators[] = {" ", "  ", "\t", " \t ", ",", ", ", " ,", " , "};
+  auto values_of_line = [&](bool plain) {
+    std::string values;
+    for (int b = 0; b < 5; ++b) {
+      const double mag = pick(40) == 0 ? 99.99 : 14.0 + 9.0 * (rng() % 10000) / 1e4;
+      const double err = 0.002 + 0.2 * (rng() % 10000) / 1e4;
+      const std::string sep = plain ? " " : separators[pick(8)];
+      values += (plain ? std::to_string(mag).substr(0, 5) : number(mag)) + sep +
+                (plain ? std::to_string(err).substr(1, 4) : number(err));
+      if (b < 4) values += plain ? " " : separators[pick(8)];
+    }
+    return values;
+  };
+  std::string s;
+  for (int k = 0; k < lines; ++k) {
+    // The values must fit their 55 columns.
+    std::string values = values_of_line(false);
+    for (int attempt = 0; values.size() > 55 && attempt < 20; ++attempt) values = values_of_line(false);
+    if (values.size() > 55) values = values_of_line(true);
+    std::size_t size = 643;
+    switch (pick(10)) {
+      case 0: size = 163 + std::min<std::size_t>(values.size(), 55) + static_cast<std::size_t>(pick(3)); break;
+      case 1: size = 700 + static_cast<std::size_t>(pick(4000)); break;
+      case 2: if (pick(50) == 0) size = 300000; break;
+    }
+    std::string l = line(values, std::max<std::size_t>(size, 164));
+    if (pick(10) == 0) {
+      l.back() = '\r';
+      l += '\n';
+    }
+    s += l;
+  }
+  if (pick(2)) s.pop_back();  // no final line end
+  return s;
+}
+
+TEST_F(Run, AwkwardCataloguesMatchTheModel) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::string catalogue = awkward_catalogue(seed, 1500);
+    const reference_output expected = check_against_model(catalogue, "0.15");
+    EXPECT_EQ(expected.read, 1500);
+  }
+}
+
+// Everything after the summary line, which names the catalogue.
+std::string after_summary(const std::string& out) {
+  const std::size_t summary = out.find("# hueprep: Read ");
+  return summary == std::string::npos ? out : out.substr(out.find('\n', summary) + 1);
+}
+
+TEST_F(Run, CatalogueFromPipesAndDescriptors) {
+  const fs::path generated = root_ / "generated.cat";
+  ASSERT_EQ(std::system(("'" MAKE_CATALOGUE_BIN "' 2000 9 > '" + generated.string() + "'").c_str()), 0);
+  fs::copy_file(generated, dir_ / "cat.txt");
+  const run_result plain = run("cat.txt\n0.1\n");
+  ASSERT_EQ(plain.status, 0);
+  const std::string var_dat = read_file(dir_ / "var.dat");
+  const std::string fifo = (root_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  struct Case { const char* what; std::string input, setup; } cases[] = {
+      {"a FIFO", fifo + "\n0.1\n", "cat cat.txt > '" + fifo + "' &"},
+      {"a descriptor on the file", "/dev/fd/3\n0.1\n", "exec 3< cat.txt;"},
+      {"a descriptor on a pipe", "/dev/fd/3\n0.1\n", "cat cat.txt > '" + fifo + "' & exec 3< '" + fifo + "';"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "var.dat");
+    const run_result r = run(c.input, c.setup);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("# hueprep: Read    2000 records from "), std::string::npos);
+    EXPECT_EQ(after_summary(r.out), after_summary(plain.out));
+    EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// On a terminal, a reading that lasts over a second shows a progress line on
+// standard error and erases it; standard output is what it always is.
+TEST_F(Run, ProgressLineOnATerminalOnly) {
+  const fs::path generated = root_ / "generated.cat";
+  ASSERT_EQ(std::system(("'" MAKE_CATALOGUE_BIN "' 4000 9 > '" + generated.string() + "'").c_str()), 0);
+  fs::copy_file(generated, dir_ / "cat.txt");
+  const run_result plain = run("cat.txt\n0.1\n");
+  const std::string fifo = (root_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Half the catalogue, a pause, the rest: the reading lasts about 1.6 s.
+  const std::string slow_writer =
+      "{ head -c 1300000 cat.txt; sleep 1.6; tail -c +1300001 cat.txt; } > '" + fifo + "' &";
+  write_file(root_ / "answers", fifo + "\n0.1\n");
+  const std::string inner = "cd '" + dir_.string() + "' || exit 99; " + slow_writer + " exec '" HUEPREP_BIN "' < '" +
+                            (root_ / "answers").string() + "' > '" + (root_ / "out").string() + "'";
+  write_file(root_ / "inner.sh", inner + "\n");
+  const std::string command = "script -qec \"sh '" + (root_ / "inner.sh").string() + "'\" /dev/null < /dev/null > '" +
+                              (root_ / "terminal").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string terminal = read_file(root_ / "terminal");
+  EXPECT_NE(terminal.find("\r\033[Khueprep: "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" lines, "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" selected, "), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K") << terminal;  // erased at the end
+  EXPECT_EQ(after_summary(read_file(root_ / "out")), after_summary(plain.out));
+
+  // The same slow reading with standard error on a file writes nothing there.
+  const run_result quiet = run(fifo + "\n0.1\n", slow_writer);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(after_summary(quiet.out), after_summary(plain.out));
 }
 
 std::string repeated_catalogue(long lines) {

@@ -156,6 +156,43 @@ bool scan_real(Source& in, float& value) {
   return true;
 }
 
+// The common catalogue value -- a plain decimal such as 19.372 or -0.05
+// with at most 8 digits -- converted without the general machinery. Returns
+// the end of the value, or nullptr to leave it to scan_real.
+const char* scan_plain_real(const char* p, const char* last, float& value) {
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  std::uint32_t digits = 0;
+  int count = 0, decimals = 0;
+  for (; p != last && is_digit(*p) && count < 9; ++p, ++count)
+    digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
+  if (p != last && *p == '.') {
+    for (++p; p != last && is_digit(*p) && count < 9; ++p, ++count, ++decimals)
+      digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
+  }
+  if (count == 0 || count == 9 || (p != last && !ends_value(*p))) return nullptr;
+  // An integer up to 2^24 and a power of ten up to 10^8 are exact singles,
+  // so one single division rounds the decimal correctly.
+  if (digits > (1u << 24)) return nullptr;
+  static constexpr float tens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
+  value = static_cast<float>(digits) / tens[decimals];
+  if (negative) value = -value;
+  return p;
+}
+
+template <class Source>
+bool scan_value(Source& in, float& value) {
+  return scan_real(in, value);
+}
+
+bool scan_value(slice_source& in, float& value) {
+  if (const char* end = scan_plain_real(in.p, in.last, value)) {
+    in.p = end;
+    return true;
+  }
+  return scan_real(in, value);
+}
+
 template <class Source>
 void skip_blanks(Source& in) {
   while (is_blank(in.peek())) in.next();
@@ -172,7 +209,7 @@ read_status read_values(Source& in, float* values, int count) {
       if (in.peek() == ',') return read_status::error;  // two commas
     }
     if (in.peek() == end_of_text) return in.failed() ? read_status::error : read_status::end;
-    if (!scan_real(in, values[i])) return read_status::error;
+    if (!scan_value(in, values[i])) return read_status::error;
   }
   return read_status::ok;
 }

@@ -1,0 +1,59 @@
+#include "hueprep/progress.h"
+
+#include <cstdio>
+
+namespace hueprep {
+namespace {
+
+constexpr auto first_after = std::chrono::seconds(1);
+constexpr auto interval = std::chrono::milliseconds(250);
+
+// "12.3 MB", "1.29 GB": decimal units, as file sizes are usually quoted.
+void format_bytes(char* out, std::size_t size, double bytes) {
+  if (bytes >= 1e9) std::snprintf(out, size, "%.2f GB", bytes / 1e9);
+  else std::snprintf(out, size, "%.1f MB", bytes / 1e6);
+}
+
+}  // namespace
+
+progress::progress(const catalogue_counts& counts, std::int64_t total_bytes, std::FILE* terminal)
+    : counts_(counts),
+      total_bytes_(total_bytes),
+      terminal_(terminal),
+      start_(clock::now()),
+      next_(start_ + first_after) {}
+
+progress::~progress() {
+  // Erase the line so the report starts on a clean terminal line.
+  if (shown_) {
+    std::fputs("\r\033[K", terminal_);
+    std::fflush(terminal_);
+  }
+}
+
+void progress::refresh(std::uint64_t bytes_read) {
+  const clock::time_point now = clock::now();
+  if (now < next_) return;
+  next_ = now + interval;
+  shown_ = true;
+
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  char done[32], rate[32], line[160];
+  format_bytes(done, sizeof done, static_cast<double>(bytes_read));
+  format_bytes(rate, sizeof rate, static_cast<double>(bytes_read) / seconds);
+  int n = std::snprintf(line, sizeof line, "\r\033[Khueprep: ");
+  if (total_bytes_ > 0) {
+    char total[32];
+    format_bytes(total, sizeof total, static_cast<double>(total_bytes_));
+    n += std::snprintf(line + n, sizeof line - n, "%3.0f%% %s of %s, ",
+                       100.0 * static_cast<double>(bytes_read) / static_cast<double>(total_bytes_), done, total);
+  } else {
+    n += std::snprintf(line + n, sizeof line - n, "%s, ", done);
+  }
+  std::snprintf(line + n, sizeof line - n, "%lld lines, %lld selected, %s/s",
+                static_cast<long long>(counts_.read), static_cast<long long>(counts_.selected), rate);
+  std::fputs(line, terminal_);
+  std::fflush(terminal_);
+}
+
+}  // namespace hueprep
