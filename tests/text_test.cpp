@@ -203,6 +203,20 @@ TEST(FreeFormat, RoundsLikeCorrectRoundingOnRandomDecimals) {
   }
 }
 
+// Plain decimals of up to nine digits take a shortcut of their own.
+TEST(FreeFormat, RoundsPlainDecimalsLikeCorrectRounding) {
+  std::mt19937_64 rng(17);
+  for (int n = 0; n < 1000000; ++n) {
+    const int digits = 1 + static_cast<int>(rng() % 9);
+    const std::string d = std::to_string(rng() % 100000000000ull).substr(0, static_cast<std::size_t>(digits));
+    const std::size_t point = rng() % (d.size() + 1);
+    std::string s = (rng() % 2 ? "-" : "") + d.substr(0, point) + "." + d.substr(point);
+    float v;
+    ASSERT_EQ(read_text(s, &v, 1), read_status::ok) << s;
+    ASSERT_TRUE(same_float(v, std::strtof(s.c_str(), nullptr))) << s;
+  }
+}
+
 TEST(FreeFormat, LongDecimalsDecideTiesByTheirLastDigit) {
   // 2^24 + 1 is halfway between two singles: any nonzero digit far behind
   // decides the rounding upwards.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -156,41 +157,78 @@ bool scan_real(Source& in, float& value) {
   return true;
 }
 
+// Character classes for the value-slice scanner.
+enum : unsigned char { digit = 1, blank = 2, comma = 4, stop = 8 };
+
+constexpr struct class_table {
+  unsigned char of[256] = {};
+  constexpr class_table() {
+    for (int c = '0'; c <= '9'; ++c) of[c] = digit;
+    of[' '] = of['\t'] = of['\r'] = of['\n'] = blank;
+    of[','] = comma;
+    of[0] = stop;
+  }
+} classes;
+
+unsigned char class_of(char c) { return classes.of[static_cast<unsigned char>(c)]; }
+
 // The common catalogue value -- a plain decimal such as 19.372 or -0.05
-// with at most 8 digits -- converted without the general machinery. Returns
-// the end of the value, or nullptr to leave it to scan_real.
-const char* scan_plain_real(const char* p, const char* last, float& value) {
+// with at most 8 digits -- converted without the general machinery, in a
+// text ended by a NUL. Returns the end of the value, or nullptr to leave it
+// to scan_real.
+//
+// For an integer m <= 2^24 and k <= 7 decimals, m * 10^-k in double differs
+// from m / 10^k by less than 2^-52 relatively, while m / 10^k is either a
+// single or further than 2^-48 from every midpoint between two singles (a
+// midpoint needs 25 significant bits; the gap is at least 1/(10^k 2^25)).
+// So rounding the double product to single rounds the decimal correctly.
+const char* scan_plain_real(const char* p, const char* end, float& value) {
   const bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
+  const char* const first = p;
   std::uint32_t digits = 0;
-  int count = 0, decimals = 0;
-  for (; p != last && is_digit(*p) && count < 9; ++p, ++count)
-    digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
-  if (p != last && *p == '.') {
-    for (++p; p != last && is_digit(*p) && count < 9; ++p, ++count, ++decimals)
-      digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
+  for (; class_of(*p) & digit; ++p) digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
+  const char* point = p;
+  if (*p == '.') {
+    for (++p; class_of(*p) & digit; ++p) digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
   }
-  if (count == 0 || count == 9 || (p != last && !ends_value(*p))) return nullptr;
-  // An integer up to 2^24 and a power of ten up to 10^8 are exact singles,
-  // so one single division rounds the decimal correctly.
-  if (digits > (1u << 24)) return nullptr;
-  static constexpr float tens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
-  value = static_cast<float>(digits) / tens[decimals];
+  const long count = (p - first) - (*point == '.');
+  const long decimals = *point == '.' ? p - point - 1 : 0;
+  if (count == 0 || count > 8 || decimals > 7 || digits > (1u << 24) ||
+      !(class_of(*p) & (blank | comma | stop)) || (*p == '\0' && p != end))
+    return nullptr;
+  static constexpr double tenths[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
+  value = static_cast<float>(static_cast<double>(digits) * tenths[decimals]);
   if (negative) value = -value;
   return p;
 }
 
-template <class Source>
-bool scan_value(Source& in, float& value) {
-  return scan_real(in, value);
-}
-
-bool scan_value(slice_source& in, float& value) {
-  if (const char* end = scan_plain_real(in.p, in.last, value)) {
-    in.p = end;
-    return true;
+// Reads a value slice of at most 64 characters from a NUL-ended copy, so
+// that no loop needs a bound.
+read_status read_short_slice(const char* first, std::size_t size, float* values, int count) {
+  char text[65];
+  std::memcpy(text, first, size);
+  text[size] = '\0';
+  const char* const end = text + size;
+  const char* p = text;
+  for (int i = 0; i < count; ++i) {
+    while (class_of(*p) & blank) ++p;
+    if (*p == ',') {
+      if (i == 0) return read_status::error;  // an empty first value
+      for (++p; class_of(*p) & blank; ++p) {
+      }
+      if (*p == ',') return read_status::error;  // two commas
+    }
+    if (*p == '\0') return p == end ? read_status::end : read_status::error;
+    if (const char* next = scan_plain_real(p, end, values[i])) {
+      p = next;
+      continue;
+    }
+    slice_source in{p, end};
+    if (!scan_real(in, values[i])) return read_status::error;
+    p = in.p;
   }
-  return scan_real(in, value);
+  return read_status::ok;
 }
 
 template <class Source>
@@ -209,7 +247,7 @@ read_status read_values(Source& in, float* values, int count) {
       if (in.peek() == ',') return read_status::error;  // two commas
     }
     if (in.peek() == end_of_text) return in.failed() ? read_status::error : read_status::end;
-    if (!scan_value(in, values[i])) return read_status::error;
+    if (!scan_real(in, values[i])) return read_status::error;
   }
   return read_status::ok;
 }
@@ -217,6 +255,8 @@ read_status read_values(Source& in, float* values, int count) {
 }  // namespace
 
 read_status read_reals(const char* first, const char* last, float* values, int count) {
+  const auto size = static_cast<std::size_t>(last - first);
+  if (size <= 64) return read_short_slice(first, size, values, count);
   slice_source in{first, last};
   return read_values(in, values, count);
 }

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Reading speed and memory of hueprep on a large catalogue, side by side with
+# `wc -l` (only finding the lines), bench/hueprep.awk (hueprep's whole job in
+# awk) and bench/select.awk (the reading and selection alone in awk), the
+# file hot in the page cache.
+#
+#   bench/catalogue_bench.sh [LINES] [RUNS]      (defaults 2000000 and 7)
+#
+# Needs hyperfine and GNU time (apt-get install hyperfine time). The
+# catalogue (about 1.3 GB for two million lines) is made once, in
+# ${BENCH_DIR:-/tmp/hueprep-bench}, by examples/make_catalogue.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$here")
+lines=${1:-2000000}
+runs=${2:-7}
+max_error=0.06   # selects about 14 % of the generated objects
+dir=${BENCH_DIR:-/tmp/hueprep-bench}
+mkdir -p "$dir"
+
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build" --target hueprep make_catalogue >/dev/null
+hueprep=$top/build/hueprep/hueprep
+catalogue=$dir/catalogue-$lines.txt
+[ -s "$catalogue" ] || "$top/build/examples/make_catalogue" "$lines" 1 > "$catalogue"
+printf '%s\n%s\n' "$catalogue" "$max_error" > "$dir/answers"
+cat "$catalogue" > /dev/null   # into the page cache
+
+cd "$dir"
+hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$dir/times.json" \
+  -n hueprep "'$hueprep' < answers > report.txt" \
+  -n "wc -l" "wc -l '$catalogue' > /dev/null" \
+  -n "awk job" "awk -v MAXERR=$max_error -f '$here/hueprep.awk' '$catalogue' > awk.txt" \
+  -n "awk selection" "awk -v MAXERR=$max_error -f '$here/select.awk' '$catalogue' > /dev/null" >/dev/null
+
+peak_kb=$( { /usr/bin/time -f '%M' "$hueprep" < answers > /dev/null; } 2>&1 | tail -n 1)
+piped_kb=$( { /usr/bin/time -f '%M' "$hueprep" 3< "$catalogue" < <(printf '/dev/fd/3\n%s\n' "$max_error") > piped.txt; } 2>&1 | tail -n 1)
+cmp -s <(tail -n +4 report.txt) <(tail -n +4 piped.txt) || { echo "piped catalogue gave another report"; exit 1; }
+
+python3 - "$dir/times.json" "$catalogue" "$peak_kb" "$piped_kb" "$(sed -n 3p report.txt)" <<'PY'
+import json, os, statistics, sys
+times = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
+size = os.path.getsize(sys.argv[2])
+h, w, a, s = times["hueprep"], times["wc -l"], times["awk job"], times["awk selection"]
+print(sys.argv[5])
+print(f"catalogue: {size / 1e9:.2f} GB, medians of the runs, page cache hot")
+print(f"  hueprep          {h * 1000:8.0f} ms  {size / h / 1e9:5.2f} GB/s")
+print(f"  wc -l            {w * 1000:8.0f} ms  {size / w / 1e9:5.2f} GB/s   hueprep / wc -l = {h / w:.2f}")
+print(f"  awk, whole job   {a * 1000:8.0f} ms  {size / a / 1e9:5.2f} GB/s   awk / hueprep = {a / h:.1f}")
+print(f"  awk, selection   {s * 1000:8.0f} ms  {size / s / 1e9:5.2f} GB/s   awk / hueprep = {s / h:.1f}")
+print(f"peak RSS of hueprep: {int(sys.argv[3]) / 1024:.1f} MB (file), {int(sys.argv[4]) / 1024:.1f} MB (pipe)")
+PY
