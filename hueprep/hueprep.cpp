@@ -35,12 +35,17 @@ int finish(int status) {
   return status;
 }
 
+// Writes text that may hold any byte, NUL included.
+void put(std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 // A failure message: a free-form line, which starts with one blank.
 int fail(std::string_view message, std::string_view name = {}, std::string_view tail = {}) {
   std::putchar(' ');
-  std::fwrite(message.data(), 1, message.size(), stdout);
-  std::fwrite(name.data(), 1, name.size(), stdout);
-  std::fwrite(tail.data(), 1, tail.size(), stdout);
+  put(message);
+  put(name);
+  put(tail);
   std::putchar('\n');
   return finish(1);
 }
@@ -55,13 +60,13 @@ void print_summary(const catalogue_counts& counts, std::string_view name) {
   char read[7], selected[7];
   text::put_int(read, counts.read, 7);
   text::put_int(selected, counts.selected, 7);
-  std::fputs("# hueprep: Read ", stdout);
-  std::fwrite(read, 1, sizeof read, stdout);
-  std::fputs(" records from ", stdout);
-  std::fwrite(name.data(), 1, name.size(), stdout);
-  std::fputs(", selected ", stdout);
-  std::fwrite(selected, 1, sizeof selected, stdout);
-  std::fputs(".\n", stdout);
+  put("# hueprep: Read ");
+  put({read, sizeof read});
+  put(" records from ");
+  put(name);
+  put(", selected ");
+  put({selected, sizeof selected});
+  put(".\n");
 }
 
 }  // namespace
