@@ -84,6 +84,8 @@ TEST(Fields, FixedFields) {
       {-inf, 8, 1, "    -Inf"},
       {nan_value, 2, 1, "**"},
       {1e300, 22, 16, "**********************"},
+      {2.5, 5, 0, "   2."},  // no decimals: the point stays
+      {-0.4, 5, 0, "  -0."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fixed_field(c.value, c.width, c.decimals), c.text) << c.value;
@@ -210,7 +212,10 @@ TEST(FreeFormat, RoundsPlainDecimalsLikeCorrectRounding) {
     const int digits = 1 + static_cast<int>(rng() % 9);
     const std::string d = std::to_string(rng() % 100000000000ull).substr(0, static_cast<std::size_t>(digits));
     const std::size_t point = rng() % (d.size() + 1);
-    std::string s = (rng() % 2 ? "-" : "") + d.substr(0, point) + "." + d.substr(point);
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%.*s.%s", rng() % 2 ? "-" : "", static_cast<int>(point), d.c_str(),
+                  d.c_str() + point);
+    const std::string s = text;
     float v;
     ASSERT_EQ(read_text(s, &v, 1), read_status::ok) << s;
     ASSERT_TRUE(same_float(v, std::strtof(s.c_str(), nullptr))) << s;

@@ -48,9 +48,10 @@ char* put_fixed(char* out, double value, int width, int decimals) {
   if (!std::isfinite(value)) return put_non_finite(out, value, width);
   // Large enough for any double in fixed notation with the decimals used.
   char text[400];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value,
+  auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value,
                                  std::chars_format::fixed, decimals);
   if (ec != std::errc{}) return put_right(out, text, width + 1, width);
+  if (decimals == 0) *end++ = '.';  // a fixed field always shows its point
   return put_right(out, text, static_cast<int>(end - text), width);
 }
 
@@ -63,6 +64,8 @@ char* put_fixed(char* out, float value, int width, int decimals) {
   std::uint64_t scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
   const double scaled = std::fabs(static_cast<double>(value)) * static_cast<double>(scale);
+  if (!(scaled < 0x1p63))  // too wide for any field anyway; let the general path say so
+    return put_fixed(out, static_cast<double>(value), width, decimals);
   std::uint64_t units = static_cast<std::uint64_t>(std::nearbyint(scaled));
 
   char text[40];

@@ -207,7 +207,7 @@ const char* scan_plain_real(const char* p, const char* end, float& value) {
 // that no loop needs a bound.
 read_status read_short_slice(const char* first, std::size_t size, float* values, int count) {
   char text[65];
-  std::memcpy(text, first, size);
+  if (size != 0) std::memcpy(text, first, size);  // an empty slice may have no address
   text[size] = '\0';
   const char* const end = text + size;
   const char* p = text;

@@ -1,0 +1,95 @@
+// Free-format reading of arbitrary bytes, as a value slice and as a stream:
+// never outside its input, and every outcome and value equal to a plain
+// reference reading (tokens checked by hand, converted by strtof, which
+// rounds correctly).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hueprep/text/free_format.h"
+
+namespace {
+
+using hueprep::text::read_status;
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `t` is a value, and its value.
+bool reference_value(std::string t, float& value) {
+  std::size_t k = 0;
+  if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+  std::string word;
+  for (std::size_t j = k; j < t.size(); ++j) word += static_cast<char>(std::tolower(static_cast<unsigned char>(t[j])));
+  if (word == "nan" || word == "inf" || word == "infinity") {
+    value = std::strtof(t.c_str(), nullptr);
+    return true;
+  }
+  std::size_t digits = 0;
+  for (; k < t.size() && digit(t[k]); ++k) ++digits;
+  if (k < t.size() && t[k] == '.')
+    for (++k; k < t.size() && digit(t[k]); ++k) ++digits;
+  if (digits == 0) return false;
+  if (k < t.size() && t[k] != '\0' && std::strchr("eEdD", t[k]) != nullptr) {
+    t[k] = 'e';
+    ++k;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+    if (k == t.size() || !digit(t[k])) return false;
+    while (k < t.size() && digit(t[k])) ++k;
+  }
+  if (k != t.size()) return false;
+  value = std::strtof(t.c_str(), nullptr);
+  return true;
+}
+
+read_status reference_read(const std::string& s, float* values, int count) {
+  std::size_t p = 0;
+  for (int i = 0; i < count; ++i) {
+    while (p < s.size() && blank(s[p])) ++p;
+    if (p < s.size() && s[p] == ',') {
+      if (i == 0) return read_status::error;
+      for (++p; p < s.size() && blank(s[p]);) ++p;
+      if (p < s.size() && s[p] == ',') return read_status::error;
+    }
+    if (p == s.size()) return read_status::end;
+    const std::size_t start = p;
+    while (p < s.size() && !blank(s[p]) && s[p] != ',') ++p;
+    if (!reference_value(s.substr(start, p - start), values[i])) return read_status::error;
+  }
+  return read_status::ok;
+}
+
+void check_same(read_status got, const float* v, read_status want, const float* w, int count) {
+  if (got != want) std::abort();
+  if (got != read_status::ok) return;
+  for (int i = 0; i < count; ++i) {
+    const bool same = std::isnan(v[i]) ? std::isnan(w[i]) : std::memcmp(&v[i], &w[i], sizeof(float)) == 0;
+    if (!same) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int count = 1 + data[0] % 10;
+  // An exactly sized copy, so that reading past it is caught.
+  std::vector<char> slice(reinterpret_cast<const char*>(data) + 1, reinterpret_cast<const char*>(data) + size);
+  const std::string text(slice.begin(), slice.end());
+  float got[10], want[10];
+  const read_status want_status = reference_read(text, want, count);
+  check_same(hueprep::text::read_reals(slice.data(), slice.data() + slice.size(), got, count), got,
+             want_status, want, count);
+
+  // The same bytes as standard input would give them.
+  if (slice.empty()) return 0;  // fmemopen wants some bytes
+  if (std::FILE* in = fmemopen(slice.data(), slice.size(), "r")) {
+    check_same(hueprep::text::read_reals(in, got, count), got, want_status, want, count);
+    std::fclose(in);
+  }
+  return 0;
+}
