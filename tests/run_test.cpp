@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -51,6 +52,7 @@ std::string line(const std::string& values, std::size_t size = 643) {
 struct run_result {
   std::string out, err;
   int status = -1;
+  long max_rss_kb = 0;  // peak resident memory of the run
 };
 
 // One scratch working directory per test, removed afterwards.
@@ -74,12 +76,14 @@ class Run : public ::testing::Test {
                  const std::string& output = "") {
     write_file(root_ / "stdin", input);
     const std::string out = output.empty() ? (root_ / "stdout").string() : output;
-    const std::string command = "cd '" + dir_.string() + "' || exit 99; " + setup + " exec '" HUEPREP_BIN "' < '" +
+    const std::string command = "cd '" + dir_.string() + "' || exit 99; " + setup + " exec '" PEAK_RSS_BIN "' '" +
+                                (root_ / "rss").string() + "' '" HUEPREP_BIN "' < '" +
                                 (root_ / "stdin").string() + "' > '" + out + "' 2> '" +
                                 (root_ / "stderr").string() + "'";
     const int status = std::system(("/bin/sh -c \"" + command + "\"").c_str());
     run_result r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.max_rss_kb = std::atol(read_file(root_ / "rss").c_str());
     if (output.empty()) r.out = read_file(root_ / "stdout");
     r.err = read_file(root_ / "stderr");
     return r;
@@ -364,21 +368,6 @@ std::string repeated_catalogue(long lines) {
   return s;
 }
 
-TEST_F(Run, TablesHoldExactlyThreeHundredThousandRows) {
-  write_file(dir_ / "full.cat", repeated_catalogue(300000));
-  run_result r = run("full.cat\n0.1\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(prompts.size(), 67), "# hueprep: Read  300000 records from full.cat, selected  300000.\n# ");
-  EXPECT_EQ(read_file(dir_ / "var.dat").size(), 161u + 85u * 300000u);
-
-  write_file(dir_ / "var.dat", "previous\n");
-  write_file(dir_ / "over.cat", repeated_catalogue(300001));
-  r = run("over.cat\n0.1\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, prompts + " # hueprep: Too many selected objects: the tables hold 300000 rows.\n");
-  EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
-}
-
 TEST_F(Run, VarDatThatCannotBeWrittenIsAFailureAndKeepsThePreviousFile) {
   write_file(dir_ / "cat.txt", repeated_catalogue(100));
   const std::string summary = "# hueprep: Read     100 records from cat.txt, selected     100.\n";
@@ -415,6 +404,161 @@ TEST_F(Run, UnwritableStandardOutputIsAFailure) {
   const run_result r = run("cat.txt\n0.1\n", "", "/dev/full");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, " # hueprep: Error writing standard output.\n");
+}
+
+// Values at the edges of the single range: infinities and NaN among the
+// magnitudes and errors, the largest single, overflow, subnormals, underflow.
+std::string edge_catalogue() {
+  return line("-Inf NaN 19.0 .03 18.5 1.4E-45 18.3 1E-46 18.2 .03") +
+         line("3.4028235E38 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03") +
+         line("20.0 1E39 19.0 .03 18.5 .03 18.3 .03 18.2 .03") +
+         line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
+}
+
+TEST_F(Run, EdgeNumbersMatchTheModel) {
+  for (const char* max_error : {"0.1", "1E39", "NaN", "1E-46"}) {
+    SCOPED_TRACE(max_error);
+    check_against_model(edge_catalogue(), max_error);
+  }
+}
+
+// Mounts a small file system for a hostile row; false where mounting is not
+// allowed.
+bool mount_tmpfs(const fs::path& at, const std::string& size) {
+  return std::system(("mount -t tmpfs -o size=" + size + " tmpfs '" + at.string() + "' 2>/dev/null").c_str()) == 0;
+}
+
+std::string summary_line(long read, const std::string& name, long selected) {
+  char text[512];
+  std::snprintf(text, sizeof text, "# hueprep: Read %7ld records from %s, selected %7ld.\n", read, name.c_str(), selected);
+  return text;
+}
+
+// What archives hold and machines do: each row gives the run's first line
+// after the prompts, its exit status, the files left behind and, where one
+// was there before, that the previous var.dat survived. No row may crash,
+// hang or use more than 32 MB.
+TEST_F(Run, HostileInputs) {
+  const std::string ok_line = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
+  const std::string previous = "previous results\n";
+  const fs::path outside = root_ / "outside.cat";  // a catalogue outside the working directory
+  std::string ten_thousand_digits = "0.05";
+  ten_thousand_digits.append(9995, '0');
+  ten_thousand_digits += '1';
+
+  struct row {
+    std::string what;
+    std::function<bool(const fs::path&)> prepare;  // false: the row cannot run here
+    std::string input;
+    std::string first_line;  // after the prompts; a failure line is the last line
+    int status;
+    std::set<std::string> files;
+    std::string setup = "";
+    bool keeps_previous = false;
+    std::string output = "";
+  };
+  auto file = [](std::string name, std::string content) {
+    return [name, content](const fs::path& d) {
+      write_file(d / name, content);
+      return true;
+    };
+  };
+  std::mt19937 rng(21);
+  std::string random_bytes(65536, '\0');
+  for (char& c : random_bytes) c = static_cast<char>(rng());
+  std::string long_line = ok_line.substr(0, 643);
+  long_line.append(100u << 20, 'x');
+  std::string crlf = ok_line;
+  crlf.insert(crlf.size() - 1, "\r");
+  const std::string edges = edge_catalogue();
+  const std::string long_name(300, 'n');
+  const std::string fifo = (root_ / "fifo").string();
+  mkfifo(fifo.c_str(), 0600);
+
+  std::vector<row> rows = {
+      {"an empty file", file("c", ""), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}},
+      {"random binary", file("c", random_bytes), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}},
+      {"a file of NUL bytes", file("c", std::string(1 << 20, '\0')), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}},
+      {"a 100 MB line without a line end", file("c", long_line), "c\n0.1\n", summary_line(1, "c", 1), 0, {"c", "var.dat"}},
+      {"lines of blanks only", file("c", std::string(643, ' ') + "\n" + std::string(643, ' ') + "\n"), "c\n0.1\n",
+       summary_line(0, "c", 0), 0, {"c", "var.dat"}},
+      {"CRLF line ends", file("c", crlf + crlf), "c\n0.1\n", summary_line(2, "c", 2), 0, {"c", "var.dat"}},
+      {"a name with leading blanks", file("  c", ok_line), "  c\n0.1\n", summary_line(1, "  c", 1), 0, {"  c", "var.dat"}},
+      {"a name with a NUL", file("c", ok_line), std::string("c\0d\n0.1\n", 8),
+       std::string(" # hueprep: Error reading file c\0d.\n", 36), 1, {"c"}},
+      {"a name of 300 characters", file(long_name.substr(0, 255), ok_line), long_name + "\n0.1\n",
+       summary_line(1, long_name.substr(0, 255), 1), 0, {long_name.substr(0, 255), "var.dat"}},
+      {"a directory", [](const fs::path& d) { return fs::create_directory(d / "c"); }, "c\n0.1\n",
+       " # hueprep: Error reading file c.\n", 1, {"c"}},
+      {"a FIFO", file("c", ok_line + ok_line), fifo + "\n0.1\n", summary_line(2, fifo, 2), 0, {"c", "var.dat"},
+       "cat c > '" + fifo + "' &"},
+      {"a file that opens but cannot be read", file("c", ""), "/proc/self/mem\n0.1\n",
+       " # hueprep: Error reading file /proc/self/mem.\n", 1, {"c"}},
+      {"var.dat is a directory", [&](const fs::path& d) { write_file(d / "c", ok_line); return fs::create_directory(d / "var.dat"); },
+       "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"}},
+      {"a read-only place", [&](const fs::path& d) {
+         if (!mount_tmpfs(d, "1m")) return false;
+         write_file(d / "c", ok_line);
+         write_file(d / "var.dat", previous);
+         return std::system(("mount -o remount,ro '" + d.string() + "'").c_str()) == 0;
+       }, "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"}, "", true},
+      {"a disk that fills while writing", [&](const fs::path& d) {
+         if (!mount_tmpfs(d, "64k")) return false;
+         write_file(outside, repeated_catalogue(2000));
+         write_file(d / "var.dat", previous);
+         return true;
+       }, outside.string() + "\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"var.dat"}, "", true},
+      {"standard output on a full device", file("c", ok_line), "c\n0.1\n", "", 1, {"c"}, "", false, "/dev/full"},
+      {"exactly 300000 selected objects", file("c", repeated_catalogue(300000)), "c\n0.1\n",
+       summary_line(300000, "c", 300000), 0, {"c", "var.dat"}},
+      {"300001 selected objects", [&](const fs::path& d) {
+         write_file(d / "c", repeated_catalogue(300001));
+         write_file(d / "var.dat", previous);
+         return true;
+       }, "c\n0.1\n", " # hueprep: Too many selected objects: the tables hold 300000 rows.\n", 1, {"c", "var.dat"}, "", true},
+      {"numbers at the edges of the single range", file("c", edges), "c\n0.1\n", summary_line(4, "c", 2), 0, {"c", "var.dat"}},
+      {"a maximum error of 1E39", file("c", edges), "c\n1E39\n", summary_line(4, "c", 3), 0, {"c", "var.dat"}},
+      {"a maximum error of 1E-46", file("c", edges), "c\n1E-46\n", summary_line(4, "c", 0), 0, {"c", "var.dat"}},
+      {"a maximum error of NaN", file("c", edges), "c\nNaN\n", summary_line(4, "c", 3), 0, {"c", "var.dat"}},
+      {"a maximum error of -Inf", file("c", edges), "c\n-Inf\n", summary_line(4, "c", 0), 0, {"c", "var.dat"}},
+      {"a maximum error of 10,000 digits", file("c", edges), "c\n" + ten_thousand_digits + "\n",
+       summary_line(4, "c", 2), 0, {"c", "var.dat"}},
+      {"a maximum error of 3.4028235E38", file("c", edges), "c\n3.4028235E38\n", summary_line(4, "c", 2), 0, {"c", "var.dat"}},
+  };
+
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    fs::create_directory(dir_);
+    if (!r.prepare(dir_)) {
+      std::system(("umount '" + dir_.string() + "' 2>/dev/null").c_str());
+      std::printf("skipped here (cannot mount a file system): %s\n", r.what.c_str());
+      continue;
+    }
+    const run_result result = run(r.input, r.setup, r.output);
+    EXPECT_EQ(result.status, r.status);
+    if (r.output.empty()) {
+      ASSERT_EQ(result.out.substr(0, prompts.size()), prompts);
+      const std::string after = result.out.substr(prompts.size());
+      if (r.status == 0) {
+        EXPECT_EQ(after.substr(0, r.first_line.size()), r.first_line);
+        EXPECT_EQ(result.err, "");
+      } else {
+        EXPECT_EQ(after.substr(after.size() - std::min(after.size(), r.first_line.size())), r.first_line);
+      }
+    } else {
+      EXPECT_EQ(result.err, " # hueprep: Error writing standard output.\n");
+    }
+    EXPECT_EQ(files(), r.files);
+    if (r.keeps_previous) {
+      EXPECT_EQ(read_file(dir_ / "var.dat"), previous);
+    }
+#if !defined(HUEPREP_SANITIZE)
+    EXPECT_LT(result.max_rss_kb, 32 * 1024);
+#endif
+    std::system(("umount '" + dir_.string() + "' 2>/dev/null").c_str());
+  }
 }
 
 }  // namespace
