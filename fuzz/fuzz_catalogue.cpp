@@ -23,6 +23,7 @@ struct plain_result {
 };
 
 plain_result plain_reading(const std::string& file, float max_error) {
+  const hueprep::error_limit limit(max_error);
   plain_result r;
   std::size_t start = 0;
   while (start < file.size()) {
@@ -38,7 +39,7 @@ plain_result plain_reading(const std::string& file, float max_error) {
       break;
     ++r.read;
     float colour[4], error[4];
-    if (!hueprep::form_colours(record, max_error, colour, error)) continue;
+    if (!hueprep::form_colours(record, limit, colour, error)) continue;
     // The reader stored this object in row `selected`.
     if (r.selected < hueprep::max_rows &&
         (std::memcmp(tables.var[r.selected], colour, sizeof colour) != 0 ||

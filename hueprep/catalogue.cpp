@@ -35,6 +35,7 @@ int open_catalogue(std::string_view name) {
 
 catalogue_status select_lines(line_reader& lines, float max_error, colour_tables& tables,
                               catalogue_counts& counts) {
+  const error_limit limit(max_error);
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
@@ -47,7 +48,7 @@ catalogue_status select_lines(line_reader& lines, float max_error, colour_tables
       return catalogue_status::read;
     ++counts.read;
     float colour[4], error[4];
-    if (!form_colours(record, max_error, colour, error)) continue;
+    if (!form_colours(record, limit, colour, error)) continue;
     if (counts.selected == max_rows) return catalogue_status::too_many;
     std::memcpy(tables.var[counts.selected], colour, sizeof colour);
     std::memcpy(tables.err[counts.selected], error, sizeof error);

@@ -22,20 +22,52 @@ constexpr float r_offset = -0.45f;
 constexpr float i_offset = -0.55f;
 constexpr float z_offset = std::bit_cast<float>(std::uint32_t{0xBF170A3E});
 
-// Error of a colour from the errors of its two bands, computed in extended
-// precision and rounded once to a single.
-float colour_error(float band, float g) {
-  const long double b = band, gg = g;
-  return static_cast<float>(std::sqrt(b * b + gg * gg));
-}
+// A colour error as stored: the square root of the extended sum of squares,
+// rounded once to a single.
+float rounded_root(long double sum_of_squares) { return static_cast<float>(std::sqrt(sum_of_squares)); }
 
 }  // namespace
 
-bool form_colours(const float record[10], float max_error, float colour[4], float error[4]) {
+// rounded_root is monotonic (both roundings are), so the sums whose error
+// exceeds the maximum are those from some least sum on; bisection over the
+// extended reals finds it.
+error_limit::error_limit(float max_error) {
+  if (std::isnan(max_error) || max_error == std::numeric_limits<float>::infinity()) {
+    squared = std::numeric_limits<long double>::quiet_NaN();  // no error exceeds it
+  } else if (max_error < 0) {
+    squared = -std::numeric_limits<long double>::infinity();  // every error exceeds it
+  } else {
+    long double within = 0.0L, beyond = std::numeric_limits<long double>::max();
+    for (;;) {
+      // Between two extended reals that are not neighbours the rounded
+      // midpoint lies strictly inside; the test only guards termination.
+      const long double middle = within / 2 + beyond / 2;
+      if (!(within < middle && middle < beyond)) break;
+      (rounded_root(middle) > max_error ? beyond : within) = middle;
+    }
+    squared = beyond;
+  }
+}
+
+bool form_colours(const float record[10], const error_limit& limit, float colour[4], float error[4]) {
   const float u = record[0], g = record[2], r = record[4], i = record[6], z = record[8];
   if (!(u < magnitude_limit && g < magnitude_limit && r < magnitude_limit &&
         i < magnitude_limit && z < magnitude_limit))
     return false;
+
+  // Sums of squares of the band errors, exact products in extended precision.
+  const long double sg = record[3];
+  long double sums[4];
+  const int band_error[4] = {1, 5, 7, 9};
+  for (int j = 0; j < 4; ++j) {
+    const long double sb = record[band_error[j]];
+    sums[j] = sb * sb + sg * sg;
+  }
+  // A NaN sum compares false: a NaN error passes.
+  if (sums[0] >= limit.squared || sums[1] >= limit.squared || sums[2] >= limit.squared ||
+      sums[3] >= limit.squared)
+    return false;
+  for (int j = 0; j < 4; ++j) error[j] = rounded_root(sums[j]);
 
   // Corrected magnitudes stay in extended precision; only the indices are
   // rounded, once, to singles.
@@ -48,14 +80,7 @@ bool form_colours(const float record[10], float max_error, float colour[4], floa
   colour[1] = static_cast<float>(gc - rc);
   colour[2] = static_cast<float>(gc - ic);
   colour[3] = static_cast<float>(gc - zc);
-
-  const float sigma_g = record[3];
-  error[0] = colour_error(record[1], sigma_g);
-  error[1] = colour_error(record[5], sigma_g);
-  error[2] = colour_error(record[7], sigma_g);
-  error[3] = colour_error(record[9], sigma_g);
-  return !(error[0] > max_error || error[1] > max_error || error[2] > max_error ||
-           error[3] > max_error);
+  return true;
 }
 
 }  // namespace hueprep

@@ -2,10 +2,20 @@
 
 namespace hueprep {
 
-// Forms the four offset-corrected colour indices of one catalogue object and
-// their errors from its ten numbers (u, err u, g, err g, r, err r, i, err i,
-// z, err z), and tells whether the object is selected: all five magnitudes
-// below 99 and no colour error above `max_error` (a NaN error passes).
-bool form_colours(const float record[10], float max_error, float colour[4], float error[4]);
+// The maximum colour error, prepared once for testing many objects against
+// it without taking their square roots.
+struct error_limit {
+  explicit error_limit(float max_error);
+  // A colour error, float(sqrt(s)) with s the extended sum of the two band
+  // errors squared, exceeds the maximum exactly when s >= squared.
+  long double squared;
+};
+
+// Tells whether a catalogue object is selected -- all five magnitudes below
+// 99 and no colour error above the limit (a NaN error passes) -- from its ten
+// numbers (u, err u, g, err g, r, err r, i, err i, z, err z), and for a
+// selected object forms its four offset-corrected colour indices and their
+// errors.
+bool form_colours(const float record[10], const error_limit& limit, float colour[4], float error[4]);
 
 }  // namespace hueprep

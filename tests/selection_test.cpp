@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 #include "hueprep/colours.h"
 #include "hueprep/statistics.h"
@@ -17,7 +20,7 @@ struct object {
   float su = 0.03f, sg = 0.03f, sr = 0.03f, si = 0.03f, sz = 0.03f;
   bool select(float max_error, float colour[4], float error[4]) const {
     const float record[10] = {u, su, g, sg, r, sr, i, si, z, sz};
-    return form_colours(record, max_error, colour, error);
+    return form_colours(record, hueprep::error_limit(max_error), colour, error);
   }
   bool select(float max_error) const {
     float c[4], e[4];
@@ -66,6 +69,46 @@ TEST(Colours, ErrorLimit) {
   exact.su = exact.sg = exact.sr = exact.si = exact.sz = 0.0f;
   EXPECT_TRUE(exact.select(0.0f));
   EXPECT_FALSE(object{}.select(0.0f));
+}
+
+// The selection compares sums of squares with a threshold found once; it
+// must decide exactly as comparing each rounded square root would.
+TEST(Colours, ThresholdDecidesAsTheRoundedRoots) {
+  std::mt19937 rng(29);
+  auto random_float = [&] {
+    switch (rng() % 4) {
+      case 0: return std::bit_cast<float>(static_cast<std::uint32_t>(rng()) & 0x7fffffffu);  // any magnitude
+      case 1: return static_cast<float>(rng() % 100000) / 100000.0f;
+      default: return std::ldexp(static_cast<float>(rng() % 1000000) / 1e6f, -static_cast<int>(rng() % 20));
+    }
+  };
+  for (int n = 0; n < 3000; ++n) {
+    float max_error = random_float();
+    if (n % 7 == 0) max_error = 0.0f;
+    if (n % 11 == 0) max_error = std::numeric_limits<float>::max();
+    const hueprep::error_limit limit(max_error);
+    for (int k = 0; k < 200; ++k) {
+      object o;
+      o.su = random_float();
+      o.sg = random_float();
+      // Errors at the maximum and one unit either side of it, now and then.
+      const long double root = static_cast<long double>(max_error);
+      if (k % 3 == 0) o.su = static_cast<float>(std::sqrt(root * root - static_cast<long double>(o.sg) * o.sg));
+      if (k % 5 == 0) o.su = std::nextafter(o.su, k % 2 ? 0.0f : 1.0f);
+      o.sr = o.si = o.sz = 0.0f;
+      const float direct = static_cast<float>(
+          std::sqrt(static_cast<long double>(o.su) * o.su + static_cast<long double>(o.sg) * o.sg));
+      const float zero_band = static_cast<float>(std::sqrt(static_cast<long double>(o.sg) * o.sg));
+      const bool expected = !(direct > max_error) && !(zero_band > max_error);
+      const float record[10] = {o.u, o.su, o.g, o.sg, o.r, o.sr, o.i, o.si, o.z, o.sz};
+      float c[4], e[4];
+      ASSERT_EQ(hueprep::form_colours(record, limit, c, e), expected)
+          << std::hexfloat << "max " << max_error << " su " << o.su << " sg " << o.sg;
+      if (expected) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(e[0]), std::bit_cast<std::uint32_t>(direct));
+      }
+    }
+  }
 }
 
 TEST(Colours, ErrorIsRoundedOnceFromExtended) {
