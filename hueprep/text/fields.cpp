@@ -27,6 +27,39 @@ char* put_non_finite(char* out, double value, int width) {
   return put_right(out, short_form, long_size - 5, width);
 }
 
+// Writes `units` as digits with a point before the last `decimals` of them,
+// backwards from `p` (at least one digit before the point); returns the new
+// start. Two digits a step, in 32-bit arithmetic: the fast case of F10.4.
+char* put_digits(char* p, std::uint32_t units, int decimals) {
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  int i = 0;
+  for (; i + 2 <= decimals; i += 2) {
+    p -= 2;
+    std::memcpy(p, pairs + 2 * (units % 100), 2);
+    units /= 100;
+  }
+  if (i < decimals) {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  }
+  *--p = '.';
+  while (units >= 100) {
+    p -= 2;
+    std::memcpy(p, pairs + 2 * (units % 100), 2);
+    units /= 100;
+  }
+  if (units >= 10) {
+    p -= 2;
+    std::memcpy(p, pairs + 2 * units, 2);
+  } else {
+    *--p = static_cast<char>('0' + units);
+  }
+  return p;
+}
+
 }  // namespace
 
 char* put_int(char* out, std::int64_t value, int width) {
@@ -61,25 +94,30 @@ char* put_fixed(char* out, float value, int width, int decimals) {
   // in the default mode rounds the exact binary value, ties to even.
   if (!(std::fabs(value) < 0x1p40f) || decimals > 12)
     return put_fixed(out, static_cast<double>(value), width, decimals);
-  std::uint64_t scale = 1;
-  for (int i = 0; i < decimals; ++i) scale *= 10;
-  const double scaled = std::fabs(static_cast<double>(value)) * static_cast<double>(scale);
+  static constexpr double scales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+  const double scaled = std::fabs(static_cast<double>(value)) * scales[decimals];
   if (!(scaled < 0x1p63))  // too wide for any field anyway; let the general path say so
     return put_fixed(out, static_cast<double>(value), width, decimals);
-  std::uint64_t units = static_cast<std::uint64_t>(std::nearbyint(scaled));
+  // Below 2^52, adding and taking away 2^52 rounds to an integer in the
+  // default mode; above, a double is an integer already.
+  std::uint64_t units = static_cast<std::uint64_t>(scaled < 0x1p52 ? (scaled + 0x1p52) - 0x1p52 : scaled);
 
   char text[40];
-  char* end = text + sizeof text;
+  char* const end = text + sizeof text;
   char* p = end;
-  for (int i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + units % 10);
-    units /= 10;
+  if (units < (std::uint64_t{1} << 32)) {
+    p = put_digits(p, static_cast<std::uint32_t>(units), decimals);
+  } else {
+    for (int i = 0; i < decimals; ++i) {
+      *--p = static_cast<char>('0' + units % 10);
+      units /= 10;
+    }
+    *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + units % 10);
+      units /= 10;
+    } while (units != 0);
   }
-  *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
   if (std::signbit(value)) *--p = '-';
   return put_right(out, p, static_cast<int>(end - p), width);
 }

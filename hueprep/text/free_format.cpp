@@ -158,12 +158,11 @@ bool scan_real(Source& in, float& value) {
 }
 
 // Character classes for the value-slice scanner.
-enum : unsigned char { digit = 1, blank = 2, comma = 4, stop = 8 };
+enum : unsigned char { blank = 1, comma = 2, stop = 4 };
 
 constexpr struct class_table {
   unsigned char of[256] = {};
   constexpr class_table() {
-    for (int c = '0'; c <= '9'; ++c) of[c] = digit;
     of[' '] = of['\t'] = of['\r'] = of['\n'] = blank;
     of[','] = comma;
     of[0] = stop;
@@ -187,10 +186,10 @@ const char* scan_plain_real(const char* p, const char* end, float& value) {
   if (*p == '-' || *p == '+') ++p;
   const char* const first = p;
   std::uint32_t digits = 0;
-  for (; class_of(*p) & digit; ++p) digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
+  for (std::uint32_t d; (d = static_cast<std::uint32_t>(*p) - '0') <= 9; ++p) digits = digits * 10 + d;
   const char* point = p;
   if (*p == '.') {
-    for (++p; class_of(*p) & digit; ++p) digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
+    for (std::uint32_t d; (d = static_cast<std::uint32_t>(*++p) - '0') <= 9;) digits = digits * 10 + d;
   }
   const long count = (p - first) - (*point == '.');
   const long decimals = *point == '.' ? p - point - 1 : 0;
