@@ -49,7 +49,6 @@ struct decimal {
   bool dropped_nonzero = false;
   std::int64_t point = 0;
   std::int64_t exponent = 0;
-  std::uint64_t leading = 0;  // the first 19 digits as an integer
 
   void add_digit(int c, bool before_point) {
     if (count == 0 && c == '0') {  // a leading zero only moves the point
@@ -59,25 +58,15 @@ struct decimal {
     if (before_point) ++point;
     if (count < kept_digits) {
       digits[count++] = static_cast<char>(c);
-      if (count <= 19) leading = leading * 10 + static_cast<unsigned>(c - '0');
     } else if (c != '0') {
       dropped_nonzero = true;
     }
   }
 };
 
-float to_single(decimal& d) {
+float to_single(const decimal& d) {
   if (d.count == 0) return 0.0f;
   const std::int64_t scale = d.point + d.exponent;
-  // Exact path: an integer below 2^24 and a power of ten up to 10^10 are
-  // both exact singles, so one single operation rounds correctly.
-  const std::int64_t power = scale - d.count;
-  if (d.count <= 8 && d.leading <= (1u << 24) && power >= -10 && power <= 10) {
-    static constexpr float tens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const float m = static_cast<float>(d.leading);
-    return power < 0 ? m / tens[-power] : m * tens[power];
-  }
   if (scale > 60) return std::numeric_limits<float>::infinity();
   if (scale < -60) return 0.0f;
   char text[kept_digits + 16];
