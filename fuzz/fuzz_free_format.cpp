@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hueprep/text/free_format.h"
+#include "hueprep/text/layout_reader.h"
 
 namespace {
 
@@ -84,6 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const read_status want_status = reference_read(text, want, count);
   check_same(hueprep::text::read_reals(slice.data(), slice.data() + slice.size(), got, count), got,
              want_status, want, count);
+
+  // The layout reader, where it takes a slice, agrees. One reader per count
+  // lives across inputs, so remembered layouts meet new slices.
+  using hueprep::text::layout_reader;
+  if (slice.size() <= layout_reader::window) {
+    static layout_reader* readers[11];
+    if (readers[count] == nullptr) readers[count] = new layout_reader(count);
+    char window[8 + layout_reader::window];
+    std::memset(window, '7', sizeof window);  // digits around the slice must not matter
+    if (!slice.empty()) std::memcpy(window + 8, slice.data(), slice.size());
+    if (readers[count]->read(window + 8, slice.size(), got)) check_same(read_status::ok, got, want_status, want, count);
+  }
 
   // The same bytes as standard input would give them.
   if (slice.empty()) return 0;  // fmemopen wants some bytes

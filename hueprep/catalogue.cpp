@@ -12,6 +12,7 @@
 #include "hueprep/line_reader.h"
 #include "hueprep/progress.h"
 #include "hueprep/text/free_format.h"
+#include "hueprep/text/layout_reader.h"
 
 namespace hueprep {
 namespace {
@@ -36,6 +37,7 @@ int open_catalogue(std::string_view name) {
 catalogue_status select_lines(line_reader& lines, float max_error, colour_tables& tables,
                               catalogue_counts& counts) {
   const error_limit limit(max_error);
+  text::layout_reader layouts(10);
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
@@ -44,9 +46,20 @@ catalogue_status select_lines(line_reader& lines, float max_error, colour_tables
     float record[10];
     const char* slice = line.data() + slice_begin;
     const char* slice_stop = line.data() + std::min(line.size(), slice_end);
-    if (text::read_reals(slice, slice_stop, record, 10) != text::read_status::ok)
-      return catalogue_status::read;
-    ++counts.read;
+    // The layout reader looks at a whole window past the slice start, and
+    // at the 8 bytes before it, all inside a full-length line. Most objects
+    // fail on their errors, so those are converted first.
+    if (line.size() >= slice_begin + text::layout_reader::window &&
+        layouts.find(slice, static_cast<std::size_t>(slice_stop - slice))) {
+      ++counts.read;
+      for (int k = 1; k < 10; k += 2) record[k] = layouts.value(k);
+      if (!errors_within(record, limit)) continue;
+      for (int k = 0; k < 10; k += 2) record[k] = layouts.value(k);
+    } else {
+      if (text::read_reals(slice, slice_stop, record, 10) != text::read_status::ok)
+        return catalogue_status::read;
+      ++counts.read;
+    }
     float colour[4], error[4];
     if (!form_colours(record, limit, colour, error)) continue;
     if (counts.selected == max_rows) return catalogue_status::too_many;

@@ -49,24 +49,40 @@ error_limit::error_limit(float max_error) {
   }
 }
 
-bool form_colours(const float record[10], const error_limit& limit, float colour[4], float error[4]) {
-  const float u = record[0], g = record[2], r = record[4], i = record[6], z = record[8];
-  if (!(u < magnitude_limit && g < magnitude_limit && r < magnitude_limit &&
-        i < magnitude_limit && z < magnitude_limit))
-    return false;
+namespace {
 
-  // Sums of squares of the band errors, exact products in extended precision.
+// Sums of squares of the band errors, exact products in extended precision.
+void error_sums(const float record[10], long double sums[4]) {
   const long double sg = record[3];
-  long double sums[4];
   const int band_error[4] = {1, 5, 7, 9};
   for (int j = 0; j < 4; ++j) {
     const long double sb = record[band_error[j]];
     sums[j] = sb * sb + sg * sg;
   }
-  // A NaN sum compares false: a NaN error passes.
-  if (sums[0] >= limit.squared || sums[1] >= limit.squared || sums[2] >= limit.squared ||
-      sums[3] >= limit.squared)
+}
+
+// A NaN sum compares false: a NaN error passes.
+bool sums_within(const long double sums[4], const error_limit& limit) {
+  return !(sums[0] >= limit.squared || sums[1] >= limit.squared || sums[2] >= limit.squared ||
+           sums[3] >= limit.squared);
+}
+
+}  // namespace
+
+bool errors_within(const float record[10], const error_limit& limit) {
+  long double sums[4];
+  error_sums(record, sums);
+  return sums_within(sums, limit);
+}
+
+bool form_colours(const float record[10], const error_limit& limit, float colour[4], float error[4]) {
+  const float u = record[0], g = record[2], r = record[4], i = record[6], z = record[8];
+  if (!(u < magnitude_limit && g < magnitude_limit && r < magnitude_limit &&
+        i < magnitude_limit && z < magnitude_limit))
     return false;
+  long double sums[4];
+  error_sums(record, sums);
+  if (!sums_within(sums, limit)) return false;
   for (int j = 0; j < 4; ++j) error[j] = rounded_root(sums[j]);
 
   // Corrected magnitudes stay in extended precision; only the indices are

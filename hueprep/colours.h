@@ -11,6 +11,11 @@ struct error_limit {
   long double squared;
 };
 
+// Whether no colour error of a record exceeds the limit; looks only at the
+// five band errors (the odd places), so a reader may convert those first and
+// the magnitudes only when this holds.
+bool errors_within(const float record[10], const error_limit& limit);
+
 // Tells whether a catalogue object is selected -- all five magnitudes below
 // 99 and no colour error above the limit (a NaN error passes) -- from its ten
 // numbers (u, err u, g, err g, r, err r, i, err i, z, err z), and for a

@@ -5,6 +5,7 @@
 // catalogue and select its objects, centre the four colour indices and form
 // their covariance matrix, write var.dat and print the averages and the
 // matrix. Every failure prints one line and exits with status 1.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -72,7 +73,10 @@ void print_summary(const catalogue_counts& counts, std::string_view name) {
 }  // namespace
 
 int main() {
-  static colour_tables tables;
+  // Aligned to a huge page and advised to use them: the tables would
+  // otherwise be faulted in 4 KB at a time as objects are selected.
+  alignas(huge_page) static colour_tables tables;
+  ::madvise(&tables, sizeof tables, MADV_HUGEPAGE);
 
   if (!prompt("# hueprep: Input filename of the Sloan DSS catalogue: \n")) return finish(1);
   char name_text[name_size];

@@ -102,8 +102,10 @@ char* put_fixed(char* out, float value, int width, int decimals) {
   // default mode; above, a double is an integer already.
   std::uint64_t units = static_cast<std::uint64_t>(scaled < 0x1p52 ? (scaled + 0x1p52) - 0x1p52 : scaled);
 
+  // The text is built right-aligned at the end of `text`, over blanks.
   char text[40];
   char* const end = text + sizeof text;
+  std::memset(end - 16, ' ', 16);
   char* p = end;
   if (units < (std::uint64_t{1} << 32)) {
     p = put_digits(p, static_cast<std::uint32_t>(units), decimals);
@@ -118,8 +120,20 @@ char* put_fixed(char* out, float value, int width, int decimals) {
       units /= 10;
     } while (units != 0);
   }
-  if (std::signbit(value)) *--p = '-';
-  return put_right(out, p, static_cast<int>(end - p), width);
+  // A sign taken or left without a branch: colours are as often negative.
+  const bool negative = std::signbit(value);
+  p[-1] = negative ? '-' : ' ';
+  p -= negative;
+  const int size = static_cast<int>(end - p);
+  if (width >= 8 && width <= 16 && size <= width) {
+    // The common field (F10.4 in var.dat): two overlapping fixed copies of
+    // blanks and text instead of a fill and a copy of variable length.
+    const char* field = end - width;
+    std::memcpy(out, field, 8);
+    std::memcpy(out + width - 8, field + width - 8, 8);
+    return out + width;
+  }
+  return put_right(out, p, size, width);
 }
 
 }  // namespace hueprep::text
