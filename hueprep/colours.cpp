@@ -47,6 +47,13 @@ error_limit::error_limit(float max_error) {
     }
     squared = beyond;
   }
+  // A double sum of two exact squares is within 2^-53 of the exact sum and
+  // the extended one within 2^-64, so a margin of 2^-50 about the threshold
+  // leaves no doubt. Far from overflow and underflow only.
+  if (squared >= 0x1p-900L && squared <= 0x1p900L) {
+    surely_within = static_cast<double>(squared * (1 - 0x1p-50L));
+    surely_beyond = static_cast<double>(squared * (1 + 0x1p-50L));
+  }
 }
 
 namespace {
@@ -70,6 +77,17 @@ bool sums_within(const long double sums[4], const error_limit& limit) {
 }  // namespace
 
 bool errors_within(const float record[10], const error_limit& limit) {
+  // Most objects are decided by the double sums: the squares of singles are
+  // exact in double.
+  const double g = record[3], g2 = g * g;
+  const double u = record[1], r = record[5], i = record[7], z = record[9];
+  const double su = u * u + g2, sr = r * r + g2, si = i * i + g2, sz = z * z + g2;
+  if (su > limit.surely_beyond || sr > limit.surely_beyond || si > limit.surely_beyond ||
+      sz > limit.surely_beyond)
+    return false;
+  if (su < limit.surely_within && sr < limit.surely_within && si < limit.surely_within &&
+      sz < limit.surely_within)
+    return true;
   long double sums[4];
   error_sums(record, sums);
   return sums_within(sums, limit);
@@ -80,9 +98,9 @@ bool form_colours(const float record[10], const error_limit& limit, float colour
   if (!(u < magnitude_limit && g < magnitude_limit && r < magnitude_limit &&
         i < magnitude_limit && z < magnitude_limit))
     return false;
+  if (!errors_within(record, limit)) return false;
   long double sums[4];
   error_sums(record, sums);
-  if (!sums_within(sums, limit)) return false;
   for (int j = 0; j < 4; ++j) error[j] = rounded_root(sums[j]);
 
   // Corrected magnitudes stay in extended precision; only the indices are

@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 
 namespace hueprep {
 
@@ -9,6 +10,11 @@ struct error_limit {
   // A colour error, float(sqrt(s)) with s the extended sum of the two band
   // errors squared, exceeds the maximum exactly when s >= squared.
   long double squared;
+  // Bounds for a quick decision on sums taken in double: one below
+  // `surely_within` is below `squared` in extended precision too, one above
+  // `surely_beyond` at or above it. Infinite when they cannot be trusted.
+  double surely_within = -std::numeric_limits<double>::infinity();
+  double surely_beyond = std::numeric_limits<double>::infinity();
 };
 
 // Whether no colour error of a record exceeds the limit; looks only at the

@@ -111,6 +111,36 @@ TEST(Colours, ThresholdDecidesAsTheRoundedRoots) {
   }
 }
 
+// Sums that fall within a few units of the 53rd bit of the threshold, where
+// a sum taken in double may lie on the other side of it than the extended
+// sum: the quick decision in double must leave those to the exact test.
+TEST(Colours, SumsAtTheThresholdAreDecidedExactly) {
+  std::mt19937 rng(31);
+  int crossing = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const float max_error = std::ldexp(0.5f + static_cast<float>(rng() % 1000000) / 2e6f, -static_cast<int>(rng() % 8));
+    const hueprep::error_limit limit(max_error);
+    const long double t = limit.squared;
+    float sb = static_cast<float>(std::sqrt(t));
+    while (static_cast<long double>(sb) * sb >= t) sb = std::nextafter(sb, 0.0f);
+    for (int k = 0; k < 50; ++k, sb = std::nextafter(sb, 0.0f)) {
+      const long double sb2 = static_cast<long double>(sb) * sb;
+      float sg = static_cast<float>(std::sqrt(t - sb2));
+      for (int j = 0; j < 4; ++j) sg = std::nextafter(sg, 0.0f);
+      for (int j = 0; j < 8; ++j, sg = std::nextafter(sg, 1.0f)) {
+        const long double sum = sb2 + static_cast<long double>(sg) * sg;
+        const double quick = static_cast<double>(sb) * sb + static_cast<double>(sg) * sg;
+        crossing += (quick < static_cast<double>(t)) != (sum < t);
+        const bool expected = !(static_cast<float>(std::sqrt(sum)) > max_error);
+        const float record[10] = {20.0f, sb, 19.0f, sg, 18.5f, 0.0f, 18.3f, 0.0f, 18.2f, 0.0f};
+        ASSERT_EQ(hueprep::errors_within(record, limit), expected)
+            << std::hexfloat << "max " << max_error << " sb " << sb << " sg " << sg;
+      }
+    }
+  }
+  EXPECT_GT(crossing, 0) << "no sum where double and extended sums part at the threshold";
+}
+
 TEST(Colours, ErrorIsRoundedOnceFromExtended) {
   // sqrt(0.09299^2 + 0.01123^2) rounded through double lands one unit low.
   object o;
