@@ -72,6 +72,29 @@ TEST(LayoutReader, TakesPlainLayoutsAndLeavesTheRest) {
   }
 }
 
+// Slices that share the blanks and points of a layout just read, and so
+// meet its plan, but differ from it in one byte or in where the slice ends.
+TEST(LayoutReader, RemembersLayoutsWithoutBeingFooled) {
+  for (const std::string base : {" 21.67 .149 20.26 .016 19.61 .015 19.28 .016 19.09 .04412",
+                                  "-1.5 -.25 -3 4 -0 5. -6.0 -7777777 8 -9.9 -1"}) {
+    layout_reader reader(10);
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      if (base[i] == ' ' || base[i] == '.') continue;
+      for (const char c : {'-', ':', '/', ',', '0', '9'}) {
+        std::string other = base;
+        other[i] = c;
+        EXPECT_TRUE(read_and_compare(reader, base, 10, ' '));
+        read_and_compare(reader, other, 10, ' ');
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  // The same bytes, the slice ending inside the last value.
+  layout_reader four(4);
+  EXPECT_TRUE(read_and_compare(four, "1 2 3 45", 4, ' '));
+  EXPECT_TRUE(read_and_compare(four, "1 2 3 4", 4, '5'));
+}
+
 // Many layouts in random order, more than the reader remembers at once, with
 // fresh digits each time: plans are reused, replaced and never stale.
 TEST(LayoutReader, AgreesWithReadRealsAcrossManyLayouts) {

@@ -51,6 +51,45 @@ slice_classes classify(const char* first) {
 }
 #endif
 
+// Only the blanks and points, to pick a plan.
+#if defined(__SSE2__)
+void blanks_and_points(const char* first, std::uint64_t& blank, std::uint64_t& point) {
+  const __m128i space = _mm_set1_epi8(' '), dot = _mm_set1_epi8('.');
+  blank = point = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * k));
+    blank |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)))) << (16 * k);
+    point |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, dot)))) << (16 * k);
+  }
+}
+
+bool matches(const char* first, const unsigned char* expect, const unsigned char* spread) {
+  __m128i all = _mm_set1_epi8(-1);
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * k));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(expect + 16 * k));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spread + 16 * k));
+    const __m128i off = _mm_xor_si128(bytes, e);
+    all = _mm_and_si128(all, _mm_cmpeq_epi8(_mm_max_epu8(off, s), s));
+  }
+  return _mm_movemask_epi8(all) == 0xFFFF;
+}
+#else
+void blanks_and_points(const char* first, std::uint64_t& blank, std::uint64_t& point) {
+  blank = point = 0;
+  for (int i = 0; i < 64; ++i) {
+    blank |= std::uint64_t{first[i] == ' '} << i;
+    point |= std::uint64_t{first[i] == '.'} << i;
+  }
+}
+
+bool matches(const char* first, const unsigned char* expect, const unsigned char* spread) {
+  bool all = true;
+  for (int i = 0; i < 64; ++i) all &= (static_cast<unsigned char>(first[i]) ^ expect[i]) <= spread[i];
+  return all;
+}
+#endif
+
 static_assert(layout_reader::window == 64, "one bit per byte of the slice in a 64-bit mask");
 
 std::uint64_t low_bytes(int n) { return n <= 0 ? 0 : n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
@@ -61,8 +100,17 @@ layout_reader::layout_reader(int count) : count_(count) {}
 
 // Works out the plan of a layout, or marks it not usable: fewer than count_
 // values, or one that is not a plain decimal of at most seven digits.
-void layout_reader::build(const layout_key& key, plan& p) const {
-  p.key = key;
+void layout_reader::build(const layout_key& key, std::size_t size, plan& p) const {
+  for (std::size_t i = 0; i < window; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    p.expect[i] = i >= size                  ? 0
+                  : (key.point & bit) != 0    ? '.'
+                  : (key.minus & bit) != 0    ? '-'
+                  : (key.nonblank & bit) != 0 ? '0'
+                                              : ' ';
+    p.spread[i] = i >= size ? 255 : p.expect[i] == '0' ? 9 : 0;
+  }
+  p.size = size;
   p.known = true;
   p.usable = false;
   if (count_ > max_values) return;
@@ -103,13 +151,17 @@ void layout_reader::build(const layout_key& key, plan& p) const {
 
 bool layout_reader::find(const char* first, std::size_t size) {
   const std::uint64_t in_slice = size >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
-  const slice_classes c = classify(first);
-  if ((c.known & in_slice) != in_slice) return false;
-  const layout_key key{~c.blank & in_slice, c.point & in_slice, c.minus & in_slice};
-
-  const std::uint64_t mixed = (key.point * 0x9E3779B97F4A7C15u) ^ (key.nonblank * 0xC2B2AE3D27D4EB4Fu) ^ key.minus;
+  std::uint64_t blank, point;
+  blanks_and_points(first, blank, point);
+  const std::uint64_t mixed =
+      ((point & in_slice) * 0x9E3779B97F4A7C15u) ^ ((blank & in_slice) * 0xC2B2AE3D27D4EB4Fu) ^ size;
   plan& p = plans_[mixed >> 60];
-  if (!p.known || !(p.key == key)) build(key, p);
+  if (!(p.known && p.size == size && matches(first, p.expect, p.spread))) {
+    // A new layout, or one that met another in its slot: classify it fully.
+    const slice_classes c = classify(first);
+    if ((c.known & in_slice) != in_slice) return false;
+    build({~c.blank & in_slice, c.point & in_slice, c.minus & in_slice}, size, p);
+  }
   if (!p.usable) return false;
   first_ = first;
   found_ = &p;

@@ -5,9 +5,10 @@
 // fall into a handful of layouts: where the blanks are, where each value
 // starts and ends, where its point and sign stand. A layout of blanks and
 // plain decimals (an optional leading minus, one to seven digits, at most one
-// point) is worked out once into a plan; afterwards a slice with the same
-// layout is classified with a few vector compares and each value converted
-// from one 8-byte load, with no per-character loop.
+// point) is worked out once into a plan. A later slice picks a remembered
+// plan by where its blanks and points are, is checked against the plan's
+// template with a few vector operations, and has each value converted from
+// one 8-byte load, with no per-character loop.
 //
 // The values are those read_reals gives; a slice in any other form is left to
 // it (read() returns false).
@@ -51,10 +52,9 @@ class layout_reader {
   bool read(const char* first, std::size_t size, float* values);
 
  private:
-  // Which bytes of the slice are not blank, points and minus signs.
+  // Bit i of each mask stands for byte i of the slice.
   struct layout_key {
     std::uint64_t nonblank = 0, point = 0, minus = 0;
-    bool operator==(const layout_key&) const = default;
   };
 
   // How to convert one value: the 8 bytes ending at `end` hold it; dropping
@@ -66,8 +66,15 @@ class layout_reader {
     std::uint32_t end = 0;
   };
 
+  // A slice is in the plan's layout when each byte b, with e and s the
+  // bytes of `expect` and `spread` at its place, has (b ^ e) <= s: a blank,
+  // point or minus sign where the layout has one (e is that character, s is
+  // 0), a digit where it has a digit (e is '0', s is 9), anything past the
+  // slice (s is 255).
   struct plan {
-    layout_key key;
+    unsigned char expect[window];
+    unsigned char spread[window];
+    std::size_t size = 0;
     bool known = false;   // the slot holds a layout
     bool usable = false;  // and that layout is plain
     value_plan values[max_values];
@@ -96,7 +103,7 @@ class layout_reader {
     return static_cast<std::uint32_t>(d);
   }
 
-  void build(const layout_key& key, plan& p) const;
+  void build(const layout_key& key, std::size_t size, plan& p) const;
 
   int count_;
   const char* first_ = nullptr;  // the slice last found
