@@ -37,7 +37,9 @@ error_limit::error_limit(float max_error) {
   } else if (max_error < 0) {
     squared = -std::numeric_limits<long double>::infinity();  // every error exceeds it
   } else {
-    long double within = 0.0L, beyond = std::numeric_limits<long double>::max();
+    // A finite single is below 2^128, so every sum from 2^260 on has an
+    // infinite error.
+    long double within = 0.0L, beyond = 0x1p260L;
     for (;;) {
       // Between two extended reals that are not neighbours the rounded
       // midpoint lies strictly inside; the test only guards termination.

@@ -1,5 +1,6 @@
 #include "hueprep/text/fields.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,6 +61,35 @@ char* put_digits(char* p, std::uint32_t units, int decimals) {
   return p;
 }
 
+// F10.4 -- var.dat's field, written millions of times -- of `units`, the
+// value times 10^4 rounded, below 10^8: all eight digits at once by
+// multiply-and-shift steps on lanes of one word, then two stores.
+char* put_f10_4(char* out, std::uint32_t units, bool negative) {
+  // The whole part and the decimals in 32-bit lanes, the whole part first
+  // (lowest), each split into two 2-digit pairs in 16-bit lanes, each pair
+  // into two digits in bytes: x * 10486 >> 20 is x / 100 below 10^4, and
+  // x * 103 >> 10 is x / 10 below 100.
+  const std::uint64_t halves = (units / 10000) | (std::uint64_t{units % 10000} << 32);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
+  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
+  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);  // byte k: digit k
+  // Leading zeros of the whole part, but its last digit, become blanks.
+  const std::uint64_t lead = digits & 0xFFFFFF;
+  const int zeros = lead == 0 ? 3 : std::countr_zero(lead) / 8;
+  const std::uint64_t blanks = (std::uint64_t{1} << (8 * zeros)) - 1;
+  const std::uint64_t text = ((digits + 0x3030303030303030) & ~blanks) | (0x2020202020202020 & blanks);
+  // A blank or the sign just before the first digit shown, the whole part,
+  // the point, the decimals.
+  std::uint64_t head = ' ' | ((text & 0xFFFFFFFF) << 8);
+  if (negative) head = (head & ~(std::uint64_t{0xFF} << (8 * zeros))) | (std::uint64_t{'-'} << (8 * zeros));
+  const std::uint64_t first = head | (std::uint64_t{'.'} << 40) | (((text >> 32) & 0xFFFF) << 48);
+  const auto last = static_cast<std::uint16_t>(text >> 48);
+  std::memcpy(out, &first, 8);
+  std::memcpy(out + 8, &last, 2);
+  return out + 10;
+}
+
 }  // namespace
 
 char* put_int(char* out, std::int64_t value, int width) {
@@ -102,6 +132,10 @@ char* put_fixed(char* out, float value, int width, int decimals) {
   // default mode; above, a double is an integer already.
   std::uint64_t units = static_cast<std::uint64_t>(scaled < 0x1p52 ? (scaled + 0x1p52) - 0x1p52 : scaled);
 
+  const bool negative = std::signbit(value);
+  if (std::endian::native == std::endian::little && width == 10 && decimals == 4 && units < 100000000)
+    return put_f10_4(out, static_cast<std::uint32_t>(units), negative);
+
   // The text is built right-aligned at the end of `text`, over blanks.
   char text[40];
   char* const end = text + sizeof text;
@@ -121,7 +155,6 @@ char* put_fixed(char* out, float value, int width, int decimals) {
     } while (units != 0);
   }
   // A sign taken or left without a branch: colours are as often negative.
-  const bool negative = std::signbit(value);
   p[-1] = negative ? '-' : ' ';
   p -= negative;
   const int size = static_cast<int>(end - p);
