@@ -29,7 +29,7 @@ bool line_reader::fill() {
   }
 }
 
-line_status line_reader::next(std::string_view& line) {
+line_status line_reader::next_slow(std::string_view& line) {
   for (;;) {
     if (failed_) return line_status::failed;
     const char* first = buffer_ + begin_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace hueprep {
@@ -22,12 +23,24 @@ class line_reader {
   line_reader& operator=(const line_reader&) = delete;
 
   // The next line without its line end; valid until the next call.
-  line_status next(std::string_view& line);
+  line_status next(std::string_view& line) {
+    // The common case, a whole line in the buffer, inline.
+    if (!skipping_ && !failed_) {
+      const char* first = buffer_ + begin_;
+      if (const auto* newline = static_cast<const char*>(std::memchr(first, '\n', end_ - begin_))) {
+        line = std::string_view(first, static_cast<std::size_t>(newline - first));
+        begin_ = static_cast<std::size_t>(newline - buffer_) + 1;
+        return line_status::ok;
+      }
+    }
+    return next_slow(line);
+  }
 
   // Bytes taken from the descriptor so far.
   std::size_t bytes_read() const { return bytes_read_; }
 
  private:
+  line_status next_slow(std::string_view& line);
   bool fill();
 
   int fd_;

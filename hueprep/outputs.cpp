@@ -63,9 +63,9 @@ char* put_row(char* out, const float var[4], const float err[4]) {
   // Each pair is written as value, skip, error, skip; a skip becomes a blank
   // only when something follows it in the same piece, so the pairs abut.
   for (int j = 0; j < 4; ++j) {
-    out = text::put_fixed(out, var[j], 10, 4);
+    out = text::put_f10_4(out, var[j]);
     *out++ = ' ';
-    out = text::put_fixed(out, err[j], 10, 4);
+    out = text::put_f10_4(out, err[j]);
   }
   *out++ = '\n';
   return out;

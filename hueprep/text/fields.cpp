@@ -64,7 +64,7 @@ char* put_digits(char* p, std::uint32_t units, int decimals) {
 // F10.4 -- var.dat's field, written millions of times -- of `units`, the
 // value times 10^4 rounded, below 10^8: all eight digits at once by
 // multiply-and-shift steps on lanes of one word, then two stores.
-char* put_f10_4(char* out, std::uint32_t units, bool negative) {
+char* put_f10_4_units(char* out, std::uint32_t units, bool negative) {
   // The whole part and the decimals in 32-bit lanes, the whole part first
   // (lowest), each split into two 2-digit pairs in 16-bit lanes, each pair
   // into two digits in bytes: x * 10486 >> 20 is x / 100 below 10^4, and
@@ -134,7 +134,7 @@ char* put_fixed(char* out, float value, int width, int decimals) {
 
   const bool negative = std::signbit(value);
   if (std::endian::native == std::endian::little && width == 10 && decimals == 4 && units < 100000000)
-    return put_f10_4(out, static_cast<std::uint32_t>(units), negative);
+    return put_f10_4_units(out, static_cast<std::uint32_t>(units), negative);
 
   // The text is built right-aligned at the end of `text`, over blanks.
   char text[40];
@@ -167,6 +167,15 @@ char* put_fixed(char* out, float value, int width, int decimals) {
     return out + width;
   }
   return put_right(out, p, size, width);
+}
+
+char* put_f10_4(char* out, float value) {
+  // |value| * 10^4 needs at most 24 + 10 bits: exact in a double, rounded
+  // to an integer by adding and taking away 2^52.
+  const double scaled = std::fabs(static_cast<double>(value)) * 1e4;
+  if (std::endian::native != std::endian::little || !(scaled < 99999999.5))
+    return put_fixed(out, value, 10, 4);  // too wide for the lean path, or not a number
+  return put_f10_4_units(out, static_cast<std::uint32_t>((scaled + 0x1p52) - 0x1p52), std::signbit(value));
 }
 
 }  // namespace hueprep::text

@@ -21,4 +21,8 @@ char* put_fixed(char* out, double value, int width, int decimals);
 // decimal counts of the data file.
 char* put_fixed(char* out, float value, int width, int decimals);
 
+// F10.4, the field of the data file, written millions of times: the same as
+// put_fixed(out, value, 10, 4), by a lean path for most values.
+char* put_f10_4(char* out, float value);
+
 }  // namespace hueprep::text

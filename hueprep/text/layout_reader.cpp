@@ -149,22 +149,32 @@ void layout_reader::build(const layout_key& key, std::size_t size, plan& p) cons
   p.usable = true;
 }
 
+bool layout_reader::fits(const plan& p, const char* first, std::size_t size) {
+  return p.known && p.size == size && matches(first, p.expect, p.spread);
+}
+
 bool layout_reader::find(const char* first, std::size_t size) {
   const std::uint64_t in_slice = size >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
   std::uint64_t blank, point;
   blanks_and_points(first, blank, point);
   const std::uint64_t mixed =
       ((point & in_slice) * 0x9E3779B97F4A7C15u) ^ ((blank & in_slice) * 0xC2B2AE3D27D4EB4Fu) ^ size;
-  plan& p = plans_[mixed >> 60];
-  if (!(p.known && p.size == size && matches(first, p.expect, p.spread))) {
-    // A new layout, or one that met another in its slot: classify it fully.
-    const slice_classes c = classify(first);
-    if ((c.known & in_slice) != in_slice) return false;
-    build({~c.blank & in_slice, c.point & in_slice, c.minus & in_slice}, size, p);
+  const auto set = static_cast<std::size_t>(mixed >> 60);
+  const plan* p = &plans_[set][recent_[set]];
+  if (!fits(*p, first, size)) {
+    plan& other = plans_[set][recent_[set] ^ 1];
+    if (!fits(other, first, size)) {
+      // A new layout: classify it fully.
+      const slice_classes c = classify(first);
+      if ((c.known & in_slice) != in_slice) return false;
+      build({~c.blank & in_slice, c.point & in_slice, c.minus & in_slice}, size, other);
+    }
+    recent_[set] ^= 1;
+    p = &other;
   }
-  if (!p.usable) return false;
+  if (!p->usable) return false;
   first_ = first;
-  found_ = &p;
+  found_ = p;
   return true;
 }
 

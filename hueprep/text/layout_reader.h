@@ -80,7 +80,9 @@ class layout_reader {
     value_plan values[max_values];
   };
 
-  static constexpr int slots = 16;
+  // Remembered plans: two ways in each of 16 sets, the way used last tried
+  // first, the other replaced by a new layout.
+  static constexpr int sets = 16;
 
   // Eight bytes, the first in the lowest byte of the word (one load on x86).
   static std::uint64_t load_little(const char* p) {
@@ -104,11 +106,13 @@ class layout_reader {
   }
 
   void build(const layout_key& key, std::size_t size, plan& p) const;
+  static bool fits(const plan& p, const char* first, std::size_t size);
 
   int count_;
   const char* first_ = nullptr;  // the slice last found
   const plan* found_ = nullptr;  // and its plan
-  plan plans_[slots];
+  plan plans_[sets][2];
+  unsigned char recent_[sets] = {};
 };
 
 }  // namespace hueprep::text
