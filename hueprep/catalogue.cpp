@@ -1,6 +1,7 @@
 #include "hueprep/catalogue.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,15 @@ catalogue_status select_lines(line_reader& lines, float max_error, colour_tables
   }
 }
 
+// The reading buffer. The kernel copies the whole catalogue into it, which
+// goes faster into a huge page than into 4 KB pages. One reading at a time.
+char* read_buffer() {
+  alignas(huge_page) static char buffer[line_reader::capacity];
+  static const int advised = ::madvise(buffer, sizeof buffer, MADV_HUGEPAGE);
+  static_cast<void>(advised);
+  return buffer;
+}
+
 }  // namespace
 
 catalogue_status read_catalogue(std::string_view name, float max_error, colour_tables& tables,
@@ -80,7 +90,7 @@ catalogue_status read_catalogue(std::string_view name, float max_error, colour_t
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   progress shown(counts, sized ? static_cast<std::int64_t>(info.st_size) : -1, terminal);
-  line_reader lines(fd, &shown);
+  line_reader lines(fd, read_buffer(), &shown);
   const catalogue_status status = select_lines(lines, max_error, tables, counts);
   ::close(fd);
   return status;

@@ -17,8 +17,10 @@ class line_reader {
  public:
   static constexpr std::size_t capacity = 256 * 1024;
 
+  // Reads through `buffer`, of `capacity` bytes, owned by the caller.
   // `observer`, when given, hears of every read with the bytes so far.
-  explicit line_reader(int fd, progress* observer = nullptr) : fd_(fd), observer_(observer) {}
+  line_reader(int fd, char* buffer, progress* observer = nullptr)
+      : fd_(fd), observer_(observer), buffer_(buffer) {}
   line_reader(const line_reader&) = delete;
   line_reader& operator=(const line_reader&) = delete;
 
@@ -51,7 +53,7 @@ class line_reader {
   bool eof_ = false;
   bool failed_ = false;
   bool skipping_ = false;  // inside an over-long line already handed out
-  char buffer_[capacity];
+  char* buffer_;
 };
 
 }  // namespace hueprep
