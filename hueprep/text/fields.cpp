@@ -75,14 +75,15 @@ char* put_f10_4_units(char* out, std::uint32_t units, bool negative) {
   const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
   const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);  // byte k: digit k
   // Leading zeros of the whole part, but its last digit, become blanks.
-  const std::uint64_t lead = digits & 0xFFFFFF;
-  const int zeros = lead == 0 ? 3 : std::countr_zero(lead) / 8;
+  const int zeros = std::countr_zero((digits & 0xFFFFFF) | (std::uint64_t{1} << 24)) / 8;
   const std::uint64_t blanks = (std::uint64_t{1} << (8 * zeros)) - 1;
   const std::uint64_t text = ((digits + 0x3030303030303030) & ~blanks) | (0x2020202020202020 & blanks);
   // A blank or the sign just before the first digit shown, the whole part,
   // the point, the decimals.
+  // Byte `zeros` of the head is a blank; a minus sign differs from it in
+  // the bits of ' ' ^ '-', so no branch decides the sign.
   std::uint64_t head = ' ' | ((text & 0xFFFFFFFF) << 8);
-  if (negative) head = (head & ~(std::uint64_t{0xFF} << (8 * zeros))) | (std::uint64_t{'-'} << (8 * zeros));
+  head ^= (std::uint64_t{' ' ^ '-'} * negative) << (8 * zeros);
   const std::uint64_t first = head | (std::uint64_t{'.'} << 40) | (((text >> 32) & 0xFFFF) << 48);
   const auto last = static_cast<std::uint16_t>(text >> 48);
   std::memcpy(out, &first, 8);
