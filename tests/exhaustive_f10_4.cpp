@@ -1,6 +1,6 @@
 // F10.4 for every one of the 2^32 single reals against printf's exact
 // conversion padded to ten columns (asterisks when longer; NaN and the
-// infinities in their own forms). Not part of the test suite: it runs for
+// infinities in their own forms), through both put_fixed and put_f10_4. Not part of the test suite: it runs for
 // minutes. Prints the number of values checked and of mismatches.
 //
 //   exhaustive_f10_4 [THREADS]
@@ -34,13 +34,15 @@ struct tally {
 };
 
 void check_range(std::uint64_t begin, std::uint64_t end, tally& t) {
-  char want[16], got[16];
+  char want[16], got[16], lean[16];
   for (std::uint64_t bits = begin; bits < end; ++bits) {
     const float v = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
     expected(v, want);
     hueprep::text::put_fixed(got, v, 10, 4);
+    hueprep::text::put_f10_4(lean, v);
     ++t.checked;
-    if (std::memcmp(want, got, 10) != 0 && t.wrong++ == 0) t.first_wrong = static_cast<std::uint32_t>(bits);
+    if ((std::memcmp(want, got, 10) != 0 || std::memcmp(want, lean, 10) != 0) && t.wrong++ == 0)
+      t.first_wrong = static_cast<std::uint32_t>(bits);
   }
 }
 

@@ -47,6 +47,12 @@ std::string fixed_field(T v, int w, int d) {
   return std::string(out, put_fixed(out, v, w, d));
 }
 
+// The data file's lean F10.4 entry point.
+std::string f10_4_field(float v) {
+  char out[16];
+  return std::string(out, put_f10_4(out, v));
+}
+
 TEST(Fields, IntegerFields) {
   struct Case { std::int64_t value; int width; const char* text; } cases[] = {
       {0, 7, "      0"},      {1234567, 7, "1234567"}, {12345678, 7, "*******"},
@@ -66,6 +72,14 @@ TEST(Fields, FixedFields) {
       {-12345.5, 10, 4, "**********"},
       {99999.99996, 10, 4, "**********"},  // rounds up to six digits
       {99999.99995, 10, 4, "99999.9999"},  // binary value lies below the tie
+      {9999.99995, 10, 4, " 9999.9999"},   // the widest of eight digits
+      {-9999.99995, 10, 4, "-9999.9999"},
+      {-1000.0, 10, 4, "-1000.0000"},
+      {10000.0, 10, 4, "10000.0000"},
+      {-10000.0, 10, 4, "**********"},
+      {-12.0625, 10, 4, "  -12.0625"},
+      {-123.5, 10, 4, " -123.5000"},
+      {0.0, 10, 4, "    0.0000"},
       {-0.00001, 10, 4, "   -0.0000"},
       {-0.0, 10, 4, "   -0.0000"},
       {0.03125, 10, 4, "    0.0312"},  // exact tie: to even
@@ -92,6 +106,9 @@ TEST(Fields, FixedFields) {
     const float f = static_cast<float>(c.value);
     if (static_cast<double>(f) == c.value || std::isnan(c.value)) {
       EXPECT_EQ(fixed_field(f, c.width, c.decimals), c.text) << "float " << c.value;
+      if (c.width == 10 && c.decimals == 4) {
+        EXPECT_EQ(f10_4_field(f), c.text) << "F10.4 " << c.value;
+      }
     }
   }
 }
@@ -111,6 +128,7 @@ TEST(Fields, AgreeWithPrintfOnRandomValues) {
     if (n % 2) f = std::ldexp(static_cast<float>(rng() % 2000000) - 1e6f, -static_cast<int>(rng() % 40));
     if (!std::isfinite(f)) continue;
     ASSERT_EQ(fixed_field(f, 10, 4), printf_field(f, 10, 4)) << std::hexfloat << f;
+    ASSERT_EQ(f10_4_field(f), printf_field(f, 10, 4)) << std::hexfloat << f;
     const double d = std::bit_cast<double>((std::uint64_t{rng()} << 32) | rng());
     if (std::isfinite(d)) {
       ASSERT_EQ(fixed_field(d, 22, 16), printf_field(d, 22, 16)) << d;
