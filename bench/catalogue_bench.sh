@@ -2,7 +2,9 @@
 # Reading speed and memory of hueprep on a large catalogue, side by side with
 # `wc -l` (only finding the lines), bench/hueprep.awk (hueprep's whole job in
 # awk) and bench/select.awk (the reading and selection alone in awk), the
-# file hot in the page cache.
+# file hot in the page cache. hueprep also runs with a maximum error of 0,
+# which turns every object away: the reading and testing alone, without the
+# data file.
 #
 #   bench/catalogue_bench.sh [LINES] [RUNS]      (defaults 2000000 and 7)
 #
@@ -24,11 +26,13 @@ hueprep=$top/build/hueprep/hueprep
 catalogue=$dir/catalogue-$lines.txt
 [ -s "$catalogue" ] || "$top/build/examples/make_catalogue" "$lines" 1 > "$catalogue"
 printf '%s\n%s\n' "$catalogue" "$max_error" > "$dir/answers"
+printf '%s\n0\n' "$catalogue" > "$dir/answers-none"
 cat "$catalogue" > /dev/null   # into the page cache
 
 cd "$dir"
 hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$dir/times.json" \
   -n hueprep "'$hueprep' < answers > report.txt" \
+  -n "hueprep none" "'$hueprep' < answers-none > /dev/null" \
   -n "wc -l" "wc -l '$catalogue' > /dev/null" \
   -n "awk job" "awk -v MAXERR=$max_error -f '$here/hueprep.awk' '$catalogue' > awk.txt" \
   -n "awk selection" "awk -v MAXERR=$max_error -f '$here/select.awk' '$catalogue' > /dev/null" >/dev/null
@@ -42,9 +46,13 @@ import json, os, statistics, sys
 times = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
 size = os.path.getsize(sys.argv[2])
 h, w, a, s = times["hueprep"], times["wc -l"], times["awk job"], times["awk selection"]
+n = times["hueprep none"]
+cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
+print(f"machine: {cpu}, {os.cpu_count()} cores, Linux {os.uname().release}")
 print(sys.argv[5])
 print(f"catalogue: {size / 1e9:.2f} GB, medians of the runs, page cache hot")
 print(f"  hueprep          {h * 1000:8.0f} ms  {size / h / 1e9:5.2f} GB/s")
+print(f"  hueprep, none kept {n * 1000:6.0f} ms  {size / n / 1e9:5.2f} GB/s   (maximum error 0: reading and testing alone)")
 print(f"  wc -l            {w * 1000:8.0f} ms  {size / w / 1e9:5.2f} GB/s   hueprep / wc -l = {h / w:.2f}")
 print(f"  awk, whole job   {a * 1000:8.0f} ms  {size / a / 1e9:5.2f} GB/s   awk / hueprep = {a / h:.1f}")
 print(f"  awk, selection   {s * 1000:8.0f} ms  {size / s / 1e9:5.2f} GB/s   awk / hueprep = {s / h:.1f}")
