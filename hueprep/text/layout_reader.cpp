@@ -51,16 +51,18 @@ slice_classes classify(const char* first) {
 }
 #endif
 
-// Only the blanks and points, to pick a plan.
+// Where the blanks and points are, in one mask, to pick a plan: layouts
+// differ in those places nearly always, and two that do not can share a set.
 #if defined(__SSE2__)
-void blanks_and_points(const char* first, std::uint64_t& blank, std::uint64_t& point) {
+std::uint64_t blanks_or_points(const char* first) {
   const __m128i space = _mm_set1_epi8(' '), dot = _mm_set1_epi8('.');
-  blank = point = 0;
+  std::uint64_t mask = 0;
   for (int k = 0; k < 4; ++k) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * k));
-    blank |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)))) << (16 * k);
-    point |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, dot)))) << (16 * k);
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, dot));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(marks))) << (16 * k);
   }
+  return mask;
 }
 
 bool matches(const char* first, const unsigned char* expect, const unsigned char* spread) {
@@ -75,12 +77,10 @@ bool matches(const char* first, const unsigned char* expect, const unsigned char
   return _mm_movemask_epi8(all) == 0xFFFF;
 }
 #else
-void blanks_and_points(const char* first, std::uint64_t& blank, std::uint64_t& point) {
-  blank = point = 0;
-  for (int i = 0; i < 64; ++i) {
-    blank |= std::uint64_t{first[i] == ' '} << i;
-    point |= std::uint64_t{first[i] == '.'} << i;
-  }
+std::uint64_t blanks_or_points(const char* first) {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{first[i] == ' ' || first[i] == '.'} << i;
+  return mask;
 }
 
 bool matches(const char* first, const unsigned char* expect, const unsigned char* spread) {
@@ -155,10 +155,7 @@ bool layout_reader::fits(const plan& p, const char* first, std::size_t size) {
 
 bool layout_reader::find(const char* first, std::size_t size) {
   const std::uint64_t in_slice = size >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
-  std::uint64_t blank, point;
-  blanks_and_points(first, blank, point);
-  const std::uint64_t mixed =
-      ((point & in_slice) * 0x9E3779B97F4A7C15u) ^ ((blank & in_slice) * 0xC2B2AE3D27D4EB4Fu) ^ size;
+  const std::uint64_t mixed = (blanks_or_points(first) & in_slice) * 0x9E3779B97F4A7C15u;
   const auto set = static_cast<std::size_t>(mixed >> 60);
   const plan* p = &plans_[set][recent_[set]];
   if (!fits(*p, first, size)) {
