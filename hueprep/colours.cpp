@@ -78,18 +78,7 @@ bool sums_within(const long double sums[4], const error_limit& limit) {
 
 }  // namespace
 
-bool errors_within(const float record[10], const error_limit& limit) {
-  // Most objects are decided by the double sums: the squares of singles are
-  // exact in double.
-  const double g = record[3], g2 = g * g;
-  const double u = record[1], r = record[5], i = record[7], z = record[9];
-  const double su = u * u + g2, sr = r * r + g2, si = i * i + g2, sz = z * z + g2;
-  if (su > limit.surely_beyond || sr > limit.surely_beyond || si > limit.surely_beyond ||
-      sz > limit.surely_beyond)
-    return false;
-  if (su < limit.surely_within && sr < limit.surely_within && si < limit.surely_within &&
-      sz < limit.surely_within)
-    return true;
+bool errors_within_exactly(const float record[10], const error_limit& limit) {
   long double sums[4];
   error_sums(record, sums);
   return sums_within(sums, limit);

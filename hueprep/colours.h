@@ -17,10 +17,25 @@ struct error_limit {
   double surely_beyond = std::numeric_limits<double>::infinity();
 };
 
+// The test of errors_within in extended precision, for sums near the limit.
+bool errors_within_exactly(const float record[10], const error_limit& limit);
+
 // Whether no colour error of a record exceeds the limit; looks only at the
 // five band errors (the odd places), so a reader may convert those first and
-// the magnitudes only when this holds.
-bool errors_within(const float record[10], const error_limit& limit);
+// the magnitudes only when this holds. Inline: it runs for every object.
+inline bool errors_within(const float record[10], const error_limit& limit) {
+  // Most objects are decided by the sums in double (the squares of singles
+  // are exact in double), tested without branches: | and & evaluate every
+  // comparison. A NaN sum, which passes, compares false both ways and leaves
+  // the object to the exact test.
+  const double g = record[3], g2 = g * g;
+  const double u = record[1], r = record[5], i = record[7], z = record[9];
+  const double su = u * u + g2, sr = r * r + g2, si = i * i + g2, sz = z * z + g2;
+  const double beyond = limit.surely_beyond, within = limit.surely_within;
+  if ((su > beyond) | (sr > beyond) | (si > beyond) | (sz > beyond)) return false;
+  if ((su < within) & (sr < within) & (si < within) & (sz < within)) return true;
+  return errors_within_exactly(record, limit);
+}
 
 // Tells whether a catalogue object is selected -- all five magnitudes below
 // 99 and no colour error above the limit (a NaN error passes) -- from its ten
