@@ -49,7 +49,9 @@ catalogue_status select_lines(line_reader& lines, float max_error, colour_tables
     const char* slice_stop = line.data() + std::min(line.size(), slice_end);
     // The layout reader looks at a whole window past the slice start, and
     // at the 8 bytes before it, all inside a full-length line. Most objects
-    // fail on their errors, so those are converted first.
+    // fail on their errors, so those are converted first; form_colours tests
+    // them again for the few that pass, which keeps it whole for the
+    // general path.
     if (line.size() >= slice_begin + text::layout_reader::window &&
         layouts.find(slice, static_cast<std::size_t>(slice_stop - slice))) {
       ++counts.read;

@@ -10,12 +10,17 @@
 namespace hueprep::text {
 namespace {
 
-// Bit i of each mask stands for byte i of the slice. Returns false when the
-// slice holds anything but blanks, digits, points and minus signs.
+// Bit i of each mask stands for byte i of the slice; `known` marks the
+// blanks, digits, points and minus signs, the only bytes a plan can hold.
 struct slice_classes {
   std::uint64_t blank = 0, point = 0, minus = 0, known = 0;
 };
 
+// classify: the classes of the slice's bytes, for a new layout.
+// blanks_or_points: where the blanks and points are, in one mask, to pick a
+// plan; layouts differ in those places nearly always, and two that do not
+// can share a set.
+// matches: whether the slice is in a plan's layout (see plan).
 #if defined(__SSE2__)
 slice_classes classify(const char* first) {
   slice_classes c;
@@ -36,24 +41,7 @@ slice_classes classify(const char* first) {
   }
   return c;
 }
-#else
-slice_classes classify(const char* first) {
-  slice_classes c;
-  for (int i = 0; i < 64; ++i) {
-    const char b = first[i];
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (b == ' ') c.blank |= bit;
-    if (b == '.') c.point |= bit;
-    if (b == '-') c.minus |= bit;
-    if (b == ' ' || b == '.' || b == '-' || (b >= '0' && b <= '9')) c.known |= bit;
-  }
-  return c;
-}
-#endif
 
-// Where the blanks and points are, in one mask, to pick a plan: layouts
-// differ in those places nearly always, and two that do not can share a set.
-#if defined(__SSE2__)
 std::uint64_t blanks_or_points(const char* first) {
   const __m128i space = _mm_set1_epi8(' '), dot = _mm_set1_epi8('.');
   std::uint64_t mask = 0;
@@ -77,6 +65,19 @@ bool matches(const char* first, const unsigned char* expect, const unsigned char
   return _mm_movemask_epi8(all) == 0xFFFF;
 }
 #else
+slice_classes classify(const char* first) {
+  slice_classes c;
+  for (int i = 0; i < 64; ++i) {
+    const char b = first[i];
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (b == ' ') c.blank |= bit;
+    if (b == '.') c.point |= bit;
+    if (b == '-') c.minus |= bit;
+    if (b == ' ' || b == '.' || b == '-' || (b >= '0' && b <= '9')) c.known |= bit;
+  }
+  return c;
+}
+
 std::uint64_t blanks_or_points(const char* first) {
   std::uint64_t mask = 0;
   for (int i = 0; i < 64; ++i) mask |= std::uint64_t{first[i] == ' ' || first[i] == '.'} << i;
