@@ -79,9 +79,9 @@ char* put_f10_4_units(char* out, std::uint32_t units, bool negative) {
   const std::uint64_t blanks = (std::uint64_t{1} << (8 * zeros)) - 1;
   const std::uint64_t text = ((digits + 0x3030303030303030) & ~blanks) | (0x2020202020202020 & blanks);
   // A blank or the sign just before the first digit shown, the whole part,
-  // the point, the decimals.
-  // Byte `zeros` of the head is a blank; a minus sign differs from it in
-  // the bits of ' ' ^ '-', so no branch decides the sign.
+  // the point, the decimals. Byte `zeros` of the head is a blank, and a
+  // minus sign differs from it in the bits of ' ' ^ '-': no branch decides
+  // the sign.
   std::uint64_t head = ' ' | ((text & 0xFFFFFFFF) << 8);
   head ^= (std::uint64_t{' ' ^ '-'} * negative) << (8 * zeros);
   const std::uint64_t first = head | (std::uint64_t{'.'} << 40) | (((text >> 32) & 0xFFFF) << 48);
@@ -133,14 +133,8 @@ char* put_fixed(char* out, float value, int width, int decimals) {
   // default mode; above, a double is an integer already.
   std::uint64_t units = static_cast<std::uint64_t>(scaled < 0x1p52 ? (scaled + 0x1p52) - 0x1p52 : scaled);
 
-  const bool negative = std::signbit(value);
-  if (std::endian::native == std::endian::little && width == 10 && decimals == 4 && units < 100000000)
-    return put_f10_4_units(out, static_cast<std::uint32_t>(units), negative);
-
-  // The text is built right-aligned at the end of `text`, over blanks.
   char text[40];
   char* const end = text + sizeof text;
-  std::memset(end - 16, ' ', 16);
   char* p = end;
   if (units < (std::uint64_t{1} << 32)) {
     p = put_digits(p, static_cast<std::uint32_t>(units), decimals);
@@ -155,19 +149,8 @@ char* put_fixed(char* out, float value, int width, int decimals) {
       units /= 10;
     } while (units != 0);
   }
-  // A sign taken or left without a branch: colours are as often negative.
-  p[-1] = negative ? '-' : ' ';
-  p -= negative;
-  const int size = static_cast<int>(end - p);
-  if (width >= 8 && width <= 16 && size <= width) {
-    // The common field (F10.4 in var.dat): two overlapping fixed copies of
-    // blanks and text instead of a fill and a copy of variable length.
-    const char* field = end - width;
-    std::memcpy(out, field, 8);
-    std::memcpy(out + width - 8, field + width - 8, 8);
-    return out + width;
-  }
-  return put_right(out, p, size, width);
+  if (std::signbit(value)) *--p = '-';
+  return put_right(out, p, static_cast<int>(end - p), width);
 }
 
 char* put_f10_4(char* out, float value) {
