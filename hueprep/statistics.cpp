@@ -17,23 +17,6 @@ double stored_quotient(long double sum, std::int64_t divisor) {
   return static_cast<double>(static_cast<long double>(stored_sum) / divisor);
 }
 
-}  // namespace
-
-void centre_colours(float (*var)[4], std::int64_t n, double avg[4]) {
-  long double sum[4] = {0.0L, 0.0L, 0.0L, 0.0L};
-  for (std::int64_t k = 0; k < n; ++k)
-    for (int j = 0; j < 4; ++j) sum[j] += var[k][j];
-  long double mean[4];
-  for (int j = 0; j < 4; ++j) {
-    avg[j] = stored_quotient(sum[j], n);
-    mean[j] = avg[j];
-  }
-  for (std::int64_t k = 0; k < n; ++k)
-    for (int j = 0; j < 4; ++j) var[k][j] = static_cast<float>(var[k][j] - mean[j]);
-}
-
-namespace {
-
 // The sums of var[k][J] * var[k][l] over the rows, for l = J..3, in plain
 // accumulators (four at most, so they stay in the x87 registers).
 template <int J>
@@ -51,6 +34,19 @@ void products(const float (*var)[4], std::int64_t n, long double sum[4]) {
 }
 
 }  // namespace
+
+void centre_colours(float (*var)[4], std::int64_t n, double avg[4]) {
+  long double sum[4] = {0.0L, 0.0L, 0.0L, 0.0L};
+  for (std::int64_t k = 0; k < n; ++k)
+    for (int j = 0; j < 4; ++j) sum[j] += var[k][j];
+  long double mean[4];
+  for (int j = 0; j < 4; ++j) {
+    avg[j] = stored_quotient(sum[j], n);
+    mean[j] = avg[j];
+  }
+  for (std::int64_t k = 0; k < n; ++k)
+    for (int j = 0; j < 4; ++j) var[k][j] = static_cast<float>(var[k][j] - mean[j]);
+}
 
 void covariances(const float (*var)[4], std::int64_t n, double cov[4][4]) {
   long double sums[4][4];
