@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "hueprep/text/plain_decimal.h"
+
 namespace hueprep::text {
 namespace {
 
@@ -164,12 +166,6 @@ unsigned char class_of(char c) { return classes.of[static_cast<unsigned char>(c)
 // with at most 8 digits -- converted without the general machinery, in a
 // text ended by a NUL. Returns the end of the value, or nullptr to leave it
 // to scan_real.
-//
-// For an integer m <= 2^24 and k <= 7 decimals, m * 10^-k in double differs
-// from m / 10^k by less than 2^-52 relatively, while m / 10^k is either a
-// single or further than 2^-48 from every midpoint between two singles (a
-// midpoint needs 25 significant bits; the gap is at least 1/(10^k 2^25)).
-// So rounding the double product to single rounds the decimal correctly.
 const char* scan_plain_real(const char* p, const char* end, float& value) {
   const bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
@@ -185,8 +181,7 @@ const char* scan_plain_real(const char* p, const char* end, float& value) {
   if (count == 0 || count > 8 || decimals > 7 || digits > (1u << 24) ||
       !(class_of(*p) & (blank | comma | stop)) || (*p == '\0' && p != end))
     return nullptr;
-  static constexpr double tenths[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
-  value = static_cast<float>(static_cast<double>(digits) * tenths[decimals]);
+  value = plain_decimal(digits, static_cast<int>(decimals));
   if (negative) value = -value;
   return p;
 }

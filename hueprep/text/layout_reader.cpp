@@ -116,7 +116,6 @@ void layout_reader::build(const layout_key& key, std::size_t size, plan& p) cons
   p.usable = false;
   if (count_ > max_values) return;
   std::uint64_t rest = key.nonblank;
-  static constexpr double tenths[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
   for (int i = 0; i < count_; ++i) {
     if (rest == 0) return;
     const int start = std::countr_zero(rest);
@@ -138,11 +137,11 @@ void layout_reader::build(const layout_key& key, std::size_t size, plan& p) cons
       const int at = std::countr_zero(point) - (end - 8);  // 0..7: at most 7 digits follow
       v.above = ~low_bytes(at + 1);
       v.below = low_bytes(at);
-      v.scale = tenths[end - 1 - std::countr_zero(point)];
+      v.decimals = static_cast<std::uint32_t>(end - 1 - std::countr_zero(point));
     } else {
       v.above = ~std::uint64_t{0};
       v.below = 0;
-      v.scale = 1;
+      v.decimals = 0;
     }
     v.keep = ~low_bytes(8 - digits) & 0x0F0F0F0F0F0F0F0F;
     v.sign = negative ? 0x80000000u : 0;

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hueprep/text/plain_decimal.h"
+
 namespace hueprep::text {
 
 class layout_reader {
@@ -41,10 +43,8 @@ class layout_reader {
     const value_plan& v = found_->values[i];
     std::uint64_t word = load_little(first_ + v.end - 8);
     word = ((word & v.above) | ((word & v.below) << 8)) & v.keep;
-    // At most seven digits: below 2^24, so the double product, rounded once
-    // to single, is the correctly rounded decimal (as for read_reals' own
-    // plain decimals).
-    const float magnitude = static_cast<float>(static_cast<double>(eight_digits(word)) * v.scale);
+    // At most seven digits: below 2^24.
+    const float magnitude = plain_decimal(eight_digits(word), static_cast<int>(v.decimals));
     return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ v.sign);
   }
 
@@ -61,8 +61,8 @@ class layout_reader {
   // the point and keeping the digit nibbles leaves its digits right-aligned.
   struct value_plan {
     std::uint64_t above = 0, below = 0, keep = 0;
-    double scale = 0;          // 10^-decimals
-    std::uint32_t sign = 0;    // the sign bit, for a negative value
+    std::uint32_t decimals = 0;  // digits after the point
+    std::uint32_t sign = 0;      // the sign bit, for a negative value
     std::uint32_t end = 0;
   };
 
