@@ -296,4 +296,24 @@ TEST(Lines, ReadIntoBlankPaddedText) {
   EXPECT_EQ(read_line(in.file, text, 255), read_status::end);
 }
 
+// A CR is part of a CR LF line end, and only there.
+TEST(Lines, CrLfEndsALine) {
+  struct Case { std::string input, text; } cases[] = {
+      {"name\r\n", "name"},
+      {"name  \r\n", "name"},
+      {"na\rme\n", "na\rme"},
+      {"name\r", "name\r"},  // no line feed: the CR is text
+      {"\r\n", ""},
+      {std::string(254, 'x') + "\r\n", std::string(254, 'x')},
+      {std::string(255, 'x') + "\r\n", std::string(255, 'x')},
+      {std::string(254, 'x') + "\ryz\r\n", std::string(254, 'x') + "\r"},
+  };
+  for (const auto& c : cases) {
+    memory_stream in(c.input);
+    char text[255];
+    ASSERT_EQ(read_line(in.file, text, 255), read_status::ok);
+    EXPECT_EQ(std::string(text, 255), padded(c.text, 255)) << c.input;
+  }
+}
+
 }  // namespace

@@ -8,8 +8,17 @@ read_status read_line(std::FILE* in, char* text, int size) {
   std::memset(text, ' ', size);
   int c = std::getc(in);
   if (c == EOF) return std::ferror(in) ? read_status::error : read_status::end;
-  for (int n = 0; c != '\n' && c != EOF; c = std::getc(in))
-    if (n < size) text[n++] = static_cast<char>(c);
+  int n = 0;
+  bool after_cr = false;  // the last character stored was a CR
+  for (; c != '\n' && c != EOF; c = std::getc(in)) {
+    after_cr = false;
+    if (n < size) {
+      text[n++] = static_cast<char>(c);
+      after_cr = c == '\r';
+    }
+  }
+  // A CR before the line feed is part of the line end (CR LF).
+  if (c == '\n' && after_cr) text[n - 1] = ' ';
   return std::ferror(in) ? read_status::error : read_status::ok;
 }
 
