@@ -16,7 +16,7 @@
 
 namespace {
 
-hueprep::colour_tables tables;
+hueprep::colour_tables tables(hueprep::default_rows);
 
 struct plain_result {
   std::int64_t read = 0, selected = 0;
@@ -41,7 +41,7 @@ plain_result plain_reading(const std::string& file, float max_error) {
     float colour[4], error[4];
     if (!hueprep::form_colours(record, limit, colour, error)) continue;
     // The reader stored this object in row `selected`.
-    if (r.selected < hueprep::max_rows &&
+    if (r.selected < tables.rows &&
         (std::memcmp(tables.var[r.selected], colour, sizeof colour) != 0 ||
          std::memcmp(tables.err[r.selected], error, sizeof error) != 0))
       std::abort();
@@ -60,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int fd = memfd_create("catalogue", 0);
   if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) std::abort();
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
   hueprep::catalogue_counts counts;
-  const auto status = hueprep::read_catalogue(name, max_error, tables, counts);
+  const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts);
   close(fd);
-  if (status != hueprep::catalogue_status::read) std::abort();
+  if (outcome.status != hueprep::catalogue_status::read) std::abort();
   if (counts.selected > counts.read) std::abort();
   const plain_result plain = plain_reading(file, max_error);
   if (plain.read != counts.read || plain.selected != counts.selected) std::abort();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "hueprep/colours.h"
 #include "hueprep/line_reader.h"
@@ -21,29 +22,17 @@ namespace {
 // The ten values stand in columns 164 to 218 of a line.
 constexpr std::size_t slice_begin = 163;
 constexpr std::size_t slice_end = 218;
-constexpr std::size_t max_name = 255;
-
-int open_catalogue(std::string_view name) {
-  // A name is at most 255 bytes; one with a NUL byte names no file.
-  if (name.size() > max_name || name.find('\0') != std::string_view::npos) return -1;
-  char path[max_name + 1];
-  std::memcpy(path, name.data(), name.size());
-  path[name.size()] = '\0';
-  int fd;
-  do fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-catalogue_status select_lines(line_reader& lines, float max_error, colour_tables& tables,
+catalogue_outcome select_lines(line_reader& lines, float max_error, colour_tables& tables,
                               catalogue_counts& counts) {
   const error_limit limit(max_error);
   text::layout_reader layouts(10);
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
-    if (status == line_status::failed) return catalogue_status::read_failed;
-    if (status == line_status::end || line.size() <= slice_begin) return catalogue_status::read;
+    if (status == line_status::failed)
+      return {catalogue_status::read_failed, false, std::strerror(lines.error())};
+    if (status == line_status::end) return {};
+    if (line.size() <= slice_begin) return {catalogue_status::read, true};
     float record[10];
     const char* slice = line.data() + slice_begin;
     const char* slice_stop = line.data() + std::min(line.size(), slice_end);
@@ -60,12 +49,12 @@ catalogue_status select_lines(line_reader& lines, float max_error, colour_tables
       for (int k = 0; k < 10; k += 2) record[k] = layouts.value(k);
     } else {
       if (text::read_reals(slice, slice_stop, record, 10) != text::read_status::ok)
-        return catalogue_status::read;
+        return {catalogue_status::read, true};
       ++counts.read;
     }
     float colour[4], error[4];
     if (!form_colours(record, limit, colour, error)) continue;
-    if (counts.selected == max_rows) return catalogue_status::too_many;
+    if (counts.selected == tables.rows) return {catalogue_status::too_many};
     std::memcpy(tables.var[counts.selected], colour, sizeof colour);
     std::memcpy(tables.err[counts.selected], error, sizeof error);
     ++counts.selected;
@@ -83,19 +72,28 @@ char* read_buffer() {
 
 }  // namespace
 
-catalogue_status read_catalogue(std::string_view name, float max_error, colour_tables& tables,
-                                catalogue_counts& counts, std::FILE* terminal) {
+int open_catalogue(std::string_view name) {
+  // A name with a NUL byte names no file.
+  if (name.find('\0') != std::string_view::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string path(name);
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
+                                 catalogue_counts& counts, std::FILE* terminal) {
   counts = {};
-  const int fd = open_catalogue(name);
-  if (fd < 0) return catalogue_status::cannot_open;
   // The size, when the catalogue is a regular file, lets progress show a percentage.
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   progress shown(counts, sized ? static_cast<std::int64_t>(info.st_size) : -1, terminal);
   line_reader lines(fd, read_buffer(), &shown);
-  const catalogue_status status = select_lines(lines, max_error, tables, counts);
-  ::close(fd);
-  return status;
+  return select_lines(lines, max_error, tables, counts);
 }
 
 }  // namespace hueprep

@@ -1,24 +1,34 @@
 // hueprep: prepares the colour indices of a five-band (u, g, r, i, z)
 // photometric catalogue for a principal-component analysis.
 //
-// The run: ask for the catalogue name and the maximum colour error, read the
-// catalogue and select its objects, centre the four colour indices and form
-// their covariance matrix, write var.dat and print the averages and the
-// matrix. Every failure prints one line and exits with status 1.
-#include <sys/mman.h>
+// The run: take the catalogue name and the maximum colour error from the
+// command line or ask for them, read the catalogue and select its objects,
+// centre the four colour indices and form their covariance matrix, write the
+// data file (var.dat) and print the averages and the matrix. Every failure
+// prints one line on standard output, its reason on standard error, and exits
+// with status 1; a wrong command line exits with status 2.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "hueprep/catalogue.h"
+#include "hueprep/command_line.h"
 #include "hueprep/outputs.h"
+#include "hueprep/replacement_file.h"
 #include "hueprep/statistics.h"
 #include "hueprep/tables.h"
-#include "hueprep/text/fields.h"
 #include "hueprep/text/free_format.h"
 #include "hueprep/text/length.h"
 #include "hueprep/text/lines.h"
+
+#ifndef HUEPREP_VERSION
+#define HUEPREP_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -37,18 +47,39 @@ int finish(int status) {
 }
 
 // Writes text that may hold any byte, NUL included.
-void put(std::string_view text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+void put(std::FILE* out, std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// "hueprep: NAME: reason" on standard error, after standard output so that
+// the two read in order on one terminal.
+void explain(std::string_view name, const char* reason) {
+  std::fflush(stdout);
+  std::fputs("hueprep: ", stderr);
+  put(stderr, name);
+  std::fprintf(stderr, ": %s\n", reason);
 }
 
 // A failure message: a free-form line, which starts with one blank.
 int fail(std::string_view message, std::string_view name = {}, std::string_view tail = {}) {
   std::putchar(' ');
-  put(message);
-  put(name);
-  put(tail);
+  put(stdout, message);
+  put(stdout, name);
+  put(stdout, tail);
   std::putchar('\n');
   return finish(1);
+}
+
+int fail_reading(std::string_view name, const char* reason) {
+  const int status = fail("# hueprep: Error reading file ", name, ".");
+  explain(name, reason);
+  return status;
+}
+
+int fail_writing(const std::string& output, const char* reason) {
+  const int status = fail("# hueprep: Error writing file ", output, ".");
+  explain(output, reason);
+  return status;
 }
 
 // Shows a prompt before waiting for its answer, also on a pipe.
@@ -57,58 +88,103 @@ bool prompt(const char* text) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-void print_summary(const catalogue_counts& counts, std::string_view name) {
-  char read[7], selected[7];
-  text::put_int(read, counts.read, 7);
-  text::put_int(selected, counts.selected, 7);
-  put("# hueprep: Read ");
-  put({read, sizeof read});
-  put(" records from ");
-  put(name);
-  put(", selected ");
-  put({selected, sizeof selected});
-  put(".\n");
+// The shortest decimal that reads back as `value`, as the user would write it.
+std::string shortest(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+bool show_progress(progress_mode mode) {
+  if (mode != progress_mode::automatic) return mode == progress_mode::on;
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
 }
 
 }  // namespace
 
-int main() {
-  // Aligned to a huge page and advised to use them: the tables would
-  // otherwise be faulted in 4 KB at a time as objects are selected.
-  alignas(huge_page) static colour_tables tables;
-  ::madvise(&tables, sizeof tables, MADV_HUGEPAGE);
-
-  if (!prompt("# hueprep: Input filename of the Sloan DSS catalogue: \n")) return finish(1);
-  char name_text[name_size];
-  if (text::read_line(stdin, name_text, name_size) != text::read_status::ok)
-    return fail("# hueprep: Error reading standard input.");
-  // Trailing blanks are padding; leading blanks belong to the name.
-  const std::string_view name(name_text, static_cast<std::size_t>(text::length(name_text, name_size)));
-
-  if (!prompt("# hueprep: Maximum magnitude error for 4 colour indices: \n")) return finish(1);
-  float max_error;
-  if (text::read_reals(stdin, &max_error, 1) != text::read_status::ok)
-    return fail("# hueprep: Error reading standard input.");
-
-  catalogue_counts counts;
-  // Progress of a long reading goes to standard error, if a person sees it.
-  std::FILE* terminal = ::isatty(STDERR_FILENO) == 1 ? stderr : nullptr;
-  switch (read_catalogue(name, max_error, tables, counts, terminal)) {
-    case catalogue_status::read:
-      break;
-    case catalogue_status::cannot_open:
-    case catalogue_status::read_failed:
-      return fail("# hueprep: Error reading file ", name, ".");
-    case catalogue_status::too_many:
-      return fail("# hueprep: Too many selected objects: the tables hold 300000 rows.");
+int main(int argc, char** argv) {
+  command_line line;
+  switch (parse_command_line(argc, argv, line)) {
+    case command_action::run: break;
+    case command_action::help: print_help(stdout); return finish(0);
+    case command_action::version: std::puts("hueprep " HUEPREP_VERSION); return finish(0);
+    case command_action::usage_error: return 2;
   }
-  print_summary(counts, name);
+
+  colour_tables tables(line.max_rows);
+  if (!tables.reserved()) {
+    std::fprintf(stderr, "hueprep: cannot reserve the tables for %lld rows: %s\n",
+                 static_cast<long long>(line.max_rows), std::strerror(errno));
+    return 1;
+  }
+
+  std::string name;
+  if (line.catalogue) {
+    name = *line.catalogue;
+  } else {
+    if (!prompt("# hueprep: Input filename of the Sloan DSS catalogue: \n")) return finish(1);
+    char name_text[name_size];
+    if (text::read_line(stdin, name_text, name_size) != text::read_status::ok)
+      return fail("# hueprep: Error reading standard input.");
+    // Trailing blanks are padding; leading blanks belong to the name.
+    name.assign(name_text, static_cast<std::size_t>(text::length(name_text, name_size)));
+  }
+
+  float max_error;
+  if (line.max_error) {
+    max_error = *line.max_error;
+  } else {
+    if (!prompt("# hueprep: Maximum magnitude error for 4 colour indices: \n")) return finish(1);
+    if (text::read_reals(stdin, &max_error, 1) != text::read_status::ok)
+      return fail("# hueprep: Error reading standard input.");
+  }
+
+  // The data file's place is tried before a long reading, not after it.
+  replacement_file data(line.output);
+  if (!data.create()) return fail_writing(line.output, std::strerror(errno));
+
+  const bool from_stdin = line.catalogue && name == "-";
+  const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
+  if (fd < 0) return fail_reading(name, std::strerror(errno));
+  catalogue_counts counts;
+  const catalogue_outcome outcome =
+      read_catalogue(fd, max_error, tables, counts, show_progress(line.progress) ? stderr : nullptr);
+  if (!from_stdin) ::close(fd);
+  switch (outcome.status) {
+    case catalogue_status::read: break;
+    case catalogue_status::read_failed: return fail_reading(name, outcome.reason);
+    case catalogue_status::too_many: {
+      const int status = fail("# hueprep: Too many selected objects: the tables hold " +
+                              std::to_string(tables.rows) + " rows.");
+      std::fprintf(stderr,
+                   "hueprep: more than %lld objects pass a maximum error of %s; give a smaller "
+                   "maximum error, or a larger limit with --max-rows\n",
+                   static_cast<long long>(tables.rows), shortest(max_error).c_str());
+      return status;
+    }
+  }
+  print_summary(stdout, counts.read, counts.selected, name);
+  if (outcome.stopped_early) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "hueprep: warning: reading stopped at line %lld of ",
+                 static_cast<long long>(counts.read + 1));
+    put(stderr, name);
+    std::fputs(": columns 164-218 do not hold ten numbers; the rest of the file was not read\n",
+               stderr);
+  }
+  if (counts.selected == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "hueprep: warning: no object was selected (maximum error %s)\n",
+                 shortest(max_error).c_str());
+  }
 
   double avg[4], cov[4][4];
   centre_colours(tables.var, counts.selected, avg);
   covariances(tables.var, counts.selected, cov);
 
-  if (!write_var_dat(tables, counts.selected)) return fail("# hueprep: Error writing file var.dat.");
+  if (!write_var_dat(data.descriptor(), tables, counts.selected) || !data.commit())
+    return fail_writing(line.output, std::strerror(errno));
   print_report(stdout, avg, cov);
   return finish(0);
 }

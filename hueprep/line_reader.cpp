@@ -23,6 +23,7 @@ bool line_reader::fill() {
       return true;
     }
     if (errno != EINTR) {
+      error_ = errno;
       failed_ = true;
       return false;
     }

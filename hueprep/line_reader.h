@@ -38,6 +38,9 @@ class line_reader {
     return next_slow(line);
   }
 
+  // The errno of a failed read.
+  int error() const { return error_; }
+
   // Bytes taken from the descriptor so far.
   std::size_t bytes_read() const { return bytes_read_; }
 
@@ -50,6 +53,7 @@ class line_reader {
   std::size_t begin_ = 0;  // first byte not yet handed out
   std::size_t end_ = 0;    // end of the bytes in the buffer
   std::size_t bytes_read_ = 0;
+  int error_ = 0;
   bool eof_ = false;
   bool failed_ = false;
   bool skipping_ = false;  // inside an over-long line already handed out

@@ -1,6 +1,5 @@
 #include "hueprep/outputs.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,31 +31,6 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-bool write_rows(int fd, const colour_tables& tables, std::int64_t n) {
-  char buffer[1 << 16];
-  std::memcpy(buffer, var_dat_header.data(), var_dat_header.size());
-  char* p = buffer + var_dat_header.size();
-  for (std::int64_t k = 0; k < n; ++k) {
-    if (buffer + sizeof buffer - p < row_line_size + 1) {
-      if (!write_all(fd, buffer, static_cast<std::size_t>(p - buffer))) return false;
-      p = buffer;
-    }
-    p = put_row(p, tables.var[k], tables.err[k]);
-  }
-  return write_all(fd, buffer, static_cast<std::size_t>(p - buffer));
-}
-
-// Creates a new file beside var.dat, with the mode a plain create would
-// give (0666 less the umask), and stores its name in `name`.
-int create_temporary(char (&name)[64]) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(name, sizeof name, "var.dat.tmp%ld.%d", static_cast<long>(::getpid()), attempt);
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 }  // namespace
 
 char* put_row(char* out, const float var[4], const float err[4]) {
@@ -71,16 +45,25 @@ char* put_row(char* out, const float var[4], const float err[4]) {
   return out;
 }
 
-bool write_var_dat(const colour_tables& tables, std::int64_t n) {
-  char name[64];
-  const int fd = create_temporary(name);
-  if (fd < 0) return false;
-  const bool written = write_rows(fd, tables, n);
-  // Some file systems report a full disk only when the file is closed.
-  const bool closed = ::close(fd) == 0;
-  if (written && closed && std::rename(name, "var.dat") == 0) return true;
-  ::unlink(name);
-  return false;
+bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n) {
+  char buffer[1 << 16];
+  std::memcpy(buffer, var_dat_header.data(), var_dat_header.size());
+  char* p = buffer + var_dat_header.size();
+  for (std::int64_t k = 0; k < n; ++k) {
+    if (buffer + sizeof buffer - p < row_line_size + 1) {
+      if (!write_all(fd, buffer, static_cast<std::size_t>(p - buffer))) return false;
+      p = buffer;
+    }
+    p = put_row(p, tables.var[k], tables.err[k]);
+  }
+  return write_all(fd, buffer, static_cast<std::size_t>(p - buffer));
+}
+
+void print_summary(std::FILE* out, std::int64_t read, std::int64_t selected, std::string_view name) {
+  // At least seven columns, as wide as a larger count needs.
+  std::fprintf(out, "# hueprep: Read %7lld records from ", static_cast<long long>(read));
+  if (!name.empty()) std::fwrite(name.data(), 1, name.size(), out);  // any byte, NUL included
+  std::fprintf(out, ", selected %7lld.\n", static_cast<long long>(selected));
 }
 
 void print_report(std::FILE* out, const double avg[4], const double cov[4][4]) {

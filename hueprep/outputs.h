@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "hueprep/tables.h"
 
@@ -13,11 +14,13 @@ constexpr int row_line_size = 84;
 // Formats one row line (84 characters and a line end) at `out`.
 char* put_row(char* out, const float var[4], const float err[4]);
 
-// Writes var.dat in the working directory: two header lines, then one row
-// line per selected object. The file is written under a temporary name and
-// renamed over var.dat only once complete, so a failure leaves any previous
-// var.dat as it was. Returns false when it could not be written.
-bool write_var_dat(const colour_tables& tables, std::int64_t n);
+// Writes the data file to `fd`: two header lines, then one row line for
+// each of the first `n` rows. False, with errno set, when a write fails.
+bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n);
+
+// The summary line of the catalogue reading. Counts take seven columns, or
+// as many more as they need: a count is never lost to asterisks.
+void print_summary(std::FILE* out, std::int64_t read, std::int64_t selected, std::string_view name);
 
 // The four average lines, the covariance header and the four matrix lines.
 void print_report(std::FILE* out, const double avg[4], const double cov[4][4]);

@@ -67,7 +67,12 @@ reference_output reference_run(const std::string& catalogue, const std::string& 
   std::istringstream lines(catalogue);
   std::string line;
   float v[10];
-  while (std::getline(lines, line) && read_ten(line, v)) {
+  bool stopped_early = false;
+  while (std::getline(lines, line)) {
+    if (!read_ten(line, v)) {
+      stopped_early = true;
+      break;
+    }
     ++read;
     bool valid = true;
     for (int b = 0; b < 5; ++b) valid = valid && v[2 * b] < 99.0f;
@@ -98,6 +103,7 @@ reference_output reference_run(const std::string& catalogue, const std::string& 
   reference_output out;
   const std::size_t n = colour[0].size();
   out.read = read;
+  out.stopped_early = stopped_early;
   out.selected = static_cast<long>(n);
   char text[256];
   std::snprintf(text, sizeof text, "# hueprep: Read %7ld records from %s, selected %7ld.\n", read,

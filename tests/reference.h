@@ -18,6 +18,7 @@ struct reference_output {
   std::string var_dat;
   long read = 0;
   long selected = 0;
+  bool stopped_early = false;  // a line that does not hold ten numbers ended the reading
 };
 
 reference_output reference_run(const std::string& catalogue, const std::string& name,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -71,13 +72,14 @@ class Run : public ::testing::Test {
   }
 
   // Runs hueprep in the working directory with `input` on standard input;
-  // `setup` is shell text run just before it (limits, umask).
+  // `setup` is shell text run just before it (limits, umask), `args` the
+  // command line's arguments as shell text.
   run_result run(const std::string& input, const std::string& setup = "",
-                 const std::string& output = "") {
+                 const std::string& output = "", const std::string& args = "") {
     write_file(root_ / "stdin", input);
     const std::string out = output.empty() ? (root_ / "stdout").string() : output;
     const std::string command = "cd '" + dir_.string() + "' || exit 99; " + setup + " exec '" PEAK_RSS_BIN "' '" +
-                                (root_ / "rss").string() + "' '" HUEPREP_BIN "' < '" +
+                                (root_ / "rss").string() + "' '" HUEPREP_BIN "' " + args + " < '" +
                                 (root_ / "stdin").string() + "' > '" + out + "' 2> '" +
                                 (root_ / "stderr").string() + "'";
     const int status = std::system(("/bin/sh -c \"" + command + "\"").c_str());
@@ -104,7 +106,17 @@ class Run : public ::testing::Test {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, prompts + expected.console);
     EXPECT_EQ(read_file(dir_ / "var.dat"), expected.var_dat);
-    EXPECT_EQ(r.err, "");
+    // The warnings: where the reading stopped short of the end, and that
+    // nothing was selected.
+    std::string warnings;
+    if (expected.stopped_early)
+      warnings = "hueprep: warning: reading stopped at line " + std::to_string(expected.read + 1) +
+                 " of cat.txt: columns 164-218 do not hold ten numbers; the rest of the file was not read\n";
+    if (expected.selected == 0) warnings += "hueprep: warning: no object was selected (maximum error ";
+    EXPECT_EQ(r.err.substr(0, warnings.size()), warnings);
+    if (expected.selected != 0) {
+      EXPECT_EQ(r.err, warnings);
+    }
     return expected;
   }
 
@@ -328,9 +340,10 @@ TEST_F(Run, CatalogueFromPipesAndDescriptors) {
   }
 }
 
-// On a terminal, a reading that lasts over a second shows a progress line on
-// standard error and erases it; standard output is what it always is.
-TEST_F(Run, ProgressLineOnATerminalOnly) {
+// A reading that lasts over a second shows a progress line on standard error
+// when that is a terminal (not a dumb one) or when --progress asks for it, and
+// erases it; standard output is what it always is.
+TEST_F(Run, ProgressLine) {
   const fs::path generated = root_ / "generated.cat";
   ASSERT_EQ(std::system(("'" MAKE_CATALOGUE_BIN "' 4000 9 > '" + generated.string() + "'").c_str()), 0);
   fs::copy_file(generated, dir_ / "cat.txt");
@@ -341,23 +354,35 @@ TEST_F(Run, ProgressLineOnATerminalOnly) {
   const std::string slow_writer =
       "{ head -c 1300000 cat.txt; sleep 1.6; tail -c +1300001 cat.txt; } > '" + fifo + "' &";
   write_file(root_ / "answers", fifo + "\n0.1\n");
-  const std::string inner = "cd '" + dir_.string() + "' || exit 99; " + slow_writer + " exec '" HUEPREP_BIN "' < '" +
-                            (root_ / "answers").string() + "' > '" + (root_ / "out").string() + "'";
-  write_file(root_ / "inner.sh", inner + "\n");
-  const std::string command = "script -qec \"sh '" + (root_ / "inner.sh").string() + "'\" /dev/null < /dev/null > '" +
-                              (root_ / "terminal").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string terminal = read_file(root_ / "terminal");
-  EXPECT_NE(terminal.find("\r\033[Khueprep: "), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find(" lines, "), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find(" selected, "), std::string::npos) << terminal;
-  EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K") << terminal;  // erased at the end
-  EXPECT_EQ(after_summary(read_file(root_ / "out")), after_summary(plain.out));
 
-  // The same slow reading with standard error on a file writes nothing there.
-  const run_result quiet = run(fifo + "\n0.1\n", slow_writer);
-  EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(after_summary(quiet.out), after_summary(plain.out));
+  struct Case { const char* what; bool terminal; std::string env, args; bool shown; } cases[] = {
+      {"a terminal", true, "TERM=xterm", "", true},
+      {"a dumb terminal", true, "TERM=dumb", "", false},
+      {"a terminal, --no-progress", true, "TERM=xterm", "--no-progress", false},
+      {"a file", false, "TERM=xterm", "", false},
+      {"a file, --progress", false, "TERM=dumb", "--progress", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string errors = (root_ / "errors").string();
+    const std::string inner = "cd '" + dir_.string() + "' || exit 99; " + slow_writer + " " + c.env + " exec '" HUEPREP_BIN
+                              "' " + c.args + " < '" + (root_ / "answers").string() + "' > '" + (root_ / "out").string() +
+                              "'" + (c.terminal ? "" : " 2> '" + errors + "'");
+    write_file(root_ / "inner.sh", inner + "\n");
+    const std::string command = "script -qec \"sh '" + (root_ / "inner.sh").string() + "'\" /dev/null < /dev/null > '" +
+                                (root_ / "terminal").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string shown = read_file(c.terminal ? root_ / "terminal" : fs::path(errors));
+    if (c.shown) {
+      EXPECT_NE(shown.find("\r\033[Khueprep: "), std::string::npos) << shown;
+      EXPECT_NE(shown.find(" lines, "), std::string::npos) << shown;
+      EXPECT_NE(shown.find(" selected, "), std::string::npos) << shown;
+      EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;  // erased at the end
+    } else {
+      EXPECT_EQ(shown.find("hueprep: "), std::string::npos) << shown;
+    }
+    EXPECT_EQ(after_summary(read_file(root_ / "out")), after_summary(plain.out));
+  }
 }
 
 std::string repeated_catalogue(long lines) {
@@ -399,6 +424,24 @@ TEST_F(Run, VarDatThatCannotBeWrittenIsAFailureAndKeepsThePreviousFile) {
   EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
 }
 
+// A run stopped by a signal while it reads (here, waiting on a FIFO that no
+// one writes) leaves neither its temporary file nor a var.dat.
+TEST_F(Run, InterruptedRunLeavesNoTemporaryFile) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  write_file(dir_ / "var.dat", "previous\n");
+  const std::string command = "cd '" + dir_.string() + "' && { '" HUEPREP_BIN "' fifo 0.1 & } ; sleep 0.5; ls; kill -TERM $!; wait $!";
+  std::FILE* shell = popen(command.c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  char listing[256] = {};
+  const std::size_t got = std::fread(listing, 1, sizeof listing - 1, shell);
+  const int status = pclose(shell);
+  EXPECT_NE(std::string(listing, got).find("var.dat.tmp"), std::string::npos);  // it was there
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(files(), (std::set<std::string>{"fifo", "var.dat"}));
+  EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
+}
+
 TEST_F(Run, UnwritableStandardOutputIsAFailure) {
   write_file(dir_ / "cat.txt", worked_example);
   const run_result r = run("cat.txt\n0.1\n", "", "/dev/full");
@@ -419,6 +462,112 @@ TEST_F(Run, EdgeNumbersMatchTheModel) {
   for (const char* max_error : {"0.1", "1E39", "NaN", "1E-46"}) {
     SCOPED_TRACE(max_error);
     check_against_model(edge_catalogue(), max_error);
+  }
+}
+
+// The command line: each row gives the arguments and standard input, and
+// checks all of standard output, the start of standard error, the exit
+// status and the files left in the working directory.
+TEST_F(Run, CommandLine) {
+  const std::string one = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
+  const std::string two = one + line("21.3 .05 20.1 .02 19.2 .02 18.9 .02 18.7 .04");
+  const std::string header = std::string(80, '#') + "\n";
+  const reference_output model_one = reference_run(one, "cat.txt", 0.05f);
+  const reference_output model_two = reference_run(two, "two.txt", 0.1f);
+  const reference_output model_dash = reference_run(one, "-", 0.05f);
+  const reference_output model_three = reference_run(two + header + one, "three.txt", 0.1f);
+  const std::string usage = "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\nTry 'hueprep --help'";
+  const std::set<std::string> fixtures = {"-", "-o", "cat.txt", "two.txt", "three.txt", "sub"};
+  auto with = [&](std::initializer_list<std::string> more) {
+    std::set<std::string> s = fixtures;
+    s.insert(more);
+    return s;
+  };
+
+  struct Case {
+    std::string args, input, out, err;  // err: the start of standard error
+    int status;
+    std::set<std::string> files;
+  } cases[] = {
+      {"cat.txt 0.05", "", model_one.console, "", 0, with({"var.dat"})},
+      {"cat.txt", "\n0.05\n", prompt_error + model_one.console, "", 0, with({"var.dat"})},
+      {"cat.txt 0.05", "stdin is not read\n", model_one.console, "", 0, with({"var.dat"})},
+      {"cat.txt ' 0.05 words'", "", model_one.console, "", 0, with({"var.dat"})},
+      {"- 0.05", one, model_dash.console, "", 0, with({"var.dat"})},
+      {"./- 0.05", "", reference_run(one, "./-", 0.05f).console, "", 0, with({"var.dat"})},
+      {"", "-\n0.05\n", prompts + model_dash.console, "", 0, with({"var.dat"})},
+      {"-- -o 0.05", "", reference_run(one, "-o", 0.05f).console, "", 0, with({"var.dat"})},
+      {"-o out.dat cat.txt 0.05", "", model_one.console, "", 0, with({"out.dat"})},
+      {"cat.txt --output=sub/out.dat 0.05", "", model_one.console, "", 0, with({})},
+      {"-osub/out.dat --no-progress cat.txt 0.05", "", model_one.console, "", 0, with({})},
+      {"--max-rows 2 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},
+      {"--max-rows=3 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},
+      {"--max-rows 1 two.txt 0.1", "", " # hueprep: Too many selected objects: the tables hold 1 rows.\n",
+       "hueprep: more than 1 objects pass a maximum error of 0.1; give a smaller maximum error, or a larger limit "
+       "with --max-rows\n", 1, fixtures},
+      {"--max-rows 1000000000 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},
+      {"three.txt 0.1", "", model_three.console,
+       "hueprep: warning: reading stopped at line 3 of three.txt: columns 164-218 do not hold ten numbers; the rest "
+       "of the file was not read\n", 0, with({"var.dat"})},
+      {"cat.txt -- -1", "", reference_run(one, "cat.txt", -1.0f).console,
+       "hueprep: warning: no object was selected (maximum error -1)\n", 0, with({"var.dat"})},
+      {"", "cat.txt\r\n0.05\r\n", prompts + model_one.console, "", 0, with({"var.dat"})},
+      {"--help", "", "", "", 0, fixtures},
+      {"-h cat.txt 0.05", "", "", "", 0, fixtures},
+      {"--version", "", "hueprep " HUEPREP_VERSION "\n", "", 0, fixtures},
+      {"-V", "", "hueprep " HUEPREP_VERSION "\n", "", 0, fixtures},
+      {"--frobnicate cat.txt 0.05", "", "", "hueprep: unrecognized option '--frobnicate'\n" + usage, 2, fixtures},
+      {"-x cat.txt 0.05", "", "", "hueprep: invalid option -- 'x'\n" + usage, 2, fixtures},
+      {"cat.txt 0.05 -o", "", "", "hueprep: option requires an argument -- 'o'\n" + usage, 2, fixtures},
+      {"cat.txt 0.05 --max-rows", "", "", "hueprep: option '--max-rows' requires an argument\n" + usage, 2, fixtures},
+      {"--max-rows=0 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number", 2, fixtures},
+      {"--max-rows 1e6 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number", 2, fixtures},
+      {"--max-rows 2199023255553 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number", 2, fixtures},
+      {"cat.txt 0.05 extra", "", "", "hueprep: extra operand 'extra'\n" + usage, 2, fixtures},
+      {"cat.txt abc", "", "", "hueprep: MAX_ERROR is not a number: 'abc'\n" + usage, 2, fixtures},
+      {"cat.txt ''", "", "", "hueprep: MAX_ERROR is not a number: ''\n" + usage, 2, fixtures},
+      {"-", "0.05\n", "", "hueprep: reading the catalogue from standard input needs MAX_ERROR", 2, fixtures},
+      {"nope.txt 0.05", "", " # hueprep: Error reading file nope.txt.\n",
+       "hueprep: nope.txt: No such file or directory\n", 1, fixtures},
+      // The data file's place is tried first: a missing catalogue is not
+      // even opened.
+      {"-o nowhere/out.dat nope.txt 0.05", "", " # hueprep: Error writing file nowhere/out.dat.\n",
+       "hueprep: nowhere/out.dat: No such file or directory\n", 1, fixtures},
+      {"", "nope.txt\n0.05\n", prompts + " # hueprep: Error reading file nope.txt.\n",
+       "hueprep: nope.txt: No such file or directory\n", 1, fixtures},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args + " < " + c.input);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    fs::create_directories(dir_ / "sub");
+    for (const char* name : {"-", "-o", "cat.txt"}) write_file(dir_ / name, one);
+    write_file(dir_ / "two.txt", two);
+    write_file(dir_ / "three.txt", two + header + one);
+    const run_result r = run(c.input, "", "", c.args);
+    EXPECT_EQ(r.status, c.status);
+    if (c.args.find("-h") == 0 || c.args == "--help") {
+      EXPECT_EQ(r.out.rfind("Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find("Exit status:"), std::string::npos);
+      EXPECT_NE(r.out.find("--max-rows"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(files(), c.files);
+    if (c.args.find("sub/out.dat") != std::string::npos) {
+      EXPECT_EQ(read_file(dir_ / "sub/out.dat"), model_one.var_dat);
+      EXPECT_EQ(fs::directory_iterator(dir_ / "sub")->path().filename(), "out.dat");
+    }
+    if (c.args.find("--max-rows 1000000000") != std::string::npos) {
+#if !defined(HUEPREP_SANITIZE)
+      // 32 GB of rows reserved; memory follows the two rows used.
+      EXPECT_LT(r.max_rss_kb, 32 * 1024);
+#endif
+    }
   }
 }
 
@@ -453,6 +602,7 @@ TEST_F(Run, HostileInputs) {
     std::string first_line;  // after the prompts; a failure line is the last line
     int status;
     std::set<std::string> files;
+    std::string err;  // standard error: all of it, or its start when it is longer
     std::string setup = "";
     bool keeps_previous = false;
     std::string output = "";
@@ -475,55 +625,64 @@ TEST_F(Run, HostileInputs) {
   const std::string fifo = (root_ / "fifo").string();
   mkfifo(fifo.c_str(), 0600);
 
+  const std::string none = "";  // standard error stays empty
+  const std::string nothing_selected = "hueprep: warning: no object was selected (maximum error ";
+  const std::string stopped_at_1 = "hueprep: warning: reading stopped at line 1 of c: columns 164-218 do not hold ten numbers";
   std::vector<row> rows = {
-      {"an empty file", file("c", ""), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}},
-      {"random binary", file("c", random_bytes), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}},
-      {"a file of NUL bytes", file("c", std::string(1 << 20, '\0')), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}},
-      {"a 100 MB line without a line end", file("c", long_line), "c\n0.1\n", summary_line(1, "c", 1), 0, {"c", "var.dat"}},
+      {"an empty file", file("c", ""), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, nothing_selected + "0.1)\n"},
+      {"random binary", file("c", random_bytes), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
+      {"a file of NUL bytes", file("c", std::string(1 << 20, '\0')), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
+      {"a 100 MB line without a line end", file("c", long_line), "c\n0.1\n", summary_line(1, "c", 1), 0, {"c", "var.dat"}, none},
       {"lines of blanks only", file("c", std::string(643, ' ') + "\n" + std::string(643, ' ') + "\n"), "c\n0.1\n",
-       summary_line(0, "c", 0), 0, {"c", "var.dat"}},
-      {"CRLF line ends", file("c", crlf + crlf), "c\n0.1\n", summary_line(2, "c", 2), 0, {"c", "var.dat"}},
-      {"a name with leading blanks", file("  c", ok_line), "  c\n0.1\n", summary_line(1, "  c", 1), 0, {"  c", "var.dat"}},
+       summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
+      {"CRLF line ends", file("c", crlf + crlf), "c\n0.1\n", summary_line(2, "c", 2), 0, {"c", "var.dat"}, none},
+      {"a name with leading blanks", file("  c", ok_line), "  c\n0.1\n", summary_line(1, "  c", 1), 0, {"  c", "var.dat"}, none},
       {"a name with a NUL", file("c", ok_line), std::string("c\0d\n0.1\n", 8),
-       std::string(" # hueprep: Error reading file c\0d.\n", 36), 1, {"c"}},
+       std::string(" # hueprep: Error reading file c\0d.\n", 36), 1, {"c"}, std::string("hueprep: c\0d: Invalid argument\n", 31)},
       {"a name of 300 characters", file(long_name.substr(0, 255), ok_line), long_name + "\n0.1\n",
-       summary_line(1, long_name.substr(0, 255), 1), 0, {long_name.substr(0, 255), "var.dat"}},
+       summary_line(1, long_name.substr(0, 255), 1), 0, {long_name.substr(0, 255), "var.dat"}, none},
       {"a directory", [](const fs::path& d) { return fs::create_directory(d / "c"); }, "c\n0.1\n",
-       " # hueprep: Error reading file c.\n", 1, {"c"}},
-      {"a FIFO", file("c", ok_line + ok_line), fifo + "\n0.1\n", summary_line(2, fifo, 2), 0, {"c", "var.dat"},
+       " # hueprep: Error reading file c.\n", 1, {"c"}, "hueprep: c: Is a directory\n"},
+      {"a FIFO", file("c", ok_line + ok_line), fifo + "\n0.1\n", summary_line(2, fifo, 2), 0, {"c", "var.dat"}, none,
        "cat c > '" + fifo + "' &"},
       {"a file that opens but cannot be read", file("c", ""), "/proc/self/mem\n0.1\n",
-       " # hueprep: Error reading file /proc/self/mem.\n", 1, {"c"}},
+       " # hueprep: Error reading file /proc/self/mem.\n", 1, {"c"}, "hueprep: /proc/self/mem: Input/output error\n"},
       {"var.dat is a directory", [&](const fs::path& d) { write_file(d / "c", ok_line); return fs::create_directory(d / "var.dat"); },
-       "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"}},
+       "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"}, "hueprep: var.dat: Is a directory\n"},
       {"a read-only place", [&](const fs::path& d) {
          if (!mount_tmpfs(d, "1m")) return false;
          write_file(d / "c", ok_line);
          write_file(d / "var.dat", previous);
          return std::system(("mount -o remount,ro '" + d.string() + "'").c_str()) == 0;
-       }, "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"}, "", true},
+       }, "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"}, "hueprep: var.dat: Read-only file system\n", "", true},
       {"a disk that fills while writing", [&](const fs::path& d) {
          if (!mount_tmpfs(d, "64k")) return false;
          write_file(outside, repeated_catalogue(2000));
          write_file(d / "var.dat", previous);
          return true;
-       }, outside.string() + "\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"var.dat"}, "", true},
-      {"standard output on a full device", file("c", ok_line), "c\n0.1\n", "", 1, {"c"}, "", false, "/dev/full"},
+       }, outside.string() + "\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"var.dat"},
+       "hueprep: var.dat: No space left on device\n", "", true},
+      {"standard output on a full device", file("c", ok_line), "c\n0.1\n", "", 1, {"c"},
+       " # hueprep: Error writing standard output.\n", "", false, "/dev/full"},
       {"exactly 300000 selected objects", file("c", repeated_catalogue(300000)), "c\n0.1\n",
-       summary_line(300000, "c", 300000), 0, {"c", "var.dat"}},
+       summary_line(300000, "c", 300000), 0, {"c", "var.dat"}, none},
       {"300001 selected objects", [&](const fs::path& d) {
          write_file(d / "c", repeated_catalogue(300001));
          write_file(d / "var.dat", previous);
          return true;
-       }, "c\n0.1\n", " # hueprep: Too many selected objects: the tables hold 300000 rows.\n", 1, {"c", "var.dat"}, "", true},
-      {"numbers at the edges of the single range", file("c", edges), "c\n0.1\n", summary_line(4, "c", 2), 0, {"c", "var.dat"}},
-      {"a maximum error of 1E39", file("c", edges), "c\n1E39\n", summary_line(4, "c", 3), 0, {"c", "var.dat"}},
-      {"a maximum error of 1E-46", file("c", edges), "c\n1E-46\n", summary_line(4, "c", 0), 0, {"c", "var.dat"}},
-      {"a maximum error of NaN", file("c", edges), "c\nNaN\n", summary_line(4, "c", 3), 0, {"c", "var.dat"}},
-      {"a maximum error of -Inf", file("c", edges), "c\n-Inf\n", summary_line(4, "c", 0), 0, {"c", "var.dat"}},
+       }, "c\n0.1\n", " # hueprep: Too many selected objects: the tables hold 300000 rows.\n", 1, {"c", "var.dat"},
+       "hueprep: more than 300000 objects pass a maximum error of 0.1; give a smaller maximum error, or a larger "
+       "limit with --max-rows\n", "", true},
+      {"numbers at the edges of the single range", file("c", edges), "c\n0.1\n", summary_line(4, "c", 2), 0, {"c", "var.dat"}, none},
+      {"a maximum error of 1E39", file("c", edges), "c\n1E39\n", summary_line(4, "c", 3), 0, {"c", "var.dat"}, none},
+      {"a maximum error of 1E-46", file("c", edges), "c\n1E-46\n", summary_line(4, "c", 0), 0, {"c", "var.dat"},
+       nothing_selected + "0)\n"},
+      {"a maximum error of NaN", file("c", edges), "c\nNaN\n", summary_line(4, "c", 3), 0, {"c", "var.dat"}, none},
+      {"a maximum error of -Inf", file("c", edges), "c\n-Inf\n", summary_line(4, "c", 0), 0, {"c", "var.dat"},
+       nothing_selected + "-inf)\n"},
       {"a maximum error of 10,000 digits", file("c", edges), "c\n" + ten_thousand_digits + "\n",
-       summary_line(4, "c", 2), 0, {"c", "var.dat"}},
-      {"a maximum error of 3.4028235E38", file("c", edges), "c\n3.4028235E38\n", summary_line(4, "c", 2), 0, {"c", "var.dat"}},
+       summary_line(4, "c", 2), 0, {"c", "var.dat"}, none},
+      {"a maximum error of 3.4028235E38", file("c", edges), "c\n3.4028235E38\n", summary_line(4, "c", 2), 0, {"c", "var.dat"}, none},
   };
 
   for (const row& r : rows) {
@@ -543,12 +702,14 @@ TEST_F(Run, HostileInputs) {
       const std::string after = result.out.substr(prompts.size());
       if (r.status == 0) {
         EXPECT_EQ(after.substr(0, r.first_line.size()), r.first_line);
-        EXPECT_EQ(result.err, "");
       } else {
         EXPECT_EQ(after.substr(after.size() - std::min(after.size(), r.first_line.size())), r.first_line);
       }
+    }
+    if (r.err.empty()) {
+      EXPECT_EQ(result.err, "");
     } else {
-      EXPECT_EQ(result.err, " # hueprep: Error writing standard output.\n");
+      EXPECT_EQ(result.err.substr(0, r.err.size()), r.err);
     }
     EXPECT_EQ(files(), r.files);
     if (r.keeps_previous) {

@@ -1,0 +1,127 @@
+#include "hueprep/command_line.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hueprep/text/free_format.h"
+
+namespace hueprep {
+namespace {
+
+enum long_only { max_rows_option = 256, progress_option, no_progress_option };
+
+constexpr option options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"output", required_argument, nullptr, 'o'},
+    {"max-rows", required_argument, nullptr, max_rows_option},
+    {"progress", no_argument, nullptr, progress_option},
+    {"no-progress", no_argument, nullptr, no_progress_option},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[gnu::format(printf, 1, 2)]] command_action usage_error(const char* format, ...) {
+  std::fputs("hueprep: ", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputs("\nUsage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
+             "Try 'hueprep --help' for more information.\n",
+             stderr);
+  return command_action::usage_error;
+}
+
+// A row count: decimal digits only, 1 to most_rows.
+bool parse_rows(const char* text, std::int64_t& rows) {
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < 1 || value > most_rows) return false;
+  rows = value;
+  return true;
+}
+
+}  // namespace
+
+command_action parse_command_line(int argc, char** argv, command_line& line) {
+  opterr = 0;  // the messages below name the program the same way every time
+  for (;;) {
+    int long_index = -1;
+    const int c = getopt_long(argc, argv, ":ho:V", options, &long_index);
+    if (c == -1) break;
+    switch (c) {
+      case 'h': return command_action::help;
+      case 'V': return command_action::version;
+      case 'o':
+        if (*optarg == '\0') return usage_error("an empty output file name");
+        line.output = optarg;
+        break;
+      case max_rows_option:
+        if (!parse_rows(optarg, line.max_rows))
+          return usage_error("--max-rows needs a whole number of rows from 1 to 2^40, not '%s'", optarg);
+        break;
+      case progress_option: line.progress = progress_mode::on; break;
+      case no_progress_option: line.progress = progress_mode::off; break;
+      case ':':
+        // optopt holds a long option's value, not its name.
+        if (std::strncmp(argv[optind - 1], "--", 2) == 0)
+          return usage_error("option '%s' requires an argument", argv[optind - 1]);
+        return usage_error("option requires an argument -- '%c'", optopt);
+      default:
+        if (optopt != 0) return usage_error("invalid option -- '%c'", optopt);
+        return usage_error("unrecognized option '%s'", argv[optind - 1]);
+    }
+  }
+  const int arguments = argc - optind;
+  if (arguments > 2) return usage_error("extra operand '%s'", argv[optind + 2]);
+  if (arguments >= 1) line.catalogue = argv[optind];
+  if (arguments == 2) {
+    const char* text = argv[optind + 1];
+    float value;
+    if (text::read_reals(text, text + std::strlen(text), &value, 1) != text::read_status::ok)
+      return usage_error("MAX_ERROR is not a number: '%s'", text);
+    line.max_error = value;
+  }
+  if (line.catalogue == "-" && !line.max_error)
+    return usage_error("reading the catalogue from standard input needs MAX_ERROR on the command line");
+  return command_action::run;
+}
+
+void print_help(std::FILE* out) {
+  std::fputs(
+      "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
+      "Select the objects of a u, g, r, i, z catalogue whose magnitudes are valid and\n"
+      "whose four colour errors are at most MAX_ERROR; centre their colour indices\n"
+      "u-g, g-r, g-i, g-z, write them with their errors to var.dat and print their\n"
+      "averages and covariance matrix.\n"
+      "\n"
+      "CATALOGUE and MAX_ERROR answer the two questions the program otherwise asks\n"
+      "on standard output; a CATALOGUE of - reads standard input (then MAX_ERROR\n"
+      "must be given too; a file named - is ./-).\n"
+      "\n"
+      "  -o, --output=FILE   write the data file to FILE instead of var.dat\n"
+      "      --max-rows=N    hold up to N selected objects (default 300000)\n"
+      "      --progress      show a progress line on standard error\n"
+      "      --no-progress   never show it (default: only on a terminal)\n"
+      "  -h, --help          display this help and exit\n"
+      "  -V, --version       output version information and exit\n"
+      "\n"
+      "Exit status:\n"
+      "  0  success\n"
+      "  1  a failure: no answer, a catalogue that cannot be read, too many\n"
+      "     selected objects, or a data file that cannot be written\n"
+      "  2  a wrong command line\n"
+      "\n"
+      "Example:\n"
+      "  hueprep -o colours.dat catalogue.txt 0.1\n",
+      out);
+}
+
+}  // namespace hueprep

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "hueprep/tables.h"
+
+namespace hueprep {
+
+enum class progress_mode { automatic, on, off };
+
+// What the command line asks for. An answer it gives is not asked for in the
+// dialogue.
+struct command_line {
+  std::optional<std::string> catalogue;  // "-" reads standard input
+  std::optional<float> max_error;
+  std::string output = "var.dat";
+  std::int64_t max_rows = default_rows;
+  progress_mode progress = progress_mode::automatic;
+};
+
+enum class command_action { run, help, version, usage_error };
+
+// Reads the options and arguments (getopt_long conventions: clustering,
+// `--`, `--option=value`). On a usage error the reason has been written to
+// standard error, followed by the short usage.
+command_action parse_command_line(int argc, char** argv, command_line& line);
+
+// The full help text, for --help.
+void print_help(std::FILE* out);
+
+}  // namespace hueprep
