@@ -13,6 +13,7 @@
 #include "hueprep/colours.h"
 #include "hueprep/line_reader.h"
 #include "hueprep/progress.h"
+#include "hueprep/source/catalogue_text.h"
 #include "hueprep/text/free_format.h"
 #include "hueprep/text/layout_reader.h"
 
@@ -30,7 +31,7 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
   for (;;) {
     const line_status status = lines.next(line);
     if (status == line_status::failed)
-      return {catalogue_status::read_failed, false, std::strerror(lines.error())};
+      return {catalogue_status::read_failed, false, lines.failure()};
     if (status == line_status::end) return {};
     if (line.size() <= slice_begin) return {catalogue_status::read, true};
     float record[10];
@@ -63,12 +64,23 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
 
 // The reading buffer. The kernel copies the whole catalogue into it, which
 // goes faster into a huge page than into 4 KB pages. One reading at a time.
+constexpr std::size_t read_buffer_size = 256 * 1024;
 char* read_buffer() {
-  alignas(huge_page) static char buffer[line_reader::capacity];
+  alignas(huge_page) static char buffer[read_buffer_size];
   static const int advised = ::madvise(buffer, sizeof buffer, MADV_HUGEPAGE);
   static_cast<void>(advised);
   return buffer;
 }
+
+// Keeps the progress line up to date as the line reader fills its buffer.
+struct progress_hook {
+  progress* shown;
+  const catalogue_text* file;
+  static void filled(void* context, std::uint64_t text_bytes) {
+    const auto* hook = static_cast<const progress_hook*>(context);
+    hook->shown->update(hook->file->file_bytes(), text_bytes);
+  }
+};
 
 }  // namespace
 
@@ -88,12 +100,26 @@ int open_catalogue(std::string_view name) {
 catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
                                  catalogue_counts& counts, std::FILE* terminal) {
   counts = {};
+  catalogue_text file(fd);
+  if (!file.open()) return {catalogue_status::read_failed, false, file.failure()};
   // The size, when the catalogue is a regular file, lets progress show a percentage.
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  progress shown(counts, sized ? static_cast<std::int64_t>(info.st_size) : -1, terminal);
-  line_reader lines(fd, read_buffer(), &shown);
-  return select_lines(lines, max_error, tables, counts);
+  progress shown(counts.read, counts.selected, sized ? static_cast<std::int64_t>(info.st_size) : -1, terminal);
+  progress_hook hook{&shown, &file};
+  line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
+  const catalogue_outcome outcome = select_lines(lines, max_error, tables, counts);
+  // A compressed stream is checked only as it is decompressed, so garbage
+  // from a corrupt one can end the reading before its check fails: when
+  // reading stops early, the rest of the stream is decompressed all the
+  // same, and a stream that fails there is a read failure, not an end.
+  if (outcome.stopped_early && file.format() != compression::none) {
+    std::ptrdiff_t n;
+    while ((n = file.text().read(read_buffer(), read_buffer_size)) > 0) {
+    }
+    if (n < 0) return {catalogue_status::read_failed, false, file.text().failure()};
+  }
+  return outcome;
 }
 
 }  // namespace hueprep

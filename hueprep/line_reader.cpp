@@ -1,33 +1,23 @@
 #include "hueprep/line_reader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-
-#include "hueprep/progress.h"
 
 namespace hueprep {
 
 bool line_reader::fill() {
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_ + end_, capacity - end_);
-    if (n > 0) {
-      end_ += static_cast<std::size_t>(n);
-      bytes_read_ += static_cast<std::size_t>(n);
-      if (observer_ != nullptr) observer_->update(bytes_read_);
-      return true;
-    }
-    if (n == 0) {
-      eof_ = true;
-      return true;
-    }
-    if (errno != EINTR) {
-      error_ = errno;
-      failed_ = true;
-      return false;
-    }
+  const std::ptrdiff_t n = source_.read(buffer_ + end_, capacity_ - end_);
+  if (n < 0) {
+    failed_ = true;
+    return false;
   }
+  if (n == 0) {
+    eof_ = true;
+    return true;
+  }
+  end_ += static_cast<std::size_t>(n);
+  bytes_read_ += static_cast<std::size_t>(n);
+  if (on_fill_ != nullptr) on_fill_(context_, bytes_read_);
+  return true;
 }
 
 line_status line_reader::next_slow(std::string_view& line) {
@@ -63,7 +53,7 @@ line_status line_reader::next_slow(std::string_view& line) {
       end_ -= begin_;
       begin_ = 0;
     }
-    if (end_ == capacity) {
+    if (end_ == capacity_) {
       line = std::string_view(buffer_, end_);
       begin_ = end_;
       skipping_ = true;

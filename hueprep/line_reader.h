@@ -1,26 +1,29 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
-namespace hueprep {
+#include "hueprep/source/byte_source.h"
 
-class progress;
+namespace hueprep {
 
 enum class line_status { ok, end, failed };
 
-// Splits a file descriptor into lines through one fixed buffer: no per-line
+// Splits a byte source into lines through one fixed buffer: no per-line
 // allocation or copy, whatever the line lengths. A line longer than the
 // buffer is handed out as its first `capacity` bytes and the rest skipped.
-// A last line without a line end is a line. Works on pipes: it only reads.
+// A last line without a line end is a line. The line end is the line feed
+// alone; a CR before it stays part of the line.
 class line_reader {
  public:
-  static constexpr std::size_t capacity = 256 * 1024;
+  // Told, after each read from the source, of the bytes delivered so far.
+  using fill_callback = void (*)(void* context, std::uint64_t bytes_read);
 
   // Reads through `buffer`, of `capacity` bytes, owned by the caller.
-  // `observer`, when given, hears of every read with the bytes so far.
-  line_reader(int fd, char* buffer, progress* observer = nullptr)
-      : fd_(fd), observer_(observer), buffer_(buffer) {}
+  line_reader(byte_source& source, char* buffer, std::size_t capacity,
+              fill_callback on_fill = nullptr, void* context = nullptr)
+      : source_(source), on_fill_(on_fill), context_(context), buffer_(buffer), capacity_(capacity) {}
   line_reader(const line_reader&) = delete;
   line_reader& operator=(const line_reader&) = delete;
 
@@ -38,26 +41,27 @@ class line_reader {
     return next_slow(line);
   }
 
-  // The errno of a failed read.
-  int error() const { return error_; }
+  // Why reading failed, once next() has said so.
+  const char* failure() const { return source_.failure(); }
 
-  // Bytes taken from the descriptor so far.
+  // Bytes taken from the source so far.
   std::size_t bytes_read() const { return bytes_read_; }
 
  private:
   line_status next_slow(std::string_view& line);
   bool fill();
 
-  int fd_;
-  progress* observer_;
+  byte_source& source_;
+  fill_callback on_fill_;
+  void* context_;
   std::size_t begin_ = 0;  // first byte not yet handed out
   std::size_t end_ = 0;    // end of the bytes in the buffer
   std::size_t bytes_read_ = 0;
-  int error_ = 0;
   bool eof_ = false;
   bool failed_ = false;
   bool skipping_ = false;  // inside an over-long line already handed out
   char* buffer_;
+  std::size_t capacity_;
 };
 
 }  // namespace hueprep

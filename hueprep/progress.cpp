@@ -16,8 +16,10 @@ void format_bytes(char* out, std::size_t size, double bytes) {
 
 }  // namespace
 
-progress::progress(const catalogue_counts& counts, std::int64_t total_bytes, std::FILE* terminal)
-    : counts_(counts),
+progress::progress(const std::int64_t& lines, const std::int64_t& selected, std::int64_t total_bytes,
+                   std::FILE* terminal)
+    : lines_(lines),
+      selected_(selected),
       total_bytes_(total_bytes),
       terminal_(terminal),
       start_(clock::now()),
@@ -31,27 +33,32 @@ progress::~progress() {
   }
 }
 
-void progress::refresh(std::uint64_t bytes_read) {
+void progress::refresh(std::uint64_t file_bytes, std::uint64_t text_bytes) {
   const clock::time_point now = clock::now();
   if (now < next_) return;
   next_ = now + interval;
   shown_ = true;
 
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  char done[32], rate[32], line[160];
-  format_bytes(done, sizeof done, static_cast<double>(bytes_read));
-  format_bytes(rate, sizeof rate, static_cast<double>(bytes_read) / seconds);
+  char done[32], rate[32], line[200];
+  format_bytes(done, sizeof done, static_cast<double>(file_bytes));
+  format_bytes(rate, sizeof rate, static_cast<double>(text_bytes) / seconds);
   int n = std::snprintf(line, sizeof line, "\r\033[Khueprep: ");
   if (total_bytes_ > 0) {
     char total[32];
     format_bytes(total, sizeof total, static_cast<double>(total_bytes_));
     n += std::snprintf(line + n, sizeof line - n, "%3.0f%% %s of %s, ",
-                       100.0 * static_cast<double>(bytes_read) / static_cast<double>(total_bytes_), done, total);
+                       100.0 * static_cast<double>(file_bytes) / static_cast<double>(total_bytes_), done, total);
   } else {
     n += std::snprintf(line + n, sizeof line - n, "%s, ", done);
   }
+  if (text_bytes != file_bytes) {
+    char text[32];
+    format_bytes(text, sizeof text, static_cast<double>(text_bytes));
+    n += std::snprintf(line + n, sizeof line - n, "%s of text, ", text);
+  }
   std::snprintf(line + n, sizeof line - n, "%lld lines, %lld selected, %s/s",
-                static_cast<long long>(counts_.read), static_cast<long long>(counts_.selected), rate);
+                static_cast<long long>(lines_), static_cast<long long>(selected_), rate);
   std::fputs(line, terminal_);
   std::fflush(terminal_);
 }

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hueprep/catalogue.h"
-
 namespace hueprep {
 
 // One self-overwriting line on a terminal while a long catalogue is read:
@@ -12,23 +10,28 @@ namespace hueprep {
 // second, erased at the end.
 class progress {
  public:
-  // `total_bytes` is the catalogue's size, or -1 when it is not known (a
+  // `lines` and `selected` are the counts to show, updated by the reader;
+  // `total_bytes` is the catalogue file's size, or -1 when it is not known (a
   // pipe); `terminal` is where to show the line, or nullptr for nowhere.
-  progress(const catalogue_counts& counts, std::int64_t total_bytes, std::FILE* terminal);
+  progress(const std::int64_t& lines, const std::int64_t& selected, std::int64_t total_bytes,
+           std::FILE* terminal);
   progress(const progress&) = delete;
   progress& operator=(const progress&) = delete;
   ~progress();
 
-  // Called with the bytes read so far; cheap when nothing is due.
-  void update(std::uint64_t bytes_read) {
-    if (terminal_ != nullptr) refresh(bytes_read);
+  // Called with the bytes of the file read so far and, for a compressed
+  // catalogue, the bytes of text they gave (for text, the same number);
+  // cheap when nothing is due.
+  void update(std::uint64_t file_bytes, std::uint64_t text_bytes) {
+    if (terminal_ != nullptr) refresh(file_bytes, text_bytes);
   }
 
  private:
-  void refresh(std::uint64_t bytes_read);
+  void refresh(std::uint64_t file_bytes, std::uint64_t text_bytes);
 
   using clock = std::chrono::steady_clock;
-  const catalogue_counts& counts_;
+  const std::int64_t& lines_;
+  const std::int64_t& selected_;
   std::int64_t total_bytes_;
   std::FILE* terminal_;
   bool shown_ = false;

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstddef>
+
+namespace hueprep {
+
+// Where the line reader's bytes come from: a descriptor, or a decompressor
+// fed by one. Reads only forward, so pipes and FIFOs serve as well as files.
+class byte_source {
+ public:
+  virtual ~byte_source() = default;
+
+  // Reads up to `size` (> 0) bytes into `out`: the number read, 0 at the end
+  // of the data, or -1 when the data cannot be read (failure() tells why).
+  virtual std::ptrdiff_t read(char* out, std::size_t size) = 0;
+
+  // Why the last read returned -1, in words for a person.
+  virtual const char* failure() const = 0;
+};
+
+}  // namespace hueprep

@@ -1,0 +1,32 @@
+#include "hueprep/source/catalogue_text.h"
+
+#include <sched.h>
+
+namespace hueprep {
+namespace {
+
+bool second_cpu() {
+  cpu_set_t cpus;
+  return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
+}
+
+}  // namespace
+
+bool catalogue_text::open() {
+  const unsigned char* head;
+  const std::ptrdiff_t size = file_.peek(head, compression_magic_size);
+  if (size < 0) return false;
+  format_ = detect_compression(head, static_cast<std::size_t>(size));
+  if (format_ == compression::none) return true;
+  decompressor_ = make_decompressor(format_, file_);
+  text_ = decompressor_.get();
+  // Reading text from the page cache costs little next to decompressing it,
+  // so the two overlap well on two CPUs.
+  if (second_cpu()) {
+    ahead_ = std::make_unique<threaded_source>(*decompressor_);
+    text_ = ahead_.get();
+  }
+  return true;
+}
+
+}  // namespace hueprep

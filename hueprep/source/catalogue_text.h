@@ -1,0 +1,37 @@
+#pragma once
+#include <memory>
+
+#include "hueprep/source/byte_source.h"
+#include "hueprep/source/compression.h"
+#include "hueprep/source/descriptor_source.h"
+#include "hueprep/source/threaded_source.h"
+
+namespace hueprep {
+
+// The text of a catalogue file: the file's bytes, or, when its first bytes
+// are those of a gzip, bzip2, xz or zstd stream, its decompressed bytes,
+// decompressed on a second thread when the process may use a second CPU.
+class catalogue_text {
+ public:
+  explicit catalogue_text(int fd) : file_(fd) {}
+
+  // Looks at the first bytes and sets up the decompression. False when the
+  // file cannot be read (failure() tells why).
+  bool open();
+
+  byte_source& text() { return *text_; }
+  const char* failure() const { return file_.failure(); }
+  compression format() const { return format_; }
+
+  // Bytes taken from the file so far (compressed bytes, for a compressed one).
+  std::uint64_t file_bytes() const { return file_.bytes_read(); }
+
+ private:
+  descriptor_source file_;
+  compression format_ = compression::none;
+  std::unique_ptr<byte_source> decompressor_;
+  std::unique_ptr<threaded_source> ahead_;
+  byte_source* text_ = &file_;
+};
+
+}  // namespace hueprep

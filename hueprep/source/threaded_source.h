@@ -1,0 +1,52 @@
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "hueprep/source/byte_source.h"
+
+namespace hueprep {
+
+// Reads another source on a second thread, a few chunks ahead of the reader,
+// so that decompressing and reading the lines overlap. Memory stays at
+// `chunks` x `chunk_size` bytes, however long the data.
+class threaded_source final : public byte_source {
+ public:
+  static constexpr std::size_t chunk_size = 1 << 20;
+  static constexpr int chunks = 4;
+
+  // `inner` is read only by the second thread from now on, until this is
+  // destroyed.
+  explicit threaded_source(byte_source& inner);
+  ~threaded_source() override;
+
+  std::ptrdiff_t read(char* out, std::size_t size) override;
+  const char* failure() const override { return failure_; }
+
+ private:
+  struct chunk {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;   // bytes filled
+    bool last = false;      // the data ends after this chunk
+    bool failed = false;    // reading failed after this chunk's bytes
+  };
+
+  void fill_chunks();
+
+  byte_source& inner_;
+  chunk ring_[chunks];
+  // Chunks [taken_, filled_) are full and waiting; the worker fills chunk
+  // filled_ % chunks once fewer than `chunks` are waiting or being read.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t filled_ = 0;  // chunks the worker has filled
+  std::size_t taken_ = 0;   // chunks the reader has finished
+  bool stopping_ = false;
+  std::size_t offset_ = 0;  // read position in chunk taken_
+  const char* failure_ = "";
+  std::thread worker_;
+};
+
+}  // namespace hueprep

@@ -1,0 +1,167 @@
+// The line reader on a small buffer and sources that deliver their bytes in
+// awkward pieces; the format detection; the second-thread reader against a
+// direct reading.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hueprep/line_reader.h"
+#include "hueprep/source/compression.h"
+#include "hueprep/source/threaded_source.h"
+
+namespace {
+
+using namespace hueprep;
+
+// Hands out `data` at most `step` bytes per read, then the end, or a failure
+// when `fails` is set.
+class scripted_source final : public byte_source {
+ public:
+  scripted_source(std::string data, std::size_t step, bool fails = false)
+      : data_(std::move(data)), step_(step), fails_(fails) {}
+  std::ptrdiff_t read(char* out, std::size_t size) override {
+    const std::size_t n = std::min({size, step_, data_.size() - pos_});
+    if (n == 0) return fails_ ? -1 : 0;
+    data_.copy(out, n, pos_);
+    pos_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  const char* failure() const override { return "scripted failure"; }
+
+ private:
+  std::string data_;
+  std::size_t step_, pos_ = 0;
+  bool fails_;
+};
+
+struct reading {
+  std::vector<std::string> lines;
+  line_status last = line_status::ok;
+  std::uint64_t bytes = 0;
+};
+
+reading read_lines(byte_source& source, std::size_t capacity) {
+  std::vector<char> buffer(capacity);
+  line_reader reader(source, buffer.data(), capacity);
+  reading r;
+  std::string_view line;
+  while ((r.last = reader.next(line)) == line_status::ok) r.lines.emplace_back(line);
+  r.bytes = reader.bytes_read();
+  return r;
+}
+
+TEST(LineReader, EdgesOfASmallBuffer) {
+  constexpr std::size_t capacity = 16;
+  const std::string full(capacity, 'f');
+  struct Case {
+    const char* what;
+    std::string data;
+    std::size_t step;
+    std::vector<std::string> lines;
+    bool fails = false;
+  } cases[] = {
+      {"an empty source", "", 64, {}},
+      {"short lines", "a\nbb\n\nccc\n", 64, {"a", "bb", "", "ccc"}},
+      {"a line split across reads", "abcdefgh\nij\n", 5, {"abcdefgh", "ij"}},
+      {"one byte per read", "abc\nde\n\nf", 1, {"abc", "de", "", "f"}},
+      {"a line of the buffer's size", full + "\nnext\n", 64, {full, "next"}},
+      {"a line of the buffer's size, one byte per read", full + "\nnext\n", 1, {full, "next"}},
+      {"a line one byte shorter than the buffer", full.substr(1) + "\nnext\n", 3, {full.substr(1), "next"}},
+      {"a line longer than the buffer: its start, the rest skipped", "x\n" + full + "tail of it\nnext\n", 7,
+       {"x", full, "next"}},
+      {"a line of the buffer's size without its line end", full, 4, {full}},
+      {"a last line without its line end", "a\nlast", 64, {"a", "last"}},
+      {"CR LF: the CR stays in the line", "a\r\nb\r\n", 64, {"a\r", "b\r"}},
+      {"a failure after two lines", "a\nb\nc", 64, {"a", "b"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted_source source(c.data, c.step, c.fails);
+    const reading r = read_lines(source, capacity);
+    EXPECT_EQ(r.lines, c.lines);
+    EXPECT_EQ(r.last, c.fails ? line_status::failed : line_status::end);
+    if (!c.fails) {
+      EXPECT_EQ(r.bytes, c.data.size());
+    }
+  }
+}
+
+// Every piece size, against lines split by hand, over data with lines of
+// every length up to past the buffer's.
+TEST(LineReader, SameLinesWhateverThePieces) {
+  constexpr std::size_t capacity = 32;
+  std::mt19937 rng(7);
+  std::string data;
+  std::vector<std::string> expected;
+  for (int k = 0; k < 300; ++k) {
+    std::string line(rng() % 50, 'a');
+    for (char& ch : line) ch = static_cast<char>('a' + rng() % 26);
+    data += line + '\n';
+    expected.push_back(line.substr(0, capacity));
+  }
+  for (std::size_t step = 1; step <= 70; ++step) {
+    SCOPED_TRACE(step);
+    scripted_source source(data, step);
+    EXPECT_EQ(read_lines(source, capacity).lines, expected);
+  }
+}
+
+TEST(Compression, ToldByTheFirstBytesOnly) {
+  struct Case { std::string head; compression format; } cases[] = {
+      {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10), compression::gzip},
+      {std::string("\x1f\x8b\x07\0\0\0\0\0\0\x03", 10), compression::none},  // no other method exists
+      {std::string("\x1f\x8b", 2), compression::none},
+      {"BZh91AY&SY", compression::bzip2},
+      {std::string("BZh9\x17\x72\x45\x38\x50\x90", 10), compression::bzip2},  // an empty stream
+      {"BZh9 hello", compression::none},
+      {"BZh91AY&S", compression::none},
+      {"BZh01AY&SY", compression::none},
+      {std::string("\xfd" "7zXZ\0\0\x04", 8), compression::xz},
+      {"\xfd" "7zXZ", compression::none},
+      {"\x28\xb5\x2f\xfd\x24", compression::zstd},
+      {"\x5e\x2a\x4d\x18\x00", compression::zstd},  // a skippable frame
+      {"\x28\xb5\x2f", compression::none},
+      {"SDSS J012345.67+012345.6 1237650000000000000", compression::none},
+      {"", compression::none},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detect_compression(reinterpret_cast<const unsigned char*>(c.head.data()), c.head.size()), c.format)
+        << c.head;
+  }
+}
+
+// The second thread hands out the same bytes, and the same end or failure,
+// as the source read directly, over several chunks.
+TEST(ThreadedSource, SameBytesAsTheSourceItself) {
+  std::mt19937 rng(3);
+  std::string data(threaded_source::chunk_size * 5 + 12345, '\0');
+  for (char& ch : data) ch = static_cast<char>(rng() % 64 == 0 ? '\n' : 'a' + rng() % 26);
+  for (const bool fails : {false, true}) {
+    for (const std::size_t step : {std::size_t{1} << 20, std::size_t{4093}}) {
+      SCOPED_TRACE(step);
+      scripted_source direct(data, step, fails), inner(data, step, fails);
+      threaded_source ahead(inner);
+      const reading a = read_lines(direct, 4096), b = read_lines(ahead, 4096);
+      EXPECT_EQ(a.lines, b.lines);
+      EXPECT_EQ(a.last, b.last);
+      EXPECT_EQ(b.last, fails ? line_status::failed : line_status::end);
+      if (fails) {
+        EXPECT_STREQ(ahead.failure(), "scripted failure");
+      }
+    }
+  }
+}
+
+// Stopping early: the second thread is stopped and joined while it still
+// has data to read.
+TEST(ThreadedSource, StopsWhenDestroyedEarly) {
+  scripted_source inner(std::string(threaded_source::chunk_size * 20, 'x'), 65536);
+  threaded_source ahead(inner);
+  char some[100];
+  EXPECT_EQ(ahead.read(some, sizeof some), 100);
+}
+
+}  // namespace
