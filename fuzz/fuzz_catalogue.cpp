@@ -1,9 +1,11 @@
-// The catalogue reader on arbitrary file contents: no crash, and the same
-// counts and rows as a plain reading that splits the whole file into lines
-// first and reads each value slice with read_reals.
+// The catalogue reader on arbitrary file contents, compressed ones included:
+// no crash, and the same counts and rows as a plain reading that decompresses
+// the whole file, splits it into lines and reads each value slice with
+// read_reals; a compressed stream that fails to decompress is a read failure.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "hueprep/catalogue.h"
 #include "hueprep/colours.h"
+#include "hueprep/source/compression.h"
 #include "hueprep/text/free_format.h"
 
 namespace {
@@ -50,6 +53,38 @@ plain_result plain_reading(const std::string& file, float max_error) {
   return r;
 }
 
+// The whole text of the file, read without a second thread; false when the
+// compressed stream is broken.
+class whole_source final : public hueprep::byte_source {
+ public:
+  explicit whole_source(const std::string& data) : data_(data) {}
+  std::ptrdiff_t read(char* out, std::size_t size) override {
+    const std::size_t n = data_.copy(out, size, pos_);
+    pos_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  const char* failure() const override { return ""; }
+
+ private:
+  const std::string& data_;
+  std::size_t pos_ = 0;
+};
+
+bool whole_text(const std::string& file, std::string& text) {
+  const auto format = hueprep::detect_compression(reinterpret_cast<const unsigned char*>(file.data()),
+                                                  std::min(file.size(), hueprep::compression_magic_size));
+  if (format == hueprep::compression::none) {
+    text = file;
+    return true;
+  }
+  whole_source compressed(file);
+  const auto decompressor = hueprep::make_decompressor(format, compressed);
+  char buffer[65536];
+  std::ptrdiff_t n;
+  while ((n = decompressor->read(buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  return n == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,9 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hueprep::catalogue_counts counts;
   const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts);
   close(fd);
+  std::string text;
+  if (!whole_text(file, text)) {
+    if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
+    return 0;
+  }
   if (outcome.status != hueprep::catalogue_status::read) std::abort();
   if (counts.selected > counts.read) std::abort();
-  const plain_result plain = plain_reading(file, max_error);
+  const plain_result plain = plain_reading(text, max_error);
   if (plain.read != counts.read || plain.selected != counts.selected) std::abort();
   return 0;
 }

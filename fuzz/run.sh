@@ -11,7 +11,7 @@ top=$(dirname "$here")
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(free_format fields catalogue ordperm)
+((${#targets[@]})) || targets=(free_format fields catalogue decompress ordperm)
 build=${FUZZ_BUILD:-$top/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -571,6 +571,92 @@ TEST_F(Run, CommandLine) {
   }
 }
 
+// Compressed catalogues, told by their first bytes: the same report and data
+// file as the text, by name and through a pipe; several members or streams
+// one after another; and every way a stream can be broken is a read failure
+// that leaves the previous data file as it was.
+TEST_F(Run, CompressedCatalogues) {
+  const fs::path text = dir_ / "cat.txt";
+  ASSERT_EQ(std::system(("'" MAKE_CATALOGUE_BIN "' 3000 11 > '" + text.string() + "'").c_str()), 0);
+  const run_result plain = run("", "", "", "cat.txt 0.1");
+  ASSERT_EQ(plain.status, 0);
+  const std::string var_dat = read_file(dir_ / "var.dat");
+  const std::string catalogue = read_file(text);
+  const std::string previous = "previous results\n";
+
+  struct Format { const char* name; std::string compress; } formats[] = {
+      {"gzip", "gzip -c"}, {"bzip2", "bzip2 -c"}, {"xz", "xz -c"}, {"zstd", "zstd -q -c"}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.name);
+    auto compress = [&](const std::string& from, const std::string& to) {
+      ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && " + f.compress + " < " + from + " > " + to).c_str()), 0);
+    };
+    compress("cat.txt", "c");
+    compress("/dev/null", "empty");
+    // Two members (streams, frames) one after another: the halves of the text.
+    const std::size_t half = catalogue.find('\n', catalogue.size() / 2) + 1;
+    write_file(dir_ / "half1", catalogue.substr(0, half));
+    write_file(dir_ / "half2", catalogue.substr(half));
+    compress("half1", "m1");
+    compress("half2", "m2");
+    write_file(dir_ / "multi", read_file(dir_ / "m1") + read_file(dir_ / "m2"));
+    const std::string whole = read_file(dir_ / "c");
+
+    struct Good { const char* what; std::string args, input; } good[] = {
+        {"by name", "c 0.1", ""},
+        {"from a pipe", "- 0.1", whole},
+        {"two members", "multi 0.1", ""},
+    };
+    for (const auto& g : good) {
+      SCOPED_TRACE(g.what);
+      fs::remove(dir_ / "var.dat");
+      const run_result r = run(g.input, "", "", g.args);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_NE(r.out.find("# hueprep: Read    3000 records from "), std::string::npos) << r.out;
+      EXPECT_EQ(after_summary(r.out), after_summary(plain.out));
+      EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
+      EXPECT_EQ(r.err, "");
+#if !defined(HUEPREP_SANITIZE)
+      EXPECT_LT(r.max_rss_kb, 32 * 1024);
+#endif
+    }
+    const run_result empty = run("", "", "", "empty 0.1");
+    EXPECT_EQ(empty.status, 0);
+    const std::string no_records = "# hueprep: Read       0 records from empty, selected       0.\n";
+    EXPECT_EQ(empty.out.substr(0, no_records.size()), no_records);
+
+    // Broken streams: cut short at several points, a byte changed, text after the end.
+    std::vector<std::pair<std::string, std::string>> broken;
+    for (const std::size_t cut : {std::size_t{12}, whole.size() / 3, whole.size() - 1})
+      broken.emplace_back("cut at " + std::to_string(cut), whole.substr(0, cut));
+    std::string flipped = whole;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+    broken.emplace_back("a byte changed", flipped);
+    broken.emplace_back("text after the end", whole + "trailing text\n");
+    for (const auto& [what, bytes] : broken) {
+      SCOPED_TRACE(what);
+      write_file(dir_ / "bad", bytes);
+      write_file(dir_ / "var.dat", previous);
+      const run_result r = run("", "", "", "bad 0.1");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, " # hueprep: Error reading file bad.\n");
+      EXPECT_EQ(r.err.rfind("hueprep: bad: ", 0), 0u) << r.err;
+      EXPECT_EQ(read_file(dir_ / "var.dat"), previous);
+    }
+  }
+
+  // Text whose first bytes look like a magic number, but are not one, is text.
+  for (const std::string head : {"BZh91AY&SZ", "7zXZ", "(\xb5/", "\x1f\x8b"}) {
+    SCOPED_TRACE(head);
+    std::string look_alike = catalogue;
+    look_alike.replace(0, head.size(), head);
+    write_file(dir_ / "look", look_alike);
+    const run_result r = run("", "", "", "look 0.1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_summary(r.out), after_summary(plain.out));
+  }
+}
+
 // Mounts a small file system for a hostile row; false where mounting is not
 // allowed.
 bool mount_tmpfs(const fs::path& at, const std::string& size) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,6 +163,68 @@ TEST(ThreadedSource, StopsWhenDestroyedEarly) {
   threaded_source ahead(inner);
   char some[100];
   EXPECT_EQ(ahead.read(some, sizeof some), 100);
+}
+
+// What a command prints on standard output, as bytes.
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string decompressed(const std::string& compressed, std::size_t step, bool& failed) {
+  scripted_source source(compressed, step);
+  const auto format = detect_compression(reinterpret_cast<const unsigned char*>(compressed.data()),
+                                         std::min(compressed.size(), compression_magic_size));
+  const auto decompressor = make_decompressor(format, source);
+  std::string text;
+  char buffer[1000];
+  std::ptrdiff_t n;
+  while ((n = decompressor->read(buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  failed = n < 0;
+  return text;
+}
+
+// Compressed bytes that arrive a few at a time, as they may from a pipe,
+// give the same text as when they arrive whole: headers, blocks and trailers
+// split anywhere.
+TEST(Decompressors, SameTextWhateverThePieces) {
+  std::string text;
+  for (int k = 0; k < 400; ++k) text += "line " + std::to_string(k * 7919 % 1000) + " of the text\n";
+  const std::string file = testing::TempDir() + "hueprep-pieces.txt";
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  const std::string gzip = output_of("gzip -c --no-name < " + file);
+  // A gzip header with every optional field: extra data, a name, a comment
+  // and a header CRC (not checked), before the same deflate data.
+  const std::string full_header = std::string("\x1f\x8b\x08\x1e\0\0\0\0\0\x03\x04\0abcd", 16) +
+                                  std::string("name\0comment\0\x12\x34", 15) + gzip.substr(10);
+  struct Case { const char* what; std::string compressed, text; } cases[] = {
+      {"gzip", output_of("gzip -c < " + file), text},
+      {"gzip, two members", gzip + gzip, text + text},
+      {"gzip, every header field", full_header, text},
+      {"bzip2, two streams", output_of("bzip2 -c < " + file) + output_of("bzip2 -c < " + file), text + text},
+      {"xz, two streams", output_of("xz -c < " + file) + output_of("xz -c < " + file), text + text},
+      {"zstd, two frames", output_of("zstd -q -c < " + file) + output_of("zstd -q -c < " + file), text + text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.compressed.size(), 20u);
+    for (std::size_t step : {std::size_t{1} << 20, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                             std::size_t{10}, std::size_t{16}, std::size_t{100}}) {
+      SCOPED_TRACE(step);
+      bool failed;
+      EXPECT_EQ(decompressed(c.compressed, step, failed), c.text);
+      EXPECT_FALSE(failed);
+    }
+  }
+  std::remove(file.c_str());
 }
 
 }  // namespace

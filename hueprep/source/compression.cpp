@@ -22,7 +22,7 @@ compression detect_compression(const unsigned char* head, std::size_t size) {
   if (size >= 4 && (head[0] & 0xf0) == 0x50 && std::memcmp(head + 1, "\x2a\x4d\x18", 3) == 0)
     return compression::zstd;
   // bzip2: "BZh", the block size 1-9, then the magic of a block (pi) or of
-  // the end of the stream (sqrt(pi)): printable text never starts so.
+  // the end of the stream (sqrt(pi)); a text would have to begin "BZh91AY&SY".
   if (size >= 10 && std::memcmp(head, "BZh", 3) == 0 && head[3] >= '1' && head[3] <= '9' &&
       (std::memcmp(head + 4, "\x31\x41\x59\x26\x53\x59", 6) == 0 ||
        std::memcmp(head + 4, "\x17\x72\x45\x38\x50\x90", 6) == 0))

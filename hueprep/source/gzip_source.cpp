@@ -1,6 +1,8 @@
 // gzip through ISA-L's inflate, several times faster than zlib's on x86-64.
 // A file may hold several members one after another (pigz, bgzip); each is
-// checked against its CRC-32 and length.
+// checked against its CRC-32 and length. The member headers are read here,
+// a byte at a time, because ISA-L's own header reading goes wrong when a
+// header arrives split over several reads, as it may from a pipe.
 #include <isa-l/igzip_lib.h>
 
 #include <cstring>
@@ -10,6 +12,69 @@
 
 namespace hueprep {
 namespace {
+
+// Reads a member header (RFC 1952) as its bytes come, however they are split.
+struct header_reader {
+  enum step { fixed, extra_length, extra, name, comment, header_crc, done };
+  step state = fixed;
+  unsigned flags = 0;
+  std::size_t left = 10;  // bytes of the current step, where counted
+  std::size_t extra_size = 0;
+
+  // Consumes header bytes from [next, next + available); false on a header
+  // that is not gzip's.
+  bool take(unsigned char*& next, std::size_t& available) {
+    while (available > 0 && state != done) {
+      const unsigned char byte = *next++;
+      --available;
+      switch (state) {
+        case fixed:
+          if ((left == 10 && byte != 0x1f) || (left == 9 && byte != 0x8b) || (left == 8 && byte != 8)) return false;
+          if (left == 7) {
+            if (byte & 0xe0) return false;  // reserved flags
+            flags = byte;
+          }
+          if (--left == 0) advance(extra_length);
+          break;
+        case extra_length:  // two bytes, little-endian
+          if (left == 2) {
+            extra_size = byte;
+            left = 1;
+          } else {
+            left = extra_size | std::size_t{byte} << 8;
+            state = extra;
+            if (left == 0) advance(name);
+          }
+          break;
+        case extra:
+          if (--left == 0) advance(name);
+          break;
+        case name:
+          if (byte == 0) advance(comment);
+          break;
+        case comment:
+          if (byte == 0) advance(header_crc);
+          break;
+        case header_crc:
+          if (--left == 0) advance(done);
+          break;
+        case done: break;
+      }
+    }
+    return true;
+  }
+
+  // Moves to step `to`, or past it when the flags say it is absent.
+  void advance(step to) {
+    constexpr unsigned fextra = 4, fname = 8, fcomment = 16, fhcrc = 2;
+    state = to;
+    if (state == extra_length && !(flags & fextra)) state = name;
+    if (state == name && !(flags & fname)) state = comment;
+    if (state == comment && !(flags & fcomment)) state = header_crc;
+    if (state == header_crc && !(flags & fhcrc)) state = done;
+    left = state == extra_length || state == header_crc ? 2 : 0;
+  }
+};
 
 class gzip_source final : public byte_source {
  public:
@@ -27,6 +92,10 @@ class gzip_source final : public byte_source {
       }
       if (!in_.refill()) return fail(in_.failure());
       if (in_.at_end()) return fail("unexpected end of gzip data");
+      if (header_.state != header_reader::done) {
+        if (!header_.take(in_.next, in_.available)) return fail("invalid gzip header");
+        continue;
+      }
       state_->next_in = in_.next;
       state_->avail_in = static_cast<std::uint32_t>(in_.available);
       state_->next_out = reinterpret_cast<std::uint8_t*>(out);
@@ -45,7 +114,9 @@ class gzip_source final : public byte_source {
  private:
   void start_member() {
     isal_inflate_init(state_.get());
-    state_->crc_flag = ISAL_GZIP;
+    // Raw deflate data, then the CRC-32 and length, which ISA-L checks.
+    state_->crc_flag = ISAL_GZIP_NO_HDR_VER;
+    header_ = {};
   }
 
   std::ptrdiff_t fail(const char* why) {
@@ -63,6 +134,7 @@ class gzip_source final : public byte_source {
   }
 
   compressed_input in_;
+  header_reader header_;
   std::unique_ptr<inflate_state> state_;  // about 40 KB
   const char* failure_ = "";
 };
