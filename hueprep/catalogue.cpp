@@ -23,6 +23,25 @@ namespace {
 // The ten values stand in columns 164 to 218 of a line.
 constexpr std::size_t slice_begin = 163;
 constexpr std::size_t slice_end = 218;
+catalogue_outcome read_failure(const char* reason) {
+  catalogue_outcome o;
+  o.status = catalogue_status::read_failed;
+  o.reason = reason;  // a copy: the source that wrote it goes first
+  return o;
+}
+
+catalogue_outcome stopped_early() {
+  catalogue_outcome o;
+  o.stopped_early = true;
+  return o;
+}
+
+catalogue_outcome too_many() {
+  catalogue_outcome o;
+  o.status = catalogue_status::too_many;
+  return o;
+}
+
 catalogue_outcome select_lines(line_reader& lines, float max_error, colour_tables& tables,
                               catalogue_counts& counts) {
   const error_limit limit(max_error);
@@ -31,9 +50,9 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
   for (;;) {
     const line_status status = lines.next(line);
     if (status == line_status::failed)
-      return {catalogue_status::read_failed, false, lines.failure()};
+      return read_failure(lines.failure());
     if (status == line_status::end) return {};
-    if (line.size() <= slice_begin) return {catalogue_status::read, true};
+    if (line.size() <= slice_begin) return stopped_early();
     float record[10];
     const char* slice = line.data() + slice_begin;
     const char* slice_stop = line.data() + std::min(line.size(), slice_end);
@@ -50,12 +69,12 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
       for (int k = 0; k < 10; k += 2) record[k] = layouts.value(k);
     } else {
       if (text::read_reals(slice, slice_stop, record, 10) != text::read_status::ok)
-        return {catalogue_status::read, true};
+        return stopped_early();
       ++counts.read;
     }
     float colour[4], error[4];
     if (!form_colours(record, limit, colour, error)) continue;
-    if (counts.selected == tables.rows) return {catalogue_status::too_many};
+    if (counts.selected == tables.rows) return too_many();
     std::memcpy(tables.var[counts.selected], colour, sizeof colour);
     std::memcpy(tables.err[counts.selected], error, sizeof error);
     ++counts.selected;
@@ -101,7 +120,7 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
                                  catalogue_counts& counts, std::FILE* terminal) {
   counts = {};
   catalogue_text file(fd);
-  if (!file.open()) return {catalogue_status::read_failed, false, file.failure()};
+  if (!file.open()) return read_failure(file.failure());
   // The size, when the catalogue is a regular file, lets progress show a percentage.
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -117,7 +136,7 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     std::ptrdiff_t n;
     while ((n = file.text().read(read_buffer(), read_buffer_size)) > 0) {
     }
-    if (n < 0) return {catalogue_status::read_failed, false, file.text().failure()};
+    if (n < 0) return read_failure(file.text().failure());
   }
   return outcome;
 }

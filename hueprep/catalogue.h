@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "hueprep/tables.h"
@@ -19,7 +20,7 @@ struct catalogue_outcome {
   // Reading ended at a line (number counts.read + 1) whose value slice does
   // not hold ten numbers, rather than at the end of the file.
   bool stopped_early = false;
-  const char* reason = nullptr;  // why the catalogue could not be read
+  std::string reason;  // why the catalogue could not be read
 };
 
 // Opens the catalogue file `name` for reading: a descriptor, or -1 with

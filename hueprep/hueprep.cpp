@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   if (!from_stdin) ::close(fd);
   switch (outcome.status) {
     case catalogue_status::read: break;
-    case catalogue_status::read_failed: return fail_reading(name, outcome.reason);
+    case catalogue_status::read_failed: return fail_reading(name, outcome.reason.c_str());
     case catalogue_status::too_many: {
       const int status = fail("# hueprep: Too many selected objects: the tables hold " +
                               std::to_string(tables.rows) + " rows.");
