@@ -157,7 +157,8 @@ char* put_f10_4(char* out, float value) {
   // |value| * 10^4 needs at most 24 + 10 bits: exact in a double, rounded
   // to an integer by adding and taking away 2^52.
   const double scaled = std::fabs(static_cast<double>(value)) * 1e4;
-  if (std::endian::native != std::endian::little || !(scaled < 99999999.5))
+  static_assert(std::endian::native == std::endian::little, "digits are formed in a little-endian word");
+  if (!(scaled < 99999999.5))
     return put_fixed(out, value, 10, 4);  // too wide for the lean path, or not a number
   return put_f10_4_units(out, static_cast<std::uint32_t>((scaled + 0x1p52) - 0x1p52), std::signbit(value));
 }

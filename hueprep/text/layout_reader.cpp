@@ -3,9 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+// SSE2 is part of x86-64, the one platform the numerics are written for.
 #include <emmintrin.h>
-#endif
 
 namespace hueprep::text {
 namespace {
@@ -21,7 +20,6 @@ struct slice_classes {
 // plan; layouts differ in those places nearly always, and two that do not
 // can share a set.
 // matches: whether the slice is in a plan's layout (see plan).
-#if defined(__SSE2__)
 slice_classes classify(const char* first) {
   slice_classes c;
   const __m128i space = _mm_set1_epi8(' '), dot = _mm_set1_epi8('.'), dash = _mm_set1_epi8('-');
@@ -64,32 +62,6 @@ bool matches(const char* first, const unsigned char* expect, const unsigned char
   }
   return _mm_movemask_epi8(all) == 0xFFFF;
 }
-#else
-slice_classes classify(const char* first) {
-  slice_classes c;
-  for (int i = 0; i < 64; ++i) {
-    const char b = first[i];
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (b == ' ') c.blank |= bit;
-    if (b == '.') c.point |= bit;
-    if (b == '-') c.minus |= bit;
-    if (b == ' ' || b == '.' || b == '-' || (b >= '0' && b <= '9')) c.known |= bit;
-  }
-  return c;
-}
-
-std::uint64_t blanks_or_points(const char* first) {
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{first[i] == ' ' || first[i] == '.'} << i;
-  return mask;
-}
-
-bool matches(const char* first, const unsigned char* expect, const unsigned char* spread) {
-  bool all = true;
-  for (int i = 0; i < 64; ++i) all &= (static_cast<unsigned char>(first[i]) ^ expect[i]) <= spread[i];
-  return all;
-}
-#endif
 
 static_assert(layout_reader::window == 64, "one bit per byte of the slice in a 64-bit mask");
 

@@ -84,15 +84,12 @@ class layout_reader {
   // first, the other replaced by a new layout.
   static constexpr int sets = 16;
 
-  // Eight bytes, the first in the lowest byte of the word (one load on x86).
+  // Eight bytes, the first in the lowest byte of the word (x86-64 is
+  // little-endian).
   static std::uint64_t load_little(const char* p) {
+    static_assert(std::endian::native == std::endian::little);
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-      std::uint64_t swapped = 0;
-      for (int b = 0; b < 8; ++b) swapped |= ((word >> (8 * b)) & 0xFF) << (8 * (7 - b));
-      word = swapped;
-    }
     return word;
   }
 
