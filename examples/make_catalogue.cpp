@@ -7,6 +7,7 @@
 // Objects follow rising number counts towards faint magnitudes; errors grow
 // towards each band's detection limit, and objects beyond it are written as
 // the non-detection 99.99. The output depends on LINES and SEED only.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -113,19 +114,30 @@ void make_line(char* line, long index, random_source& rng) {
   line[line_size] = '\n';
 }
 
+// A whole decimal number, digits only, nothing after them.
+bool parse_count(const char* text, unsigned long long& value) {
+  if (*text < '0' || *text > '9') return false;
+  char* end;
+  errno = 0;
+  value = std::strtoull(text, &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fputs("usage: make_catalogue LINES [SEED] > catalogue.txt\n", stderr);
+  unsigned long long lines = 0, seed = 1;
+  if (argc < 2 || argc > 3 || !parse_count(argv[1], lines) || (argc == 3 && !parse_count(argv[2], seed))) {
+    std::fputs("usage: make_catalogue LINES [SEED] > catalogue.txt\n"
+               "  LINES and SEED are whole numbers (SEED 1 by default)\n",
+               stderr);
     return 2;
   }
-  const long lines = std::strtol(argv[1], nullptr, 10);
-  random_source rng{std::mt19937_64(argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1)};
+  random_source rng{std::mt19937_64(seed)};
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   char line[line_size + 1];
-  for (long k = 0; k < lines; ++k) {
+  for (long k = 0; k < static_cast<long>(lines); ++k) {
     make_line(line, k, rng);
     std::fwrite(line, 1, sizeof line, stdout);
   }
