@@ -2,9 +2,9 @@
  *
  *   void ordperm_(const int32_t *n, const float *a, int32_t *idx);
  *
- * Every argument is passed by address, as Fortran passes them, so Fortran
- * calls it as `call ordperm(n, a, idx)` with default integer and real
- * arrays. On return idx(1..n) holds the 1-based positions 1..n of a in an
+ * Every argument is passed by address, as Fortran passes them; Fortran
+ * calls it as `call ordperm(n, a, idx)` through the interface module of
+ * ordperm.f90, which makes the compiler check the kinds. On return idx(1..n) holds the 1-based positions 1..n of a in an
  * order with a(idx(1)) <= a(idx(2)) <= ... <= a(idx(n)) when a holds no NaN.
  * The order is exactly that of a selection sort that takes, at each step,
  * the first smallest remaining value and exchanges it into place: equal

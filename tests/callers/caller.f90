@@ -1,6 +1,8 @@
-! A Fortran program calling the library with default integer and real
-! arrays, as `call ordperm(n, a, idx)`. Stops with code 1 on a fault.
+! A Fortran program calling the library through its interface module with
+! default integer and real arrays, as `call ordperm(n, a, idx)`. Stops with
+! code 1 on a fault.
 program caller
+  use ordperm_interface, only: ordperm
   implicit none
   integer, parameter :: big = 5000
   real :: a(3), b(big)
