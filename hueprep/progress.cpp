@@ -1,5 +1,6 @@
 #include "hueprep/progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace hueprep {
@@ -43,22 +44,28 @@ void progress::refresh(std::uint64_t file_bytes, std::uint64_t text_bytes) {
   char done[32], rate[32], line[200];
   format_bytes(done, sizeof done, static_cast<double>(file_bytes));
   format_bytes(rate, sizeof rate, static_cast<double>(text_bytes) / seconds);
-  int n = std::snprintf(line, sizeof line, "\r\033[Khueprep: ");
+  std::size_t n = 0;
+  // Appends to the line; a part that does not fit is cut.
+  auto append = [&](auto... parts) {
+    const int added = std::snprintf(line + n, sizeof line - n, parts...);
+    if (added > 0) n = std::min(sizeof line - 1, n + static_cast<std::size_t>(added));
+  };
+  append("\r\033[Khueprep: ");
   if (total_bytes_ > 0) {
     char total[32];
     format_bytes(total, sizeof total, static_cast<double>(total_bytes_));
-    n += std::snprintf(line + n, sizeof line - n, "%3.0f%% %s of %s, ",
-                       100.0 * static_cast<double>(file_bytes) / static_cast<double>(total_bytes_), done, total);
+    append("%3.0f%% %s of %s, ", 100.0 * static_cast<double>(file_bytes) / static_cast<double>(total_bytes_),
+           done, total);
   } else {
-    n += std::snprintf(line + n, sizeof line - n, "%s, ", done);
+    append("%s, ", done);
   }
   if (text_bytes != file_bytes) {
     char text[32];
     format_bytes(text, sizeof text, static_cast<double>(text_bytes));
-    n += std::snprintf(line + n, sizeof line - n, "%s of text, ", text);
+    append("%s of text, ", text);
   }
-  std::snprintf(line + n, sizeof line - n, "%lld lines, %lld selected, %s/s",
-                static_cast<long long>(lines_), static_cast<long long>(selected_), rate);
+  append("%lld lines, %lld selected, %s/s", static_cast<long long>(lines_),
+         static_cast<long long>(selected_), rate);
   std::fputs(line, terminal_);
   std::fflush(terminal_);
 }

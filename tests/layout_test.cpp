@@ -102,7 +102,7 @@ TEST(LayoutReader, AgreesWithReadRealsAcrossManyLayouts) {
   auto plain_value = [&] {
     std::string v = rng() % 4 == 0 ? "-" : "";
     const int digits = 1 + static_cast<int>(rng() % 7);
-    const int point = static_cast<int>(rng() % (digits + 2));  // digits + 1: no point
+    const int point = static_cast<int>(rng() % static_cast<unsigned>(digits + 2));  // digits + 1: no point
     for (int i = 0; i < digits; ++i) {
       if (i == point) v += '.';
       v += static_cast<char>('0' + rng() % 10);

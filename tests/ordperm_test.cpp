@@ -53,9 +53,9 @@ std::vector<float> draw(std::mt19937& rng, std::size_t n, int shape) {
   const int distinct = 1 + static_cast<int>(rng() % 50);
   std::vector<float> a(n);
   for (float& x : a) {
-    const unsigned pick = rng() % 100;
+    const auto pick = rng() % 100;
     if (pick < 10) x = pool[rng() % std::size(pool)];
-    else x = static_cast<float>(static_cast<int>(rng() % distinct)) * 0.25f - 3.0f;
+    else x = static_cast<float>(static_cast<int>(rng() % static_cast<unsigned>(distinct))) * 0.25f - 3.0f;
   }
   if (shape == 1) std::sort(a.begin(), a.end(), [](float x, float y) { return x < y; });
   if (shape == 2) std::sort(a.begin(), a.end(), [](float x, float y) { return x > y; });

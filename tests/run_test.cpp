@@ -266,8 +266,8 @@ std::string awkward_catalogue(unsigned seed, int lines) {
   auto values_of_line = [&](bool plain) {
     std::string values;
     for (int b = 0; b < 5; ++b) {
-      const double mag = pick(40) == 0 ? 99.99 : 14.0 + 9.0 * (rng() % 10000) / 1e4;
-      const double err = 0.002 + 0.2 * (rng() % 10000) / 1e4;
+      const double mag = pick(40) == 0 ? 99.99 : 14.0 + 9.0 * pick(10000) / 1e4;
+      const double err = 0.002 + 0.2 * pick(10000) / 1e4;
       const std::string sep = plain ? " " : separators[pick(8)];
       values += (plain ? std::to_string(mag).substr(0, 5) : number(mag)) + sep +
                 (plain ? std::to_string(err).substr(1, 4) : number(err));

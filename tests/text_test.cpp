@@ -117,7 +117,7 @@ TEST(Fields, FixedFields) {
 std::string printf_field(double v, int w, int d) {
   char text[512];
   const int n = std::snprintf(text, sizeof text, "%*.*f", w, d, v);
-  return n > w ? std::string(static_cast<std::size_t>(w), '*') : std::string(text, n);
+  return n > w ? std::string(static_cast<std::size_t>(w), '*') : std::string(text, static_cast<std::size_t>(n));
 }
 
 TEST(Fields, AgreeWithPrintfOnRandomValues) {
@@ -211,7 +211,7 @@ TEST(FreeFormat, RoundsLikeCorrectRoundingOnRandomDecimals) {
   for (int n = 0; n < 200000; ++n) {
     std::string s = (rng() % 2) ? "-" : "";
     const int digits = 1 + static_cast<int>(rng() % (n % 10 == 0 ? 150 : 25));
-    const int point = static_cast<int>(rng() % (digits + 1));
+    const int point = static_cast<int>(rng() % static_cast<unsigned>(digits + 1));
     for (int i = 0; i < digits; ++i) {
       if (i == point) s += '.';
       s += static_cast<char>('0' + rng() % 10);

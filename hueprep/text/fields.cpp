@@ -10,11 +10,11 @@ namespace {
 
 char* put_right(char* out, const char* text, int size, int width) {
   if (size > width) {
-    std::memset(out, '*', width);
+    std::memset(out, '*', static_cast<std::size_t>(width));
     return out + width;
   }
-  std::memset(out, ' ', width - size);
-  std::memcpy(out + width - size, text, size);
+  std::memset(out, ' ', static_cast<std::size_t>(width - size));
+  std::memcpy(out + width - size, text, static_cast<std::size_t>(size));
   return out + width;
 }
 

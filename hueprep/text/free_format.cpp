@@ -95,7 +95,7 @@ bool scan_word(Source& in, float& value) {
     word[size++] = static_cast<char>(lower(in.peek()));
     in.next();
   }
-  const std::string_view w(word, size);
+  const std::string_view w(word, static_cast<std::size_t>(size));
   if (w == "nan") value = std::numeric_limits<float>::quiet_NaN();
   else if (w == "inf" || w == "infinity") value = std::numeric_limits<float>::infinity();
   else return false;

@@ -5,7 +5,7 @@
 namespace hueprep::text {
 
 read_status read_line(std::FILE* in, char* text, int size) {
-  std::memset(text, ' ', size);
+  std::memset(text, ' ', static_cast<std::size_t>(size));
   int c = std::getc(in);
   if (c == EOF) return std::ferror(in) ? read_status::error : read_status::end;
   int n = 0;
