@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/selection_order.h"
+#include "selection_order.h"
 
 namespace {
 

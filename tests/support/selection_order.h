@@ -13,7 +13,7 @@ inline std::vector<std::int32_t> selection_order(const std::vector<float>& a) {
   for (std::size_t i = 1; i <= n; ++i) {
     std::size_t m = i;
     for (std::size_t k = i + 1; k <= n; ++k)
-      if (a[idx[m] - 1] > a[idx[k] - 1]) m = k;
+      if (a[static_cast<std::size_t>(idx[m] - 1)] > a[static_cast<std::size_t>(idx[k] - 1)]) m = k;
     std::swap(idx[i], idx[m]);
   }
   return {idx.begin() + 1, idx.end()};
