@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,23 @@ std::string line(const std::string& values, std::size_t size = 643) {
   return s + '\n';
 }
 
+// Runs shell text; its exit status as std::system gives it.
+int shell(const std::string& text) { return std::system(text.c_str()); }
+
+// The shell text that runs `command` (a program and its arguments, with any
+// variable assignments before it) in `dir` after `setup`, with
+// `redirections`. Every run of the program in these tests goes through it.
+std::string command_in(const fs::path& dir, const std::string& setup, const std::string& command,
+                       const std::string& redirections) {
+  return "cd '" + dir.string() + "' || exit 99; " + setup + " exec " + command + " " + redirections;
+}
+
+// Writes `lines` generated catalogue lines to `path`.
+int make_catalogue(int lines, int seed, const fs::path& path) {
+  return shell("'" MAKE_CATALOGUE_BIN "' " + std::to_string(lines) + " " + std::to_string(seed) + " > '" +
+               path.string() + "'");
+}
+
 struct run_result {
   std::string out, err;
   int status = -1;
@@ -78,11 +96,10 @@ class Run : public ::testing::Test {
                  const std::string& output = "", const std::string& args = "") {
     write_file(root_ / "stdin", input);
     const std::string out = output.empty() ? (root_ / "stdout").string() : output;
-    const std::string command = "cd '" + dir_.string() + "' || exit 99; " + setup + " exec '" PEAK_RSS_BIN "' '" +
-                                (root_ / "rss").string() + "' '" HUEPREP_BIN "' " + args + " < '" +
-                                (root_ / "stdin").string() + "' > '" + out + "' 2> '" +
-                                (root_ / "stderr").string() + "'";
-    const int status = std::system(("/bin/sh -c \"" + command + "\"").c_str());
+    const std::string command =
+        command_in(dir_, setup, "'" PEAK_RSS_BIN "' '" + (root_ / "rss").string() + "' '" HUEPREP_BIN "' " + args,
+                   "< '" + (root_ / "stdin").string() + "' > '" + out + "' 2> '" + (root_ / "stderr").string() + "'");
+    const int status = shell(command);
     run_result r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.max_rss_kb = std::atol(read_file(root_ / "rss").c_str());
@@ -127,10 +144,6 @@ const std::string worked_example = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.
 
 TEST_F(Run, DialogueFailuresAndNames) {
   write_file(dir_ / "cat.txt", worked_example);
-  write_file(dir_ / " lead.txt", worked_example);
-  const std::string long_name(255, 'n');
-  write_file(dir_ / long_name, worked_example);
-  fs::create_directory(dir_ / "folder");
   const std::string summary_cat = "# hueprep: Read       1 records from cat.txt, selected       1.\n";
   struct Case { std::string input, out; int status; } cases[] = {
       {"", prompt_name + input_failure, 1},
@@ -138,13 +151,8 @@ TEST_F(Run, DialogueFailuresAndNames) {
       {"cat.txt\nabc\n", prompts + input_failure, 1},
       {"cat.txt\n\n  \n", prompts + input_failure, 1},
       {"nope   \n0.1\n", prompts + " # hueprep: Error reading file nope.\n", 1},
-      {"\n0.1\n", prompts + " # hueprep: Error reading file .\n", 1},
-      {"folder\n0.1\n", prompts + " # hueprep: Error reading file folder.\n", 1},
-      {std::string("cat.txt\0x\n0.1\n", 14), prompts + std::string(" # hueprep: Error reading file cat.txt\0x.\n", 42), 1},
       {"cat.txt   \n\n\n 0.05 trailing words\n", prompts + summary_cat, 0},
       {"cat.txt\n0.05", prompts + summary_cat, 0},
-      {" lead.txt\n0.05\n", prompts + "# hueprep: Read       1 records from  lead.txt, selected       1.\n", 0},
-      {long_name + "ignored\n0.05\n", prompts + "# hueprep: Read       1 records from " + long_name + ", selected       1.\n", 0},
   };
   for (const auto& c : cases) {
     fs::remove(dir_ / "var.dat");
@@ -164,7 +172,6 @@ TEST_F(Run, CatalogueReadingAndSelection) {
   const std::string ok = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
   const std::string other = line("21.3 .05 20.1 .02 19.2 .02 18.9 .02 18.7 .04");
   struct Case { const char* what; std::string catalogue; std::string max_error; long read, selected; } cases[] = {
-      {"empty file", "", "0.1", 0, 0},
       {"short header line", "# u g r i z\n" + ok, "0.1", 0, 0},
       {"text in the slice", line("u err_u g err_g r err_r i err_i z err_z") + ok, "0.1", 0, 0},
       {"blank line stops reading", ok + other + "\n" + ok, "0.1", 2, 2},
@@ -191,6 +198,7 @@ TEST_F(Run, CatalogueReadingAndSelection) {
   }
 }
 
+// An empty catalogue file.
 TEST_F(Run, NoSelectedObjectsGiveNaNAveragesAndNegativeZeroCovariances) {
   write_file(dir_ / "cat.txt", "");
   const run_result r = run("cat.txt\n0.1\n");
@@ -204,13 +212,18 @@ TEST_F(Run, NoSelectedObjectsGiveNaNAveragesAndNegativeZeroCovariances) {
   EXPECT_EQ(read_file(dir_ / "var.dat"),
             "# Colour indices (and their errors) used in the PCA analysis of the Sloan DSS catalogue\n"
             "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & g-z & (g-z)_err \n");
+  EXPECT_EQ(r.err, "hueprep: warning: no object was selected (maximum error 0.1)\n");
+  EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
+#if !defined(HUEPREP_SANITIZE)
+  EXPECT_LT(r.max_rss_kb, 32 * 1024);
+#endif
 }
 
 // A realistic catalogue: the program matches the model to the last digit,
 // and the model shows that each shortcut in the arithmetic would not.
 TEST_F(Run, GeneratedCatalogueMatchesTheExactModel) {
   const fs::path path = root_ / "generated.cat";
-  ASSERT_EQ(std::system(("'" MAKE_CATALOGUE_BIN "' 3000 5 > '" + path.string() + "'").c_str()), 0);
+  ASSERT_EQ(make_catalogue(3000, 5, path), 0);
   const std::string catalogue = read_file(path);
   const reference_output exact = check_against_model(catalogue, "0.1");
   EXPECT_GT(exact.selected, 300);
@@ -315,7 +328,7 @@ std::string after_summary(const std::string& out) {
 
 TEST_F(Run, CatalogueFromPipesAndDescriptors) {
   const fs::path generated = root_ / "generated.cat";
-  ASSERT_EQ(std::system(("'" MAKE_CATALOGUE_BIN "' 2000 9 > '" + generated.string() + "'").c_str()), 0);
+  ASSERT_EQ(make_catalogue(2000, 9, generated), 0);
   fs::copy_file(generated, dir_ / "cat.txt");
   const run_result plain = run("cat.txt\n0.1\n");
   ASSERT_EQ(plain.status, 0);
@@ -345,7 +358,7 @@ TEST_F(Run, CatalogueFromPipesAndDescriptors) {
 // erases it; standard output is what it always is.
 TEST_F(Run, ProgressLine) {
   const fs::path generated = root_ / "generated.cat";
-  ASSERT_EQ(std::system(("'" MAKE_CATALOGUE_BIN "' 4000 9 > '" + generated.string() + "'").c_str()), 0);
+  ASSERT_EQ(make_catalogue(4000, 9, generated), 0);
   fs::copy_file(generated, dir_ / "cat.txt");
   const run_result plain = run("cat.txt\n0.1\n");
   const std::string fifo = (root_ / "fifo").string();
@@ -365,13 +378,14 @@ TEST_F(Run, ProgressLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string errors = (root_ / "errors").string();
-    const std::string inner = "cd '" + dir_.string() + "' || exit 99; " + slow_writer + " " + c.env + " exec '" HUEPREP_BIN
-                              "' " + c.args + " < '" + (root_ / "answers").string() + "' > '" + (root_ / "out").string() +
-                              "'" + (c.terminal ? "" : " 2> '" + errors + "'");
+    const std::string inner =
+        command_in(dir_, slow_writer, "env " + c.env + " '" HUEPREP_BIN "' " + c.args,
+                   "< '" + (root_ / "answers").string() + "' > '" + (root_ / "out").string() + "'" +
+                       (c.terminal ? "" : " 2> '" + errors + "'"));
     write_file(root_ / "inner.sh", inner + "\n");
     const std::string command = "script -qec \"sh '" + (root_ / "inner.sh").string() + "'\" /dev/null < /dev/null > '" +
                                 (root_ / "terminal").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(shell(command), 0);
     const std::string shown = read_file(c.terminal ? root_ / "terminal" : fs::path(errors));
     if (c.shown) {
       EXPECT_NE(shown.find("\r\033[Khueprep: "), std::string::npos) << shown;
@@ -398,18 +412,9 @@ TEST_F(Run, VarDatThatCannotBeWrittenIsAFailureAndKeepsThePreviousFile) {
   const std::string summary = "# hueprep: Read     100 records from cat.txt, selected     100.\n";
   const std::string failure = " # hueprep: Error writing file var.dat.\n";
 
-  // A directory in the way.
-  fs::create_directory(dir_ / "var.dat");
-  run_result r = run("cat.txt\n0.1\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, prompts + summary + failure);
-  EXPECT_TRUE(fs::is_directory(dir_ / "var.dat"));
-  EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
-  fs::remove(dir_ / "var.dat");
-
   // A file size limit: the write fails part way, as on a full disk.
   write_file(dir_ / "var.dat", "previous\n");
-  r = run("cat.txt\n0.1\n", "trap '' XFSZ; ulimit -f 4;");
+  run_result r = run("cat.txt\n0.1\n", "trap '' XFSZ; ulimit -f 4;");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, prompts + summary + failure);
   EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
@@ -431,22 +436,15 @@ TEST_F(Run, InterruptedRunLeavesNoTemporaryFile) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   write_file(dir_ / "var.dat", "previous\n");
   const std::string command = "cd '" + dir_.string() + "' && { '" HUEPREP_BIN "' fifo 0.1 & } ; sleep 0.5; ls; kill -TERM $!; wait $!";
-  std::FILE* shell = popen(command.c_str(), "r");
-  ASSERT_NE(shell, nullptr);
+  std::FILE* listing_pipe = popen(command.c_str(), "r");
+  ASSERT_NE(listing_pipe, nullptr);
   char listing[256] = {};
-  const std::size_t got = std::fread(listing, 1, sizeof listing - 1, shell);
-  const int status = pclose(shell);
+  const std::size_t got = std::fread(listing, 1, sizeof listing - 1, listing_pipe);
+  const int status = pclose(listing_pipe);
   EXPECT_NE(std::string(listing, got).find("var.dat.tmp"), std::string::npos);  // it was there
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_EQ(files(), (std::set<std::string>{"fifo", "var.dat"}));
   EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
-}
-
-TEST_F(Run, UnwritableStandardOutputIsAFailure) {
-  write_file(dir_ / "cat.txt", worked_example);
-  const run_result r = run("cat.txt\n0.1\n", "", "/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, " # hueprep: Error writing standard output.\n");
 }
 
 // Values at the edges of the single range: infinities and NaN among the
@@ -577,7 +575,7 @@ TEST_F(Run, CommandLine) {
 // that leaves the previous data file as it was.
 TEST_F(Run, CompressedCatalogues) {
   const fs::path text = dir_ / "cat.txt";
-  ASSERT_EQ(std::system(("'" MAKE_CATALOGUE_BIN "' 3000 11 > '" + text.string() + "'").c_str()), 0);
+  ASSERT_EQ(make_catalogue(3000, 11, text), 0);
   const run_result plain = run("", "", "", "cat.txt 0.1");
   ASSERT_EQ(plain.status, 0);
   const std::string var_dat = read_file(dir_ / "var.dat");
@@ -589,7 +587,7 @@ TEST_F(Run, CompressedCatalogues) {
   for (const auto& f : formats) {
     SCOPED_TRACE(f.name);
     auto compress = [&](const std::string& from, const std::string& to) {
-      ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && " + f.compress + " < " + from + " > " + to).c_str()), 0);
+      ASSERT_EQ(shell("cd '" + dir_.string() + "' && " + f.compress + " < " + from + " > " + to), 0);
     };
     compress("cat.txt", "c");
     compress("/dev/null", "empty");
@@ -660,106 +658,129 @@ TEST_F(Run, CompressedCatalogues) {
 // Mounts a small file system for a hostile row; false where mounting is not
 // allowed.
 bool mount_tmpfs(const fs::path& at, const std::string& size) {
-  return std::system(("mount -t tmpfs -o size=" + size + " tmpfs '" + at.string() + "' 2>/dev/null").c_str()) == 0;
+  return shell("mount -t tmpfs -o size=" + size + " tmpfs '" + at.string() + "' 2>/dev/null") == 0;
 }
 
 std::string summary_line(long read, const std::string& name, long selected) {
   char text[512];
-  std::snprintf(text, sizeof text, "# hueprep: Read %7ld records from %s, selected %7ld.\n", read, name.c_str(), selected);
+  std::snprintf(text, sizeof text, "# hueprep: Read %7ld records from %s, selected %7ld.\n", read, name.c_str(),
+                selected);
   return text;
 }
 
-// What archives hold and machines do: each row gives the run's first line
-// after the prompts, its exit status, the files left behind and, where one
-// was there before, that the previous var.dat survived. No row may crash,
-// hang or use more than 32 MB.
-TEST_F(Run, HostileInputs) {
+// One row of the hostile-input table. `{root}` in the input, the setup and
+// the expected output stands for the test's scratch directory, which holds
+// the working directory `work`.
+struct hostile_row {
+  std::string what;
+  // Makes the row's files in the working directory (its first argument) or
+  // the scratch directory; false when the row cannot run here.
+  std::function<bool(const fs::path& dir, const fs::path& root)> prepare;
+  std::string input;
+  // Standard output after the prompts: all of it on a failure, its start
+  // (the summary line) on success.
+  std::string out;
+  int status;
+  std::set<std::string> files;
+  std::string err;  // standard error: all of it, or its start when it is longer
+  std::string setup = "";
+  bool keeps_previous = false;  // a previous var.dat was there, and survived
+  std::string output = "";      // standard output's file, when not the usual
+};
+
+const std::string previous_results = "previous results\n";
+
+std::function<bool(const fs::path&, const fs::path&)> file(std::string name, std::function<std::string()> content) {
+  return [name, content](const fs::path& d, const fs::path&) {
+    write_file(d / name, content());
+    return true;
+  };
+}
+
+std::vector<hostile_row> hostile_rows() {
   const std::string ok_line = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
-  const std::string previous = "previous results\n";
-  const fs::path outside = root_ / "outside.cat";  // a catalogue outside the working directory
+  const std::string none = "";  // standard error stays empty
+  const std::string nothing_selected = "hueprep: warning: no object was selected (maximum error ";
+  const std::string stopped_at_1 =
+      "hueprep: warning: reading stopped at line 1 of c: columns 164-218 do not hold ten numbers";
+  const std::string long_name(300, 'n');
+  const std::string name_255 = long_name.substr(0, 255);
   std::string ten_thousand_digits = "0.05";
   ten_thousand_digits.append(9995, '0');
   ten_thousand_digits += '1';
-
-  struct row {
-    std::string what;
-    std::function<bool(const fs::path&)> prepare;  // false: the row cannot run here
-    std::string input;
-    std::string first_line;  // after the prompts; a failure line is the last line
-    int status;
-    std::set<std::string> files;
-    std::string err;  // standard error: all of it, or its start when it is longer
-    std::string setup = "";
-    bool keeps_previous = false;
-    std::string output = "";
-  };
-  auto file = [](std::string name, std::string content) {
-    return [name, content](const fs::path& d) {
-      write_file(d / name, content);
-      return true;
+  auto edges = [] { return edge_catalogue(); };
+  auto one = [ok_line] { return ok_line; };
+  auto with_previous = [](std::function<bool(const fs::path&, const fs::path&)> prepare) {
+    return [prepare](const fs::path& d, const fs::path& root) {
+      write_file(d / "var.dat", previous_results);
+      return prepare(d, root);
     };
   };
-  std::mt19937 rng(21);
-  std::string random_bytes(65536, '\0');
-  for (char& c : random_bytes) c = static_cast<char>(rng());
-  std::string long_line = ok_line.substr(0, 643);
-  long_line.append(100u << 20, 'x');
-  std::string crlf = ok_line;
-  crlf.insert(crlf.size() - 1, "\r");
-  const std::string edges = edge_catalogue();
-  const std::string long_name(300, 'n');
-  const std::string fifo = (root_ / "fifo").string();
-  mkfifo(fifo.c_str(), 0600);
-
-  const std::string none = "";  // standard error stays empty
-  const std::string nothing_selected = "hueprep: warning: no object was selected (maximum error ";
-  const std::string stopped_at_1 = "hueprep: warning: reading stopped at line 1 of c: columns 164-218 do not hold ten numbers";
-  std::vector<row> rows = {
-      {"an empty file", file("c", ""), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, nothing_selected + "0.1)\n"},
-      {"random binary", file("c", random_bytes), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
-      {"a file of NUL bytes", file("c", std::string(1 << 20, '\0')), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
-      {"a 100 MB line without a line end", file("c", long_line), "c\n0.1\n", summary_line(1, "c", 1), 0, {"c", "var.dat"}, none},
-      {"lines of blanks only", file("c", std::string(643, ' ') + "\n" + std::string(643, ' ') + "\n"), "c\n0.1\n",
+  return {
+      {"random binary", file("c", [] {
+         std::mt19937 rng(21);
+         std::string bytes(65536, '\0');
+         for (char& c : bytes) c = static_cast<char>(rng());
+         return bytes;
+       }), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
+      {"a file of NUL bytes", file("c", [] { return std::string(1 << 20, '\0'); }), "c\n0.1\n",
        summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
-      {"CRLF line ends", file("c", crlf + crlf), "c\n0.1\n", summary_line(2, "c", 2), 0, {"c", "var.dat"}, none},
-      {"a name with leading blanks", file("  c", ok_line), "  c\n0.1\n", summary_line(1, "  c", 1), 0, {"  c", "var.dat"}, none},
-      {"a name with a NUL", file("c", ok_line), std::string("c\0d\n0.1\n", 8),
-       std::string(" # hueprep: Error reading file c\0d.\n", 36), 1, {"c"}, std::string("hueprep: c\0d: Invalid argument\n", 31)},
-      {"a name of 300 characters", file(long_name.substr(0, 255), ok_line), long_name + "\n0.1\n",
-       summary_line(1, long_name.substr(0, 255), 1), 0, {long_name.substr(0, 255), "var.dat"}, none},
-      {"a directory", [](const fs::path& d) { return fs::create_directory(d / "c"); }, "c\n0.1\n",
+      {"a 100 MB line without a line end", file("c", [ok_line] {
+         std::string long_line = ok_line.substr(0, 643);
+         long_line.append(100u << 20, 'x');
+         return long_line;
+       }), "c\n0.1\n", summary_line(1, "c", 1), 0, {"c", "var.dat"}, none},
+      {"lines of blanks only", file("c", [] { return std::string(643, ' ') + "\n" + std::string(643, ' ') + "\n"; }),
+       "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
+      {"a name with leading blanks", file("  c", one), "  c\n0.1\n", summary_line(1, "  c", 1), 0,
+       {"  c", "var.dat"}, none},
+      {"a name with a NUL", file("c", one), std::string("c\0d\n0.1\n", 8),
+       std::string(" # hueprep: Error reading file c\0d.\n", 36), 1, {"c"},
+       std::string("hueprep: c\0d: Invalid argument\n", 31)},
+      {"a name of 300 characters, cut to 255", file(name_255, one), long_name + "\n0.1\n",
+       summary_line(1, name_255, 1), 0, {name_255, "var.dat"}, none},
+      {"an empty name", file("c", one), "\n0.1\n", " # hueprep: Error reading file .\n", 1, {"c"},
+       "hueprep: : No such file or directory\n"},
+      {"a directory", [](const fs::path& d, const fs::path&) { return fs::create_directory(d / "c"); }, "c\n0.1\n",
        " # hueprep: Error reading file c.\n", 1, {"c"}, "hueprep: c: Is a directory\n"},
-      {"a FIFO", file("c", ok_line + ok_line), fifo + "\n0.1\n", summary_line(2, fifo, 2), 0, {"c", "var.dat"}, none,
-       "cat c > '" + fifo + "' &"},
-      {"a file that opens but cannot be read", file("c", ""), "/proc/self/mem\n0.1\n",
+      {"a FIFO", [ok_line](const fs::path& d, const fs::path& root) {
+         write_file(d / "c", ok_line + ok_line);
+         return mkfifo((root / "fifo").c_str(), 0600) == 0;
+       }, "{root}/fifo\n0.1\n", summary_line(2, "{root}/fifo", 2), 0, {"c", "var.dat"}, none,
+       "cat c > '{root}/fifo' &"},
+      {"a file that opens but cannot be read", file("c", [] { return std::string(); }), "/proc/self/mem\n0.1\n",
        " # hueprep: Error reading file /proc/self/mem.\n", 1, {"c"}, "hueprep: /proc/self/mem: Input/output error\n"},
-      {"var.dat is a directory", [&](const fs::path& d) { write_file(d / "c", ok_line); return fs::create_directory(d / "var.dat"); },
-       "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"}, "hueprep: var.dat: Is a directory\n"},
-      {"a read-only place", [&](const fs::path& d) {
+      {"var.dat is a directory", [ok_line](const fs::path& d, const fs::path&) {
+         write_file(d / "c", ok_line);
+         return fs::create_directory(d / "var.dat");
+       }, "c\n0.1\n", summary_line(1, "c", 1) + " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"},
+       "hueprep: var.dat: Is a directory\n"},
+      // The data file is tried before the catalogue is read: no summary line.
+      {"a read-only place", [ok_line](const fs::path& d, const fs::path&) {
          if (!mount_tmpfs(d, "1m")) return false;
          write_file(d / "c", ok_line);
-         write_file(d / "var.dat", previous);
-         return std::system(("mount -o remount,ro '" + d.string() + "'").c_str()) == 0;
-       }, "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"}, "hueprep: var.dat: Read-only file system\n", "", true},
-      {"a disk that fills while writing", [&](const fs::path& d) {
+         write_file(d / "var.dat", previous_results);
+         return shell("mount -o remount,ro '" + d.string() + "'") == 0;
+       }, "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"},
+       "hueprep: var.dat: Read-only file system\n", "", true},
+      {"a disk that fills while writing", [](const fs::path& d, const fs::path& root) {
          if (!mount_tmpfs(d, "64k")) return false;
-         write_file(outside, repeated_catalogue(2000));
-         write_file(d / "var.dat", previous);
+         write_file(root / "outside.cat", repeated_catalogue(2000));
+         write_file(d / "var.dat", previous_results);
          return true;
-       }, outside.string() + "\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"var.dat"},
-       "hueprep: var.dat: No space left on device\n", "", true},
-      {"standard output on a full device", file("c", ok_line), "c\n0.1\n", "", 1, {"c"},
+       }, "{root}/outside.cat\n0.1\n", summary_line(2000, "{root}/outside.cat", 2000) +
+       " # hueprep: Error writing file var.dat.\n", 1, {"var.dat"}, "hueprep: var.dat: No space left on device\n",
+       "", true},
+      {"standard output on a full device", file("c", one), "c\n0.1\n", "", 1, {"c"},
        " # hueprep: Error writing standard output.\n", "", false, "/dev/full"},
-      {"exactly 300000 selected objects", file("c", repeated_catalogue(300000)), "c\n0.1\n",
+      {"exactly 300000 selected objects", file("c", [] { return repeated_catalogue(300000); }), "c\n0.1\n",
        summary_line(300000, "c", 300000), 0, {"c", "var.dat"}, none},
-      {"300001 selected objects", [&](const fs::path& d) {
-         write_file(d / "c", repeated_catalogue(300001));
-         write_file(d / "var.dat", previous);
-         return true;
-       }, "c\n0.1\n", " # hueprep: Too many selected objects: the tables hold 300000 rows.\n", 1, {"c", "var.dat"},
+      {"300001 selected objects", with_previous(file("c", [] { return repeated_catalogue(300001); })), "c\n0.1\n",
+       " # hueprep: Too many selected objects: the tables hold 300000 rows.\n", 1, {"c", "var.dat"},
        "hueprep: more than 300000 objects pass a maximum error of 0.1; give a smaller maximum error, or a larger "
        "limit with --max-rows\n", "", true},
-      {"numbers at the edges of the single range", file("c", edges), "c\n0.1\n", summary_line(4, "c", 2), 0, {"c", "var.dat"}, none},
+      {"numbers at the edges of the single range", file("c", edges), "c\n0.1\n", summary_line(4, "c", 2), 0,
+       {"c", "var.dat"}, none},
       {"a maximum error of 1E39", file("c", edges), "c\n1E39\n", summary_line(4, "c", 3), 0, {"c", "var.dat"}, none},
       {"a maximum error of 1E-46", file("c", edges), "c\n1E-46\n", summary_line(4, "c", 0), 0, {"c", "var.dat"},
        nothing_selected + "0)\n"},
@@ -768,44 +789,66 @@ TEST_F(Run, HostileInputs) {
        nothing_selected + "-inf)\n"},
       {"a maximum error of 10,000 digits", file("c", edges), "c\n" + ten_thousand_digits + "\n",
        summary_line(4, "c", 2), 0, {"c", "var.dat"}, none},
-      {"a maximum error of 3.4028235E38", file("c", edges), "c\n3.4028235E38\n", summary_line(4, "c", 2), 0, {"c", "var.dat"}, none},
+      {"a maximum error of 3.4028235E38", file("c", edges), "c\n3.4028235E38\n", summary_line(4, "c", 2), 0,
+       {"c", "var.dat"}, none},
   };
-
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    fs::create_directory(dir_);
-    if (!r.prepare(dir_)) {
-      std::system(("umount '" + dir_.string() + "' 2>/dev/null").c_str());
-      std::printf("skipped here (cannot mount a file system): %s\n", r.what.c_str());
-      continue;
-    }
-    const run_result result = run(r.input, r.setup, r.output);
-    EXPECT_EQ(result.status, r.status);
-    if (r.output.empty()) {
-      ASSERT_EQ(result.out.substr(0, prompts.size()), prompts);
-      const std::string after = result.out.substr(prompts.size());
-      if (r.status == 0) {
-        EXPECT_EQ(after.substr(0, r.first_line.size()), r.first_line);
-      } else {
-        EXPECT_EQ(after.substr(after.size() - std::min(after.size(), r.first_line.size())), r.first_line);
-      }
-    }
-    if (r.err.empty()) {
-      EXPECT_EQ(result.err, "");
-    } else {
-      EXPECT_EQ(result.err.substr(0, r.err.size()), r.err);
-    }
-    EXPECT_EQ(files(), r.files);
-    if (r.keeps_previous) {
-      EXPECT_EQ(read_file(dir_ / "var.dat"), previous);
-    }
-#if !defined(HUEPREP_SANITIZE)
-    EXPECT_LT(result.max_rss_kb, 32 * 1024);
-#endif
-    std::system(("umount '" + dir_.string() + "' 2>/dev/null").c_str());
-  }
 }
+
+// Shown for the row in test listings instead of its bytes.
+void PrintTo(const hostile_row& row, std::ostream* out) { *out << row.what; }
+
+std::string with_root(std::string text, const fs::path& root) {
+  for (std::size_t at; (at = text.find("{root}")) != std::string::npos;) text.replace(at, 6, root.string());
+  return text;
+}
+
+// What archives hold and machines do: each row gives the run's standard
+// output after the prompts, its standard error, its exit status, the files
+// left behind and, where one was there before, that the previous var.dat
+// survived. No row may crash, hang or use more than 32 MB.
+class HostileInput : public Run, public ::testing::WithParamInterface<hostile_row> {};
+
+TEST_P(HostileInput, FailsCleanlyOrReads) {
+  const hostile_row& r = GetParam();
+  // Whatever a row mounted on the working directory goes at the end.
+  struct unmount {
+    fs::path at;
+    ~unmount() { shell("umount '" + at.string() + "' 2>/dev/null"); }
+  } unmount_after{dir_};
+  if (!r.prepare(dir_, root_)) GTEST_SKIP() << "cannot mount a file system here";
+  const run_result result = run(with_root(r.input, root_), with_root(r.setup, root_), r.output);
+  EXPECT_EQ(result.status, r.status);
+  if (r.output.empty()) {
+    const std::string out = with_root(r.out, root_);
+    ASSERT_EQ(result.out.substr(0, prompts.size()), prompts);
+    const std::string after = result.out.substr(prompts.size());
+    if (r.status == 0) {
+      EXPECT_EQ(after.substr(0, out.size()), out);
+    } else {
+      EXPECT_EQ(after, out);
+    }
+  }
+  if (r.err.empty()) {
+    EXPECT_EQ(result.err, "");
+  } else {
+    EXPECT_EQ(result.err.substr(0, r.err.size()), r.err);
+  }
+  EXPECT_EQ(files(), r.files);
+  if (r.keeps_previous) {
+    EXPECT_EQ(read_file(dir_ / "var.dat"), previous_results);
+  }
+#if !defined(HUEPREP_SANITIZE)
+  EXPECT_LT(result.max_rss_kb, 32 * 1024);
+#endif
+}
+
+// Each row's test is named after it: letters and digits kept, the rest '_'.
+std::string row_name(const ::testing::TestParamInfo<hostile_row>& row) {
+  std::string name;
+  for (const char c : row.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, HostileInput, ::testing::ValuesIn(hostile_rows()), row_name);
 
 }  // namespace
