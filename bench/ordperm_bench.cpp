@@ -47,8 +47,15 @@ void plain_selection(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ordperm)->Arg(16)->Arg(64)->Arg(100)->Arg(101)->Arg(128)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ordperm)->Arg(16)->Arg(64)->Arg(100)->Arg(101)->Arg(128)->Arg(300000)->Arg(1000000)->Unit(
+    benchmark::kMicrosecond);
 BENCHMARK(std_sort_pairs)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(plain_selection)->Arg(16)->Arg(64)->Arg(100)->Arg(101)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plain_selection)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(100)
+    ->Arg(101)
+    ->Arg(128)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(plain_selection)->Arg(300000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

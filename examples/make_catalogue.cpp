@@ -50,7 +50,7 @@ void put_band(char* out, double magnitude, double error) {
   if (error < 1.0) {
     std::snprintf(text, sizeof text, "%5.3f", error);  // 0.031
     out[6] = ' ';
-    std::memcpy(out + 7, text + 1, 4);                  // .031
+    std::memcpy(out + 7, text + 1, 4);  // .031
   } else {
     std::snprintf(text, sizeof text, "%5.2f", error < 99.0 ? error : 99.0);
     std::memcpy(out + 6, text, 5);
@@ -69,19 +69,23 @@ void make_line(char* line, long index, random_source& rng) {
   const int dd = static_cast<int>(a), dm = static_cast<int>(std::fmod(a * 60.0, 60.0));
   const double ds = std::fmod(a * 3600.0, 60.0);
   const bool quasar = rng.uniform() < 0.08, star = !quasar && rng.uniform() < 0.4;
-  const double redshift = quasar ? 0.3 + 3.0 * rng.uniform() : star ? 0.0 : 0.02 + 0.5 * rng.uniform();
-  int n = std::snprintf(head, sizeof head,
-                        "SDSS J%02d%02d%05.2f%c%02d%02d%04.1f 1237%015ld %11.6f %+11.6f %8.5f %8.5f "
-                        "%-6s %4d %5d %3d %4d %3d %1d %4d %016llx",
-                        rh, rm, rs, dec < 0 ? '-' : '+', dd, dm, ds, 650000000000000L + index * 37,
-                        ra, dec, redshift, 0.0001 + 0.001 * rng.uniform(),
-                        quasar ? "QSO" : star ? "STAR" : "GALAXY",
-                        266 + static_cast<int>(rng.uniform() * 3000),
-                        51600 + static_cast<int>(rng.uniform() * 4000),
-                        1 + static_cast<int>(rng.uniform() * 640),
-                        94 + static_cast<int>(rng.uniform() * 8000), 40 + static_cast<int>(rng.uniform() * 300),
-                        1 + static_cast<int>(rng.uniform() * 6), 11 + static_cast<int>(rng.uniform() * 800),
-                        static_cast<unsigned long long>(rng.engine()) & 0x0000ffff1fffffffULL);
+  const double redshift = quasar ? 0.3 + 3.0 * rng.uniform()
+                          : star ? 0.0
+                                 : 0.02 + 0.5 * rng.uniform();
+  int n = std::snprintf(
+      head, sizeof head,
+      "SDSS J%02d%02d%05.2f%c%02d%02d%04.1f 1237%015ld %11.6f %+11.6f %8.5f %8.5f "
+      "%-6s %4d %5d %3d %4d %3d %1d %4d %016llx",
+      rh, rm, rs, dec < 0 ? '-' : '+', dd, dm, ds, 650000000000000L + index * 37, ra, dec, redshift,
+      0.0001 + 0.001 * rng.uniform(),
+      quasar ? "QSO"
+      : star ? "STAR"
+             : "GALAXY",
+      266 + static_cast<int>(rng.uniform() * 3000), 51600 + static_cast<int>(rng.uniform() * 4000),
+      1 + static_cast<int>(rng.uniform() * 640), 94 + static_cast<int>(rng.uniform() * 8000),
+      40 + static_cast<int>(rng.uniform() * 300), 1 + static_cast<int>(rng.uniform() * 6),
+      11 + static_cast<int>(rng.uniform() * 800),
+      static_cast<unsigned long long>(rng.engine()) & 0x0000ffff1fffffffULL);
   std::memcpy(line, head, static_cast<std::size_t>(n < 162 ? n : 162));
 
   // Columns 164-218: u, err u, g, err g, r, err r, i, err i, z, err z.
@@ -127,10 +131,12 @@ bool parse_count(const char* text, unsigned long long& value) {
 
 int main(int argc, char** argv) {
   unsigned long long lines = 0, seed = 1;
-  if (argc < 2 || argc > 3 || !parse_count(argv[1], lines) || (argc == 3 && !parse_count(argv[2], seed))) {
-    std::fputs("usage: make_catalogue LINES [SEED] > catalogue.txt\n"
-               "  LINES and SEED are whole numbers (SEED 1 by default)\n",
-               stderr);
+  if (argc < 2 || argc > 3 || !parse_count(argv[1], lines) ||
+      (argc == 3 && !parse_count(argv[2], seed))) {
+    std::fputs(
+        "usage: make_catalogue LINES [SEED] > catalogue.txt\n"
+        "  LINES and SEED are whole numbers (SEED 1 by default)\n",
+        stderr);
     return 2;
   }
   random_source rng{std::mt19937_64(seed)};

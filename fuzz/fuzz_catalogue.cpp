@@ -71,8 +71,9 @@ class whole_source final : public hueprep::byte_source {
 };
 
 bool whole_text(const std::string& file, std::string& text) {
-  const auto format = hueprep::detect_compression(reinterpret_cast<const unsigned char*>(file.data()),
-                                                  std::min(file.size(), hueprep::compression_magic_size));
+  const auto format =
+      hueprep::detect_compression(reinterpret_cast<const unsigned char*>(file.data()),
+                                  std::min(file.size(), hueprep::compression_magic_size));
   if (format == hueprep::compression::none) {
     text = file;
     return true;
@@ -81,7 +82,8 @@ bool whole_text(const std::string& file, std::string& text) {
   const auto decompressor = hueprep::make_decompressor(format, compressed);
   char buffer[65536];
   std::ptrdiff_t n;
-  while ((n = decompressor->read(buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = decompressor->read(buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   return n == 0;
 }
 
@@ -91,10 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < sizeof(float)) return 0;
   float max_error;
   std::memcpy(&max_error, data, sizeof max_error);
-  const std::string file(reinterpret_cast<const char*>(data) + sizeof max_error, size - sizeof max_error);
+  const std::string file(reinterpret_cast<const char*>(data) + sizeof max_error,
+                         size - sizeof max_error);
 
   const int fd = memfd_create("catalogue", 0);
-  if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) std::abort();
+  if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()))
+    std::abort();
   if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
   hueprep::catalogue_counts counts;
   const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts);

@@ -45,7 +45,8 @@ text read_all(hueprep::byte_source& source) {
   text t;
   char buffer[65536];
   std::ptrdiff_t n;
-  while (t.bytes.size() < most_text && (n = source.read(buffer, sizeof buffer)) > 0) t.bytes.append(buffer, n);
+  while (t.bytes.size() < most_text && (n = source.read(buffer, sizeof buffer)) > 0)
+    t.bytes.append(buffer, n);
   t.failed = t.bytes.size() < most_text && n < 0;
   return t;
 }
@@ -53,7 +54,8 @@ text read_all(hueprep::byte_source& source) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto format = hueprep::detect_compression(data, std::min(size, hueprep::compression_magic_size));
+  const auto format =
+      hueprep::detect_compression(data, std::min(size, hueprep::compression_magic_size));
   if (format == hueprep::compression::none) return 0;
 
   memory_source whole(data, size, 1 << 20), pieces(data, size, 0);

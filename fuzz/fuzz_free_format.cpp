@@ -25,7 +25,8 @@ bool reference_value(std::string t, float& value) {
   std::size_t k = 0;
   if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
   std::string word;
-  for (std::size_t j = k; j < t.size(); ++j) word += static_cast<char>(std::tolower(static_cast<unsigned char>(t[j])));
+  for (std::size_t j = k; j < t.size(); ++j)
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(t[j])));
   if (word == "nan" || word == "inf" || word == "infinity") {
     value = std::strtof(t.c_str(), nullptr);
     return true;
@@ -68,7 +69,8 @@ void check_same(read_status got, const float* v, read_status want, const float* 
   if (got != want) std::abort();
   if (got != read_status::ok) return;
   for (int i = 0; i < count; ++i) {
-    const bool same = std::isnan(v[i]) ? std::isnan(w[i]) : std::memcmp(&v[i], &w[i], sizeof(float)) == 0;
+    const bool same =
+        std::isnan(v[i]) ? std::isnan(w[i]) : std::memcmp(&v[i], &w[i], sizeof(float)) == 0;
     if (!same) std::abort();
   }
 }
@@ -79,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const int count = 1 + data[0] % 10;
   // An exactly sized copy, so that reading past it is caught.
-  std::vector<char> slice(reinterpret_cast<const char*>(data) + 1, reinterpret_cast<const char*>(data) + size);
+  std::vector<char> slice(reinterpret_cast<const char*>(data) + 1,
+                          reinterpret_cast<const char*>(data) + size);
   const std::string text(slice.begin(), slice.end());
   float got[10], want[10];
   const read_status want_status = reference_read(text, want, count);
@@ -95,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char window[8 + layout_reader::window];
     std::memset(window, '7', sizeof window);  // digits around the slice must not matter
     if (!slice.empty()) std::memcpy(window + 8, slice.data(), slice.size());
-    if (readers[count]->read(window + 8, slice.size(), got)) check_same(read_status::ok, got, want_status, want, count);
+    if (readers[count]->read(window + 8, slice.size(), got))
+      check_same(read_status::ok, got, want_status, want, count);
   }
 
   // The same bytes as standard input would give them.

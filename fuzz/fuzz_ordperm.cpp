@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One byte a value from a small pool, so that ties, NaN and signed
     // zeros meet often and arrays grow past the plain threshold.
     const float pool[8] = {NAN, -0.0f, 0.0f, 1.0f, 2.0f, -INFINITY, INFINITY, 1.5f};
-    for (std::size_t k = 0; k < std::min<std::size_t>(size, 1500); ++k) a.push_back(pool[data[k] % 8]);
+    for (std::size_t k = 0; k < std::min<std::size_t>(size, 1500); ++k)
+      a.push_back(pool[data[k] % 8]);
   }
   std::vector<std::int32_t> idx(a.size() + 1, -5);
   const auto n = static_cast<std::int32_t>(a.size());

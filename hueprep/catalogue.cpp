@@ -43,14 +43,13 @@ catalogue_outcome too_many() {
 }
 
 catalogue_outcome select_lines(line_reader& lines, float max_error, colour_tables& tables,
-                              catalogue_counts& counts) {
+                               catalogue_counts& counts) {
   const error_limit limit(max_error);
   text::layout_reader layouts(10);
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
-    if (status == line_status::failed)
-      return read_failure(lines.failure());
+    if (status == line_status::failed) return read_failure(lines.failure());
     if (status == line_status::end) return {};
     if (line.size() <= slice_begin) return stopped_early();
     float record[10];
@@ -124,7 +123,8 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   // The size, when the catalogue is a regular file, lets progress show a percentage.
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  progress shown(counts.read, counts.selected, sized ? static_cast<std::int64_t>(info.st_size) : -1, terminal);
+  progress shown(counts.read, counts.selected, sized ? static_cast<std::int64_t>(info.st_size) : -1,
+                 terminal);
   progress_hook hook{&shown, &file};
   line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
   const catalogue_outcome outcome = select_lines(lines, max_error, tables, counts);

@@ -24,7 +24,9 @@ constexpr float z_offset = std::bit_cast<float>(std::uint32_t{0xBF170A3E});
 
 // A colour error as stored: the square root of the extended sum of squares,
 // rounded once to a single.
-float rounded_root(long double sum_of_squares) { return static_cast<float>(std::sqrt(sum_of_squares)); }
+float rounded_root(long double sum_of_squares) {
+  return static_cast<float>(std::sqrt(sum_of_squares));
+}
 
 }  // namespace
 
@@ -84,10 +86,11 @@ bool errors_within_exactly(const float record[10], const error_limit& limit) {
   return sums_within(sums, limit);
 }
 
-bool form_colours(const float record[10], const error_limit& limit, float colour[4], float error[4]) {
+bool form_colours(const float record[10], const error_limit& limit, float colour[4],
+                  float error[4]) {
   const float u = record[0], g = record[2], r = record[4], i = record[6], z = record[8];
-  if (!(u < magnitude_limit && g < magnitude_limit && r < magnitude_limit &&
-        i < magnitude_limit && z < magnitude_limit))
+  if (!(u < magnitude_limit && g < magnitude_limit && r < magnitude_limit && i < magnitude_limit &&
+        z < magnitude_limit))
     return false;
   if (!errors_within(record, limit)) return false;
   long double sums[4];

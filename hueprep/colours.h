@@ -42,6 +42,7 @@ inline bool errors_within(const float record[10], const error_limit& limit) {
 // numbers (u, err u, g, err g, r, err r, i, err i, z, err z), and for a
 // selected object forms its four offset-corrected colour indices and their
 // errors.
-bool form_colours(const float record[10], const error_limit& limit, float colour[4], float error[4]);
+bool form_colours(const float record[10], const error_limit& limit, float colour[4],
+                  float error[4]);
 
 }  // namespace hueprep

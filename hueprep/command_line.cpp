@@ -31,9 +31,10 @@ constexpr option options[] = {
   va_start(arguments, format);
   std::vfprintf(stderr, format, arguments);
   va_end(arguments);
-  std::fputs("\nUsage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
-             "Try 'hueprep --help' for more information.\n",
-             stderr);
+  std::fputs(
+      "\nUsage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
+      "Try 'hueprep --help' for more information.\n",
+      stderr);
   return command_action::usage_error;
 }
 
@@ -57,18 +58,25 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
     const int c = getopt_long(argc, argv, ":ho:V", options, &long_index);
     if (c == -1) break;
     switch (c) {
-      case 'h': return command_action::help;
-      case 'V': return command_action::version;
+      case 'h':
+        return command_action::help;
+      case 'V':
+        return command_action::version;
       case 'o':
         if (*optarg == '\0') return usage_error("an empty output file name");
         line.output = optarg;
         break;
       case max_rows_option:
         if (!parse_rows(optarg, line.max_rows))
-          return usage_error("--max-rows needs a whole number of rows from 1 to 2^40, not '%s'", optarg);
+          return usage_error("--max-rows needs a whole number of rows from 1 to 2^40, not '%s'",
+                             optarg);
         break;
-      case progress_option: line.progress = progress_mode::on; break;
-      case no_progress_option: line.progress = progress_mode::off; break;
+      case progress_option:
+        line.progress = progress_mode::on;
+        break;
+      case no_progress_option:
+        line.progress = progress_mode::off;
+        break;
       case ':':
         // optopt holds a long option's value, not its name.
         if (std::strncmp(argv[optind - 1], "--", 2) == 0)
@@ -90,7 +98,8 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
     line.max_error = value;
   }
   if (line.catalogue == "-" && !line.max_error)
-    return usage_error("reading the catalogue from standard input needs MAX_ERROR on the command line");
+    return usage_error(
+        "reading the catalogue from standard input needs MAX_ERROR on the command line");
   return command_action::run;
 }
 

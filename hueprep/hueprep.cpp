@@ -106,10 +106,16 @@ bool show_progress(progress_mode mode) {
 int main(int argc, char** argv) {
   command_line line;
   switch (parse_command_line(argc, argv, line)) {
-    case command_action::run: break;
-    case command_action::help: print_help(stdout); return finish(0);
-    case command_action::version: std::puts("hueprep " HUEPREP_VERSION); return finish(0);
-    case command_action::usage_error: return 2;
+    case command_action::run:
+      break;
+    case command_action::help:
+      print_help(stdout);
+      return finish(0);
+    case command_action::version:
+      std::puts("hueprep " HUEPREP_VERSION);
+      return finish(0);
+    case command_action::usage_error:
+      return 2;
   }
 
   colour_tables tables(line.max_rows);
@@ -148,12 +154,14 @@ int main(int argc, char** argv) {
   const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
   if (fd < 0) return fail_reading(name, std::strerror(errno));
   catalogue_counts counts;
-  const catalogue_outcome outcome =
-      read_catalogue(fd, max_error, tables, counts, show_progress(line.progress) ? stderr : nullptr);
+  const catalogue_outcome outcome = read_catalogue(fd, max_error, tables, counts,
+                                                   show_progress(line.progress) ? stderr : nullptr);
   if (!from_stdin) ::close(fd);
   switch (outcome.status) {
-    case catalogue_status::read: break;
-    case catalogue_status::read_failed: return fail_reading(name, outcome.reason.c_str());
+    case catalogue_status::read:
+      break;
+    case catalogue_status::read_failed:
+      return fail_reading(name, outcome.reason.c_str());
     case catalogue_status::too_many: {
       const int status = fail("# hueprep: Too many selected objects: the tables hold " +
                               std::to_string(tables.rows) + " rows.");

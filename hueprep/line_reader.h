@@ -23,7 +23,11 @@ class line_reader {
   // Reads through `buffer`, of `capacity` bytes, owned by the caller.
   line_reader(byte_source& source, char* buffer, std::size_t capacity,
               fill_callback on_fill = nullptr, void* context = nullptr)
-      : source_(source), on_fill_(on_fill), context_(context), buffer_(buffer), capacity_(capacity) {}
+      : source_(source),
+        on_fill_(on_fill),
+        context_(context),
+        buffer_(buffer),
+        capacity_(capacity) {}
   line_reader(const line_reader&) = delete;
   line_reader& operator=(const line_reader&) = delete;
 

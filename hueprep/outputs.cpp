@@ -59,7 +59,8 @@ bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n) {
   return write_all(fd, buffer, static_cast<std::size_t>(p - buffer));
 }
 
-void print_summary(std::FILE* out, std::int64_t read, std::int64_t selected, std::string_view name) {
+void print_summary(std::FILE* out, std::int64_t read, std::int64_t selected,
+                   std::string_view name) {
   // At least seven columns, as wide as a larger count needs.
   std::fprintf(out, "# hueprep: Read %7lld records from ", static_cast<long long>(read));
   if (!name.empty()) std::fwrite(name.data(), 1, name.size(), out);  // any byte, NUL included

@@ -11,14 +11,16 @@ constexpr auto interval = std::chrono::milliseconds(250);
 
 // "12.3 MB", "1.29 GB": decimal units, as file sizes are usually quoted.
 void format_bytes(char* out, std::size_t size, double bytes) {
-  if (bytes >= 1e9) std::snprintf(out, size, "%.2f GB", bytes / 1e9);
-  else std::snprintf(out, size, "%.1f MB", bytes / 1e6);
+  if (bytes >= 1e9)
+    std::snprintf(out, size, "%.2f GB", bytes / 1e9);
+  else
+    std::snprintf(out, size, "%.1f MB", bytes / 1e6);
 }
 
 }  // namespace
 
-progress::progress(const std::int64_t& lines, const std::int64_t& selected, std::int64_t total_bytes,
-                   std::FILE* terminal)
+progress::progress(const std::int64_t& lines, const std::int64_t& selected,
+                   std::int64_t total_bytes, std::FILE* terminal)
     : lines_(lines),
       selected_(selected),
       total_bytes_(total_bytes),
@@ -54,8 +56,9 @@ void progress::refresh(std::uint64_t file_bytes, std::uint64_t text_bytes) {
   if (total_bytes_ > 0) {
     char total[32];
     format_bytes(total, sizeof total, static_cast<double>(total_bytes_));
-    append("%3.0f%% %s of %s, ", 100.0 * static_cast<double>(file_bytes) / static_cast<double>(total_bytes_),
-           done, total);
+    append("%3.0f%% %s of %s, ",
+           100.0 * static_cast<double>(file_bytes) / static_cast<double>(total_bytes_), done,
+           total);
   } else {
     append("%s, ", done);
   }

@@ -55,7 +55,8 @@ u64* sort_by_key(u64* records, u64* scratch, u32 n) {
     for (u32 k = 0; k < n; ++k) ++count[((records[k] >> shift) & (buckets - 1)) + 1];
     if (count[((records[0] >> shift) & (buckets - 1)) + 1] == n) continue;  // one bucket
     for (u32 b = 1; b <= buckets; ++b) count[b] += count[b - 1];
-    for (u32 k = 0; k < n; ++k) scratch[count[(records[k] >> shift) & (buckets - 1)]++] = records[k];
+    for (u32 k = 0; k < n; ++k)
+      scratch[count[(records[k] >> shift) & (buckets - 1)]++] = records[k];
     std::swap(records, scratch);
   }
   return records;

@@ -31,8 +31,10 @@ bool read_and_compare(layout_reader& reader, const std::string& slice, int count
   const framed f(slice, filler);
   float fast[layout_reader::max_values], slow[layout_reader::max_values];
   if (!reader.read(f.first(), slice.size(), fast)) return false;
-  EXPECT_EQ(read_reals(slice.data(), slice.data() + slice.size(), slow, count), read_status::ok) << slice;
-  for (int i = 0; i < count; ++i) EXPECT_TRUE(same_bits(fast[i], slow[i])) << '"' << slice << "\" value " << i;
+  EXPECT_EQ(read_reals(slice.data(), slice.data() + slice.size(), slow, count), read_status::ok)
+      << slice;
+  for (int i = 0; i < count; ++i)
+    EXPECT_TRUE(same_bits(fast[i], slow[i])) << '"' << slice << "\" value " << i;
   return true;
 }
 
@@ -58,7 +60,7 @@ TEST(LayoutReader, TakesPlainLayoutsAndLeavesTheRest) {
       {"1\t2", 2, false},
       {"1,2", 2, false},
       {"NaN", 1, false},
-      {"1 2", 3, false},  // too few values
+      {"1 2", 3, false},    // too few values
       {"1 2 x", 2, false},  // anything but blanks, digits, points and minus signs
       {"", 1, false},
       {std::string(64, '7').replace(7, 1, " "), 1, true},  // a full window
@@ -67,7 +69,8 @@ TEST(LayoutReader, TakesPlainLayoutsAndLeavesTheRest) {
     for (const char filler : {' ', '9', '.', '-', 'x'}) {
       layout_reader reader(c.count);
       const std::string& slice = c.slice;
-      EXPECT_EQ(read_and_compare(reader, slice, c.count, filler), c.taken) << '"' << slice << "\" filler " << filler;
+      EXPECT_EQ(read_and_compare(reader, slice, c.count, filler), c.taken)
+          << '"' << slice << "\" filler " << filler;
     }
   }
 }
@@ -76,7 +79,7 @@ TEST(LayoutReader, TakesPlainLayoutsAndLeavesTheRest) {
 // meet its plan, but differ from it in one byte or in where the slice ends.
 TEST(LayoutReader, RemembersLayoutsWithoutBeingFooled) {
   for (const std::string base : {" 21.67 .149 20.26 .016 19.61 .015 19.28 .016 19.09 .04412",
-                                  "-1.5 -.25 -3 4 -0 5. -6.0 -7777777 8 -9.9 -1"}) {
+                                 "-1.5 -.25 -3 4 -0 5. -6.0 -7777777 8 -9.9 -1"}) {
     layout_reader reader(10);
     for (std::size_t i = 0; i < base.size(); ++i) {
       if (base[i] == ' ' || base[i] == '.') continue;
@@ -102,7 +105,8 @@ TEST(LayoutReader, AgreesWithReadRealsAcrossManyLayouts) {
   auto plain_value = [&] {
     std::string v = rng() % 4 == 0 ? "-" : "";
     const int digits = 1 + static_cast<int>(rng() % 7);
-    const int point = static_cast<int>(rng() % static_cast<unsigned>(digits + 2));  // digits + 1: no point
+    const int point =
+        static_cast<int>(rng() % static_cast<unsigned>(digits + 2));  // digits + 1: no point
     for (int i = 0; i < digits; ++i) {
       if (i == point) v += '.';
       v += static_cast<char>('0' + rng() % 10);
@@ -128,7 +132,8 @@ TEST(LayoutReader, AgreesWithReadRealsAcrossManyLayouts) {
   for (int n = 0; n < 100000; ++n) {
     const std::string slice = fill(shapes[rng() % (n % 2 ? 4 : shapes.size())]);
     float probe[10];
-    const bool reads = read_reals(slice.data(), slice.data() + slice.size(), probe, 10) == read_status::ok;
+    const bool reads =
+        read_reals(slice.data(), slice.data() + slice.size(), probe, 10) == read_status::ok;
     plain += reads;
     taken += read_and_compare(reader, slice, 10, static_cast<char>("9 .-"[n % 4]));
     if (::testing::Test::HasFailure()) return;

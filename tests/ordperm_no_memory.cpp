@@ -31,6 +31,7 @@ int main() {
   const auto n = static_cast<std::int32_t>(a.size());
   ordperm_(&n, a.data(), idx.data());
   const bool right = idx == selection_order(a);
-  std::printf("workspace refused: %s, permutation %s\n", refused ? "yes" : "no", right ? "right" : "wrong");
+  std::printf("workspace refused: %s, permutation %s\n", refused ? "yes" : "no",
+              right ? "right" : "wrong");
   return refused && right ? 0 : 1;
 }

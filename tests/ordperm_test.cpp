@@ -24,7 +24,10 @@ std::vector<std::int32_t> order(const std::vector<float>& a) {
 }
 
 TEST(Ordperm, WorkedExamples) {
-  struct Case { std::vector<float> a; std::vector<std::int32_t> idx; } cases[] = {
+  struct Case {
+    std::vector<float> a;
+    std::vector<std::int32_t> idx;
+  } cases[] = {
       {{5.0f}, {1}},
       {{3.0f, 1.0f, 2.0f}, {2, 3, 1}},
       {{2.0f, 2.0f, 1.0f}, {3, 2, 1}},
@@ -48,25 +51,31 @@ TEST(Ordperm, NonPositiveCountLeavesIdxUntouched) {
 // Arrays drawn from a small pool (many ties), with NaN, signed zeros,
 // infinities and subnormals mixed in, in random, sorted and reversed order.
 std::vector<float> draw(std::mt19937& rng, std::size_t n, int shape) {
-  const float pool[] = {nan_value, -nan_value, 0.0f, -0.0f, inf, -inf, 1e-45f, -1e-45f,
-                        1e-40f, 3.4028235e38f, -3.4028235e38f, 1.0f, 2.0f, -2.0f};
+  const float pool[] = {nan_value, -nan_value, 0.0f,          -0.0f,          inf,  -inf, 1e-45f,
+                        -1e-45f,   1e-40f,     3.4028235e38f, -3.4028235e38f, 1.0f, 2.0f, -2.0f};
   const int distinct = 1 + static_cast<int>(rng() % 50);
   std::vector<float> a(n);
   for (float& x : a) {
     const auto pick = rng() % 100;
-    if (pick < 10) x = pool[rng() % std::size(pool)];
-    else x = static_cast<float>(static_cast<int>(rng() % static_cast<unsigned>(distinct))) * 0.25f - 3.0f;
+    if (pick < 10)
+      x = pool[rng() % std::size(pool)];
+    else
+      x = static_cast<float>(static_cast<int>(rng() % static_cast<unsigned>(distinct))) * 0.25f -
+          3.0f;
   }
   if (shape == 1) std::sort(a.begin(), a.end(), [](float x, float y) { return x < y; });
   if (shape == 2) std::sort(a.begin(), a.end(), [](float x, float y) { return x > y; });
-  if (shape == 3) std::replace_if(a.begin(), a.end(), [](float x) { return std::isnan(x); }, 1.0f);
+  if (shape == 3)
+    std::replace_if(
+        a.begin(), a.end(), [](float x) { return std::isnan(x); }, 1.0f);
   return a;
 }
 
 TEST(Ordperm, SameAsTheSelectionSortOnRandomArrays) {
   std::mt19937 rng(3);
   for (int trial = 0; trial < 3000; ++trial) {
-    const std::size_t n = trial < 200 ? static_cast<std::size_t>(trial) : rng() % (trial < 2900 ? 300 : 3000);
+    const std::size_t n =
+        trial < 200 ? static_cast<std::size_t>(trial) : rng() % (trial < 2900 ? 300 : 3000);
     const std::vector<float> a = draw(rng, n, trial % 4);
     ASSERT_EQ(order(a), selection_order(a)) << "trial " << trial << ", n " << n;
   }
@@ -94,6 +103,5 @@ TEST(Ordperm, ConcurrentCallsOnDifferentArrays) {
   for (auto& t : threads) t.join();
   for (std::size_t t = 0; t < arrays.size(); ++t) EXPECT_EQ(results[t], selection_order(arrays[t]));
 }
-
 
 }  // namespace

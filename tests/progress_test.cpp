@@ -1,11 +1,11 @@
+#include "hueprep/progress.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
-
-#include "hueprep/progress.h"
 
 namespace {
 
@@ -19,9 +19,14 @@ std::string contents(std::FILE* f) {
 // For a compressed catalogue the percentage counts compressed bytes against
 // the file's size, and the text they gave is shown beside them.
 TEST(Progress, ShowsPercentOfAKnownSizeAfterASecondAndErasesItself) {
-  struct Case { std::uint64_t file_bytes, text_bytes; std::string start; } cases[] = {
-      {500'000'000, 500'000'000, "\r\033[Khueprep:  25% 500.0 MB of 2.00 GB, 1234 lines, 56 selected, "},
-      {500'000'000, 3'100'000'000, "\r\033[Khueprep:  25% 500.0 MB of 2.00 GB, 3.10 GB of text, 1234 lines, 56 selected, "},
+  struct Case {
+    std::uint64_t file_bytes, text_bytes;
+    std::string start;
+  } cases[] = {
+      {500'000'000, 500'000'000,
+       "\r\033[Khueprep:  25% 500.0 MB of 2.00 GB, 1234 lines, 56 selected, "},
+      {500'000'000, 3'100'000'000,
+       "\r\033[Khueprep:  25% 500.0 MB of 2.00 GB, 3.10 GB of text, 1234 lines, 56 selected, "},
   };
   for (const auto& c : cases) {
     std::FILE* terminal = std::tmpfile();

@@ -15,9 +15,12 @@ using real = long double;
 std::string field(double v, int w, int d) {
   char text[512];
   int n;
-  if (std::isnan(v)) n = std::snprintf(text, sizeof text, "%*s", w, "NaN");
-  else if (std::isinf(v)) n = std::snprintf(text, sizeof text, "%*s", w, v < 0 ? "-Infinity" : "Infinity");
-  else n = std::snprintf(text, sizeof text, "%*.*f", w, d, v);
+  if (std::isnan(v))
+    n = std::snprintf(text, sizeof text, "%*s", w, "NaN");
+  else if (std::isinf(v))
+    n = std::snprintf(text, sizeof text, "%*s", w, v < 0 ? "-Infinity" : "Infinity");
+  else
+    n = std::snprintf(text, sizeof text, "%*.*f", w, d, v);
   return n > w ? std::string(static_cast<std::size_t>(w), '*') : std::string(text);
 }
 
@@ -45,7 +48,8 @@ template <class Sum>
 double mean(const std::vector<float>& x) {
   Sum s = 0;
   for (float v : x) s += v;
-  return static_cast<double>(static_cast<real>(static_cast<double>(s)) / static_cast<real>(x.size()));
+  return static_cast<double>(static_cast<real>(static_cast<double>(s)) /
+                             static_cast<real>(x.size()));
 }
 
 template <class Sum>
@@ -89,8 +93,11 @@ reference_output reference_run(const std::string& catalogue, const std::string& 
     bool precise = true;
     for (int j = 0; j < 4; ++j) {
       const float s = v[2 * band_of[j] + 1], g = v[3];
-      e[j] = o.errors_in_double ? static_cast<float>(std::sqrt(static_cast<double>(s) * s + static_cast<double>(g) * g))
-                                : static_cast<float>(std::sqrt(static_cast<real>(s) * s + static_cast<real>(g) * g));
+      e[j] =
+          o.errors_in_double
+              ? static_cast<float>(
+                    std::sqrt(static_cast<double>(s) * s + static_cast<double>(g) * g))
+              : static_cast<float>(std::sqrt(static_cast<real>(s) * s + static_cast<real>(g) * g));
       precise = precise && !(e[j] > max_error);
     }
     if (!precise) continue;
@@ -112,21 +119,23 @@ reference_output reference_run(const std::string& catalogue, const std::string& 
 
   double avg[4], cov[4][4];
   for (int j = 0; j < 4; ++j) {
-    avg[j] = o.sums_in_double ? mean<double>(colour[j])
-           : o.sums_in_single ? mean<float>(colour[j]) : mean<real>(colour[j]);
+    avg[j] = o.sums_in_double   ? mean<double>(colour[j])
+             : o.sums_in_single ? mean<float>(colour[j])
+                                : mean<real>(colour[j]);
     for (float& x : colour[j]) x = static_cast<float>(x - static_cast<real>(avg[j]));
   }
   for (int j = 0; j < 4; ++j)
     for (int l = 0; l < 4; ++l)
-      cov[j][l] = o.sums_in_double ? covariance<double>(colour[j], colour[l])
-                : o.sums_in_single ? covariance<float>(colour[j], colour[l])
-                                   : covariance<real>(colour[j], colour[l]);
+      cov[j][l] = o.sums_in_double   ? covariance<double>(colour[j], colour[l])
+                  : o.sums_in_single ? covariance<float>(colour[j], colour[l])
+                                     : covariance<real>(colour[j], colour[l]);
 
   out.var_dat =
       "# Colour indices (and their errors) used in the PCA analysis of the Sloan DSS catalogue\n"
       "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & g-z & (g-z)_err \n";
   for (std::size_t k = 0; k < n; ++k) {
-    for (int j = 0; j < 4; ++j) out.var_dat += field(colour[j][k], 10, 4) + " " + field(error[j][k], 10, 4);
+    for (int j = 0; j < 4; ++j)
+      out.var_dat += field(colour[j][k], 10, 4) + " " + field(error[j][k], 10, 4);
     out.var_dat += '\n';
   }
   for (int j = 0; j < 4; ++j)

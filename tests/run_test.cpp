@@ -64,8 +64,8 @@ std::string command_in(const fs::path& dir, const std::string& setup, const std:
 
 // Writes `lines` generated catalogue lines to `path`.
 int make_catalogue(int lines, int seed, const fs::path& path) {
-  return shell("'" MAKE_CATALOGUE_BIN "' " + std::to_string(lines) + " " + std::to_string(seed) + " > '" +
-               path.string() + "'");
+  return shell("'" MAKE_CATALOGUE_BIN "' " + std::to_string(lines) + " " + std::to_string(seed) +
+               " > '" + path.string() + "'");
 }
 
 struct run_result {
@@ -96,9 +96,11 @@ class Run : public ::testing::Test {
                  const std::string& output = "", const std::string& args = "") {
     write_file(root_ / "stdin", input);
     const std::string out = output.empty() ? (root_ / "stdout").string() : output;
-    const std::string command =
-        command_in(dir_, setup, "'" PEAK_RSS_BIN "' '" + (root_ / "rss").string() + "' '" HUEPREP_BIN "' " + args,
-                   "< '" + (root_ / "stdin").string() + "' > '" + out + "' 2> '" + (root_ / "stderr").string() + "'");
+    const std::string command = command_in(
+        dir_, setup,
+        "'" PEAK_RSS_BIN "' '" + (root_ / "rss").string() + "' '" HUEPREP_BIN "' " + args,
+        "< '" + (root_ / "stdin").string() + "' > '" + out + "' 2> '" +
+            (root_ / "stderr").string() + "'");
     const int status = shell(command);
     run_result r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -119,7 +121,8 @@ class Run : public ::testing::Test {
   reference_output check_against_model(const std::string& catalogue, const std::string& max_error) {
     write_file(dir_ / "cat.txt", catalogue);
     const run_result r = run("cat.txt\n" + max_error + "\n");
-    const reference_output expected = reference_run(catalogue, "cat.txt", std::strtof(max_error.c_str(), nullptr));
+    const reference_output expected =
+        reference_run(catalogue, "cat.txt", std::strtof(max_error.c_str(), nullptr));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, prompts + expected.console);
     EXPECT_EQ(read_file(dir_ / "var.dat"), expected.var_dat);
@@ -128,8 +131,10 @@ class Run : public ::testing::Test {
     std::string warnings;
     if (expected.stopped_early)
       warnings = "hueprep: warning: reading stopped at line " + std::to_string(expected.read + 1) +
-                 " of cat.txt: columns 164-218 do not hold ten numbers; the rest of the file was not read\n";
-    if (expected.selected == 0) warnings += "hueprep: warning: no object was selected (maximum error ";
+                 " of cat.txt: columns 164-218 do not hold ten numbers; the rest of the file was "
+                 "not read\n";
+    if (expected.selected == 0)
+      warnings += "hueprep: warning: no object was selected (maximum error ";
     EXPECT_EQ(r.err.substr(0, warnings.size()), warnings);
     if (expected.selected != 0) {
       EXPECT_EQ(r.err, warnings);
@@ -144,8 +149,12 @@ const std::string worked_example = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.
 
 TEST_F(Run, DialogueFailuresAndNames) {
   write_file(dir_ / "cat.txt", worked_example);
-  const std::string summary_cat = "# hueprep: Read       1 records from cat.txt, selected       1.\n";
-  struct Case { std::string input, out; int status; } cases[] = {
+  const std::string summary_cat =
+      "# hueprep: Read       1 records from cat.txt, selected       1.\n";
+  struct Case {
+    std::string input, out;
+    int status;
+  } cases[] = {
       {"", prompt_name + input_failure, 1},
       {"cat.txt\n", prompts + input_failure, 1},
       {"cat.txt\nabc\n", prompts + input_failure, 1},
@@ -171,29 +180,41 @@ TEST_F(Run, DialogueFailuresAndNames) {
 TEST_F(Run, CatalogueReadingAndSelection) {
   const std::string ok = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
   const std::string other = line("21.3 .05 20.1 .02 19.2 .02 18.9 .02 18.7 .04");
-  struct Case { const char* what; std::string catalogue; std::string max_error; long read, selected; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string catalogue;
+    std::string max_error;
+    long read, selected;
+  } cases[] = {
       {"short header line", "# u g r i z\n" + ok, "0.1", 0, 0},
       {"text in the slice", line("u err_u g err_g r err_r i err_i z err_z") + ok, "0.1", 0, 0},
       {"blank line stops reading", ok + other + "\n" + ok, "0.1", 2, 2},
       {"nine numbers stop reading", ok + line("20 .03 19 .03 18 .03 18 .03 18") + ok, "0.1", 1, 1},
-      {"magnitude 99.0 is counted, not selected", ok + line("20.0 .03 19.0 .03 99.0 .03 18.3 .03 18.2 .03") + other, "0.1", 3, 2},
-      {"magnitude 98.99 passes", line("98.99 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03"), "0.1", 1, 1},
+      {"magnitude 99.0 is counted, not selected",
+       ok + line("20.0 .03 19.0 .03 99.0 .03 18.3 .03 18.2 .03") + other, "0.1", 3, 2},
+      {"magnitude 98.99 passes", line("98.99 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03"), "0.1", 1,
+       1},
       {"error limit 0.05 keeps the worked example", ok, "0.05", 1, 1},
       {"error limit 0.04 drops it", ok, "0.04", 1, 0},
       {"negative limit selects nothing", ok + other, "-1", 2, 0},
       {"limit 0 selects exact objects only", ok + line("20 0 19 0 18 0 18 0 17 0"), "0", 2, 1},
       {"NaN errors pass", line("20.0 NaN 19.0 .03 18.5 .03 18.3 .03 18.2 .03"), "0.1", 1, 1},
-      {"more than ten numbers", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03 7 junk"), "0.1", 1, 1},
+      {"more than ten numbers", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03 7 junk"), "0.1",
+       1, 1},
       {"no final line end", ok + other.substr(0, other.size() - 1), "0.1", 2, 2},
-      {"short lines are padded", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 210) + ok, "0.1", 2, 2},
+      {"short lines are padded", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 210) + ok,
+       "0.1", 2, 2},
       {"CRLF line ends", ok.substr(0, 642) + "\r\n" + other.substr(0, 642) + "\r\n", "0.1", 2, 2},
-      {"a 600 kB line", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 600000) + other, "0.1", 2, 2},
+      {"a 600 kB line", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 600000) + other, "0.1",
+       2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const reference_output expected = check_against_model(c.catalogue, c.max_error);
     char summary[128];
-    std::snprintf(summary, sizeof summary, "# hueprep: Read %7ld records from cat.txt, selected %7ld.\n", c.read, c.selected);
+    std::snprintf(summary, sizeof summary,
+                  "# hueprep: Read %7ld records from cat.txt, selected %7ld.\n", c.read,
+                  c.selected);
     EXPECT_EQ(expected.console.substr(0, std::strlen(summary)), summary);
   }
 }
@@ -203,15 +224,18 @@ TEST_F(Run, NoSelectedObjectsGiveNaNAveragesAndNegativeZeroCovariances) {
   write_file(dir_ / "cat.txt", "");
   const run_result r = run("cat.txt\n0.1\n");
   std::string report = "# hueprep: Read       0 records from cat.txt, selected       0.\n";
-  for (int j = 1; j <= 4; ++j) report += "# avg(" + std::to_string(j) + ") =                    NaN\n";
+  for (int j = 1; j <= 4; ++j)
+    report += "# avg(" + std::to_string(j) + ") =                    NaN\n";
   report += "# cov(i,j) = \n";
   for (int j = 1; j <= 4; ++j)
-    for (int l = 1; l <= 4; ++l) report += l < 4 ? "   -0.0000000000000000" : "   -0.0000000000000000\n";
+    for (int l = 1; l <= 4; ++l)
+      report += l < 4 ? "   -0.0000000000000000" : "   -0.0000000000000000\n";
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, prompts + report);
-  EXPECT_EQ(read_file(dir_ / "var.dat"),
-            "# Colour indices (and their errors) used in the PCA analysis of the Sloan DSS catalogue\n"
-            "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & g-z & (g-z)_err \n");
+  EXPECT_EQ(
+      read_file(dir_ / "var.dat"),
+      "# Colour indices (and their errors) used in the PCA analysis of the Sloan DSS catalogue\n"
+      "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & g-z & (g-z)_err \n");
   EXPECT_EQ(r.err, "hueprep: warning: no object was selected (maximum error 0.1)\n");
   EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
 #if !defined(HUEPREP_SANITIZE)
@@ -228,9 +252,10 @@ TEST_F(Run, GeneratedCatalogueMatchesTheExactModel) {
   const reference_output exact = check_against_model(catalogue, "0.1");
   EXPECT_GT(exact.selected, 300);
 
-  const reference_options shortcuts[] = {
-      {.corrected_in_single = true}, {.sums_in_double = true}, {.sums_in_single = true},
-      {.nearest_z_offset = true}};
+  const reference_options shortcuts[] = {{.corrected_in_single = true},
+                                         {.sums_in_double = true},
+                                         {.sums_in_single = true},
+                                         {.nearest_z_offset = true}};
   for (const auto& o : shortcuts) {
     const reference_output wrong = reference_run(catalogue, "cat.txt", 0.1f, o);
     EXPECT_NE(wrong.console + wrong.var_dat, exact.console + exact.var_dat);
@@ -246,7 +271,8 @@ TEST_F(Run, CraftedRowsNeedTheExtendedFormat) {
                                 line("20.0 0.09299 19.0 0.01123 18.5 .01 18.3 .01 18.2 .01");
   const reference_output exact = check_against_model(catalogue, "0.0936656445");
   EXPECT_EQ(exact.selected, 3);
-  for (const auto& o : {reference_options{.errors_in_double = true}, reference_options{.sums_in_double = true}}) {
+  for (const auto& o :
+       {reference_options{.errors_in_double = true}, reference_options{.sums_in_double = true}}) {
     const reference_output wrong = reference_run(catalogue, "cat.txt", 0.0936656445f, o);
     EXPECT_NE(wrong.console + wrong.var_dat, exact.console + exact.var_dat);
   }
@@ -261,15 +287,23 @@ std::string awkward_catalogue(unsigned seed, int lines) {
   auto number = [&](double v) {
     char text[32];
     switch (pick(8)) {
-      case 0: std::snprintf(text, sizeof text, "%.2e", v); break;
+      case 0:
+        std::snprintf(text, sizeof text, "%.2e", v);
+        break;
       case 1: {
         std::snprintf(text, sizeof text, "%.1E", v);
         *std::strchr(text, 'E') = pick(2) ? 'D' : 'd';
         break;
       }
-      case 2: std::snprintf(text, sizeof text, "%+.2f", v); break;
-      case 3: std::snprintf(text, sizeof text, "%.5f", v); break;
-      default: std::snprintf(text, sizeof text, "%.3f", v); break;
+      case 2:
+        std::snprintf(text, sizeof text, "%+.2f", v);
+        break;
+      case 3:
+        std::snprintf(text, sizeof text, "%.5f", v);
+        break;
+      default:
+        std::snprintf(text, sizeof text, "%.3f", v);
+        break;
     }
     std::string t = text;
     if (t.rfind("0.", 0) == 0 && pick(2)) t.erase(0, 1);  // .031
@@ -292,13 +326,20 @@ std::string awkward_catalogue(unsigned seed, int lines) {
   for (int k = 0; k < lines; ++k) {
     // The values must fit their 55 columns.
     std::string values = values_of_line(false);
-    for (int attempt = 0; values.size() > 55 && attempt < 20; ++attempt) values = values_of_line(false);
+    for (int attempt = 0; values.size() > 55 && attempt < 20; ++attempt)
+      values = values_of_line(false);
     if (values.size() > 55) values = values_of_line(true);
     std::size_t size = 643;
     switch (pick(10)) {
-      case 0: size = 163 + std::min<std::size_t>(values.size(), 55) + static_cast<std::size_t>(pick(3)); break;
-      case 1: size = 700 + static_cast<std::size_t>(pick(4000)); break;
-      case 2: if (pick(50) == 0) size = 300000; break;
+      case 0:
+        size = 163 + std::min<std::size_t>(values.size(), 55) + static_cast<std::size_t>(pick(3));
+        break;
+      case 1:
+        size = 700 + static_cast<std::size_t>(pick(4000));
+        break;
+      case 2:
+        if (pick(50) == 0) size = 300000;
+        break;
     }
     std::string l = line(values, std::max<std::size_t>(size, 164));
     if (pick(10) == 0) {
@@ -336,10 +377,14 @@ TEST_F(Run, CatalogueFromPipesAndDescriptors) {
   const std::string fifo = (root_ / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-  struct Case { const char* what; std::string input, setup; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string input, setup;
+  } cases[] = {
       {"a FIFO", fifo + "\n0.1\n", "cat cat.txt > '" + fifo + "' &"},
       {"a descriptor on the file", "/dev/fd/3\n0.1\n", "exec 3< cat.txt;"},
-      {"a descriptor on a pipe", "/dev/fd/3\n0.1\n", "cat cat.txt > '" + fifo + "' & exec 3< '" + fifo + "';"},
+      {"a descriptor on a pipe", "/dev/fd/3\n0.1\n",
+       "cat cat.txt > '" + fifo + "' & exec 3< '" + fifo + "';"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,7 +413,12 @@ TEST_F(Run, ProgressLine) {
       "{ head -c 1300000 cat.txt; sleep 1.6; tail -c +1300001 cat.txt; } > '" + fifo + "' &";
   write_file(root_ / "answers", fifo + "\n0.1\n");
 
-  struct Case { const char* what; bool terminal; std::string env, args; bool shown; } cases[] = {
+  struct Case {
+    const char* what;
+    bool terminal;
+    std::string env, args;
+    bool shown;
+  } cases[] = {
       {"a terminal", true, "TERM=xterm", "", true},
       {"a dumb terminal", true, "TERM=dumb", "", false},
       {"a terminal, --no-progress", true, "TERM=xterm", "--no-progress", false},
@@ -383,8 +433,9 @@ TEST_F(Run, ProgressLine) {
                    "< '" + (root_ / "answers").string() + "' > '" + (root_ / "out").string() + "'" +
                        (c.terminal ? "" : " 2> '" + errors + "'"));
     write_file(root_ / "inner.sh", inner + "\n");
-    const std::string command = "script -qec \"sh '" + (root_ / "inner.sh").string() + "'\" /dev/null < /dev/null > '" +
-                                (root_ / "terminal").string() + "'";
+    const std::string command = "script -qec \"sh '" + (root_ / "inner.sh").string() +
+                                "'\" /dev/null < /dev/null > '" + (root_ / "terminal").string() +
+                                "'";
     ASSERT_EQ(shell(command), 0);
     const std::string shown = read_file(c.terminal ? root_ / "terminal" : fs::path(errors));
     if (c.shown) {
@@ -435,7 +486,9 @@ TEST_F(Run, InterruptedRunLeavesNoTemporaryFile) {
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   write_file(dir_ / "var.dat", "previous\n");
-  const std::string command = "cd '" + dir_.string() + "' && { '" HUEPREP_BIN "' fifo 0.1 & } ; sleep 0.5; ls; kill -TERM $!; wait $!";
+  const std::string command = "cd '" + dir_.string() +
+                              "' && { '" HUEPREP_BIN
+                              "' fifo 0.1 & } ; sleep 0.5; ls; kill -TERM $!; wait $!";
   std::FILE* listing_pipe = popen(command.c_str(), "r");
   ASSERT_NE(listing_pipe, nullptr);
   char listing[256] = {};
@@ -474,7 +527,8 @@ TEST_F(Run, CommandLine) {
   const reference_output model_two = reference_run(two, "two.txt", 0.1f);
   const reference_output model_dash = reference_run(one, "-", 0.05f);
   const reference_output model_three = reference_run(two + header + one, "three.txt", 0.1f);
-  const std::string usage = "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\nTry 'hueprep --help'";
+  const std::string usage =
+      "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\nTry 'hueprep --help'";
   const std::set<std::string> fixtures = {"-", "-o", "cat.txt", "two.txt", "three.txt", "sub"};
   auto with = [&](std::initializer_list<std::string> more) {
     std::set<std::string> s = fixtures;
@@ -500,13 +554,18 @@ TEST_F(Run, CommandLine) {
       {"-osub/out.dat --no-progress cat.txt 0.05", "", model_one.console, "", 0, with({})},
       {"--max-rows 2 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},
       {"--max-rows=3 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},
-      {"--max-rows 1 two.txt 0.1", "", " # hueprep: Too many selected objects: the tables hold 1 rows.\n",
-       "hueprep: more than 1 objects pass a maximum error of 0.1; give a smaller maximum error, or a larger limit "
-       "with --max-rows\n", 1, fixtures},
+      {"--max-rows 1 two.txt 0.1", "",
+       " # hueprep: Too many selected objects: the tables hold 1 rows.\n",
+       "hueprep: more than 1 objects pass a maximum error of 0.1; give a smaller maximum error, or "
+       "a larger limit "
+       "with --max-rows\n",
+       1, fixtures},
       {"--max-rows 1000000000 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},
       {"three.txt 0.1", "", model_three.console,
-       "hueprep: warning: reading stopped at line 3 of three.txt: columns 164-218 do not hold ten numbers; the rest "
-       "of the file was not read\n", 0, with({"var.dat"})},
+       "hueprep: warning: reading stopped at line 3 of three.txt: columns 164-218 do not hold ten "
+       "numbers; the rest "
+       "of the file was not read\n",
+       0, with({"var.dat"})},
       {"cat.txt -- -1", "", reference_run(one, "cat.txt", -1.0f).console,
        "hueprep: warning: no object was selected (maximum error -1)\n", 0, with({"var.dat"})},
       {"", "cat.txt\r\n0.05\r\n", prompts + model_one.console, "", 0, with({"var.dat"})},
@@ -514,17 +573,24 @@ TEST_F(Run, CommandLine) {
       {"-h cat.txt 0.05", "", "", "", 0, fixtures},
       {"--version", "", "hueprep " HUEPREP_VERSION "\n", "", 0, fixtures},
       {"-V", "", "hueprep " HUEPREP_VERSION "\n", "", 0, fixtures},
-      {"--frobnicate cat.txt 0.05", "", "", "hueprep: unrecognized option '--frobnicate'\n" + usage, 2, fixtures},
+      {"--frobnicate cat.txt 0.05", "", "", "hueprep: unrecognized option '--frobnicate'\n" + usage,
+       2, fixtures},
       {"-x cat.txt 0.05", "", "", "hueprep: invalid option -- 'x'\n" + usage, 2, fixtures},
-      {"cat.txt 0.05 -o", "", "", "hueprep: option requires an argument -- 'o'\n" + usage, 2, fixtures},
-      {"cat.txt 0.05 --max-rows", "", "", "hueprep: option '--max-rows' requires an argument\n" + usage, 2, fixtures},
-      {"--max-rows=0 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number", 2, fixtures},
-      {"--max-rows 1e6 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number", 2, fixtures},
-      {"--max-rows 2199023255553 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number", 2, fixtures},
+      {"cat.txt 0.05 -o", "", "", "hueprep: option requires an argument -- 'o'\n" + usage, 2,
+       fixtures},
+      {"cat.txt 0.05 --max-rows", "", "",
+       "hueprep: option '--max-rows' requires an argument\n" + usage, 2, fixtures},
+      {"--max-rows=0 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number", 2,
+       fixtures},
+      {"--max-rows 1e6 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number", 2,
+       fixtures},
+      {"--max-rows 2199023255553 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number",
+       2, fixtures},
       {"cat.txt 0.05 extra", "", "", "hueprep: extra operand 'extra'\n" + usage, 2, fixtures},
       {"cat.txt abc", "", "", "hueprep: MAX_ERROR is not a number: 'abc'\n" + usage, 2, fixtures},
       {"cat.txt ''", "", "", "hueprep: MAX_ERROR is not a number: ''\n" + usage, 2, fixtures},
-      {"-", "0.05\n", "", "hueprep: reading the catalogue from standard input needs MAX_ERROR", 2, fixtures},
+      {"-", "0.05\n", "", "hueprep: reading the catalogue from standard input needs MAX_ERROR", 2,
+       fixtures},
       {"nope.txt 0.05", "", " # hueprep: Error reading file nope.txt.\n",
        "hueprep: nope.txt: No such file or directory\n", 1, fixtures},
       // The data file's place is tried first: a missing catalogue is not
@@ -545,7 +611,8 @@ TEST_F(Run, CommandLine) {
     const run_result r = run(c.input, "", "", c.args);
     EXPECT_EQ(r.status, c.status);
     if (c.args.find("-h") == 0 || c.args == "--help") {
-      EXPECT_EQ(r.out.rfind("Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n", 0), 0u) << r.out;
+      EXPECT_EQ(r.out.rfind("Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n", 0), 0u)
+          << r.out;
       EXPECT_NE(r.out.find("Exit status:"), std::string::npos);
       EXPECT_NE(r.out.find("--max-rows"), std::string::npos);
     } else {
@@ -582,12 +649,16 @@ TEST_F(Run, CompressedCatalogues) {
   const std::string catalogue = read_file(text);
   const std::string previous = "previous results\n";
 
-  struct Format { const char* name; std::string compress; } formats[] = {
+  struct Format {
+    const char* name;
+    std::string compress;
+  } formats[] = {
       {"gzip", "gzip -c"}, {"bzip2", "bzip2 -c"}, {"xz", "xz -c"}, {"zstd", "zstd -q -c"}};
   for (const auto& f : formats) {
     SCOPED_TRACE(f.name);
     auto compress = [&](const std::string& from, const std::string& to) {
-      ASSERT_EQ(shell("cd '" + dir_.string() + "' && " + f.compress + " < " + from + " > " + to), 0);
+      ASSERT_EQ(shell("cd '" + dir_.string() + "' && " + f.compress + " < " + from + " > " + to),
+                0);
     };
     compress("cat.txt", "c");
     compress("/dev/null", "empty");
@@ -600,7 +671,10 @@ TEST_F(Run, CompressedCatalogues) {
     write_file(dir_ / "multi", read_file(dir_ / "m1") + read_file(dir_ / "m2"));
     const std::string whole = read_file(dir_ / "c");
 
-    struct Good { const char* what; std::string args, input; } good[] = {
+    struct Good {
+      const char* what;
+      std::string args, input;
+    } good[] = {
         {"by name", "c 0.1", ""},
         {"from a pipe", "- 0.1", whole},
         {"two members", "multi 0.1", ""},
@@ -620,7 +694,8 @@ TEST_F(Run, CompressedCatalogues) {
     }
     const run_result empty = run("", "", "", "empty 0.1");
     EXPECT_EQ(empty.status, 0);
-    const std::string no_records = "# hueprep: Read       0 records from empty, selected       0.\n";
+    const std::string no_records =
+        "# hueprep: Read       0 records from empty, selected       0.\n";
     EXPECT_EQ(empty.out.substr(0, no_records.size()), no_records);
 
     // Broken streams: cut short at several points, a byte changed, text after the end.
@@ -663,8 +738,8 @@ bool mount_tmpfs(const fs::path& at, const std::string& size) {
 
 std::string summary_line(long read, const std::string& name, long selected) {
   char text[512];
-  std::snprintf(text, sizeof text, "# hueprep: Read %7ld records from %s, selected %7ld.\n", read, name.c_str(),
-                selected);
+  std::snprintf(text, sizeof text, "# hueprep: Read %7ld records from %s, selected %7ld.\n", read,
+                name.c_str(), selected);
   return text;
 }
 
@@ -690,7 +765,8 @@ struct hostile_row {
 
 const std::string previous_results = "previous results\n";
 
-std::function<bool(const fs::path&, const fs::path&)> file(std::string name, std::function<std::string()> content) {
+std::function<bool(const fs::path&, const fs::path&)> file(std::string name,
+                                                           std::function<std::string()> content) {
   return [name, content](const fs::path& d, const fs::path&) {
     write_file(d / name, content());
     return true;
@@ -717,80 +793,214 @@ std::vector<hostile_row> hostile_rows() {
     };
   };
   return {
-      {"random binary", file("c", [] {
-         std::mt19937 rng(21);
-         std::string bytes(65536, '\0');
-         for (char& c : bytes) c = static_cast<char>(rng());
-         return bytes;
-       }), "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
-      {"a file of NUL bytes", file("c", [] { return std::string(1 << 20, '\0'); }), "c\n0.1\n",
-       summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
-      {"a 100 MB line without a line end", file("c", [ok_line] {
-         std::string long_line = ok_line.substr(0, 643);
-         long_line.append(100u << 20, 'x');
-         return long_line;
-       }), "c\n0.1\n", summary_line(1, "c", 1), 0, {"c", "var.dat"}, none},
-      {"lines of blanks only", file("c", [] { return std::string(643, ' ') + "\n" + std::string(643, ' ') + "\n"; }),
-       "c\n0.1\n", summary_line(0, "c", 0), 0, {"c", "var.dat"}, stopped_at_1},
-      {"a name with leading blanks", file("  c", one), "  c\n0.1\n", summary_line(1, "  c", 1), 0,
-       {"  c", "var.dat"}, none},
-      {"a name with a NUL", file("c", one), std::string("c\0d\n0.1\n", 8),
-       std::string(" # hueprep: Error reading file c\0d.\n", 36), 1, {"c"},
+      {"random binary",
+       file("c",
+            [] {
+              std::mt19937 rng(21);
+              std::string bytes(65536, '\0');
+              for (char& c : bytes) c = static_cast<char>(rng());
+              return bytes;
+            }),
+       "c\n0.1\n",
+       summary_line(0, "c", 0),
+       0,
+       {"c", "var.dat"},
+       stopped_at_1},
+      {"a file of NUL bytes",
+       file("c", [] { return std::string(1 << 20, '\0'); }),
+       "c\n0.1\n",
+       summary_line(0, "c", 0),
+       0,
+       {"c", "var.dat"},
+       stopped_at_1},
+      {"a 100 MB line without a line end",
+       file("c",
+            [ok_line] {
+              std::string long_line = ok_line.substr(0, 643);
+              long_line.append(100u << 20, 'x');
+              return long_line;
+            }),
+       "c\n0.1\n",
+       summary_line(1, "c", 1),
+       0,
+       {"c", "var.dat"},
+       none},
+      {"lines of blanks only",
+       file("c", [] { return std::string(643, ' ') + "\n" + std::string(643, ' ') + "\n"; }),
+       "c\n0.1\n",
+       summary_line(0, "c", 0),
+       0,
+       {"c", "var.dat"},
+       stopped_at_1},
+      {"a name with leading blanks",
+       file("  c", one),
+       "  c\n0.1\n",
+       summary_line(1, "  c", 1),
+       0,
+       {"  c", "var.dat"},
+       none},
+      {"a name with a NUL",
+       file("c", one),
+       std::string("c\0d\n0.1\n", 8),
+       std::string(" # hueprep: Error reading file c\0d.\n", 36),
+       1,
+       {"c"},
        std::string("hueprep: c\0d: Invalid argument\n", 31)},
-      {"a name of 300 characters, cut to 255", file(name_255, one), long_name + "\n0.1\n",
-       summary_line(1, name_255, 1), 0, {name_255, "var.dat"}, none},
-      {"an empty name", file("c", one), "\n0.1\n", " # hueprep: Error reading file .\n", 1, {"c"},
+      {"a name of 300 characters, cut to 255",
+       file(name_255, one),
+       long_name + "\n0.1\n",
+       summary_line(1, name_255, 1),
+       0,
+       {name_255, "var.dat"},
+       none},
+      {"an empty name",
+       file("c", one),
+       "\n0.1\n",
+       " # hueprep: Error reading file .\n",
+       1,
+       {"c"},
        "hueprep: : No such file or directory\n"},
-      {"a directory", [](const fs::path& d, const fs::path&) { return fs::create_directory(d / "c"); }, "c\n0.1\n",
-       " # hueprep: Error reading file c.\n", 1, {"c"}, "hueprep: c: Is a directory\n"},
-      {"a FIFO", [ok_line](const fs::path& d, const fs::path& root) {
+      {"a directory",
+       [](const fs::path& d, const fs::path&) { return fs::create_directory(d / "c"); },
+       "c\n0.1\n",
+       " # hueprep: Error reading file c.\n",
+       1,
+       {"c"},
+       "hueprep: c: Is a directory\n"},
+      {"a FIFO",
+       [ok_line](const fs::path& d, const fs::path& root) {
          write_file(d / "c", ok_line + ok_line);
          return mkfifo((root / "fifo").c_str(), 0600) == 0;
-       }, "{root}/fifo\n0.1\n", summary_line(2, "{root}/fifo", 2), 0, {"c", "var.dat"}, none,
+       },
+       "{root}/fifo\n0.1\n",
+       summary_line(2, "{root}/fifo", 2),
+       0,
+       {"c", "var.dat"},
+       none,
        "cat c > '{root}/fifo' &"},
-      {"a file that opens but cannot be read", file("c", [] { return std::string(); }), "/proc/self/mem\n0.1\n",
-       " # hueprep: Error reading file /proc/self/mem.\n", 1, {"c"}, "hueprep: /proc/self/mem: Input/output error\n"},
-      {"var.dat is a directory", [ok_line](const fs::path& d, const fs::path&) {
+      {"a file that opens but cannot be read",
+       file("c", [] { return std::string(); }),
+       "/proc/self/mem\n0.1\n",
+       " # hueprep: Error reading file /proc/self/mem.\n",
+       1,
+       {"c"},
+       "hueprep: /proc/self/mem: Input/output error\n"},
+      {"var.dat is a directory",
+       [ok_line](const fs::path& d, const fs::path&) {
          write_file(d / "c", ok_line);
          return fs::create_directory(d / "var.dat");
-       }, "c\n0.1\n", summary_line(1, "c", 1) + " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"},
+       },
+       "c\n0.1\n",
+       summary_line(1, "c", 1) + " # hueprep: Error writing file var.dat.\n",
+       1,
+       {"c", "var.dat"},
        "hueprep: var.dat: Is a directory\n"},
       // The data file is tried before the catalogue is read: no summary line.
-      {"a read-only place", [ok_line](const fs::path& d, const fs::path&) {
+      {"a read-only place",
+       [ok_line](const fs::path& d, const fs::path&) {
          if (!mount_tmpfs(d, "1m")) return false;
          write_file(d / "c", ok_line);
          write_file(d / "var.dat", previous_results);
          return shell("mount -o remount,ro '" + d.string() + "'") == 0;
-       }, "c\n0.1\n", " # hueprep: Error writing file var.dat.\n", 1, {"c", "var.dat"},
-       "hueprep: var.dat: Read-only file system\n", "", true},
-      {"a disk that fills while writing", [](const fs::path& d, const fs::path& root) {
+       },
+       "c\n0.1\n",
+       " # hueprep: Error writing file var.dat.\n",
+       1,
+       {"c", "var.dat"},
+       "hueprep: var.dat: Read-only file system\n",
+       "",
+       true},
+      {"a disk that fills while writing",
+       [](const fs::path& d, const fs::path& root) {
          if (!mount_tmpfs(d, "64k")) return false;
          write_file(root / "outside.cat", repeated_catalogue(2000));
          write_file(d / "var.dat", previous_results);
          return true;
-       }, "{root}/outside.cat\n0.1\n", summary_line(2000, "{root}/outside.cat", 2000) +
-       " # hueprep: Error writing file var.dat.\n", 1, {"var.dat"}, "hueprep: var.dat: No space left on device\n",
-       "", true},
-      {"standard output on a full device", file("c", one), "c\n0.1\n", "", 1, {"c"},
-       " # hueprep: Error writing standard output.\n", "", false, "/dev/full"},
-      {"exactly 300000 selected objects", file("c", [] { return repeated_catalogue(300000); }), "c\n0.1\n",
-       summary_line(300000, "c", 300000), 0, {"c", "var.dat"}, none},
-      {"300001 selected objects", with_previous(file("c", [] { return repeated_catalogue(300001); })), "c\n0.1\n",
-       " # hueprep: Too many selected objects: the tables hold 300000 rows.\n", 1, {"c", "var.dat"},
-       "hueprep: more than 300000 objects pass a maximum error of 0.1; give a smaller maximum error, or a larger "
-       "limit with --max-rows\n", "", true},
-      {"numbers at the edges of the single range", file("c", edges), "c\n0.1\n", summary_line(4, "c", 2), 0,
-       {"c", "var.dat"}, none},
-      {"a maximum error of 1E39", file("c", edges), "c\n1E39\n", summary_line(4, "c", 3), 0, {"c", "var.dat"}, none},
-      {"a maximum error of 1E-46", file("c", edges), "c\n1E-46\n", summary_line(4, "c", 0), 0, {"c", "var.dat"},
+       },
+       "{root}/outside.cat\n0.1\n",
+       summary_line(2000, "{root}/outside.cat", 2000) + " # hueprep: Error writing file var.dat.\n",
+       1,
+       {"var.dat"},
+       "hueprep: var.dat: No space left on device\n",
+       "",
+       true},
+      {"standard output on a full device",
+       file("c", one),
+       "c\n0.1\n",
+       "",
+       1,
+       {"c"},
+       " # hueprep: Error writing standard output.\n",
+       "",
+       false,
+       "/dev/full"},
+      {"exactly 300000 selected objects",
+       file("c", [] { return repeated_catalogue(300000); }),
+       "c\n0.1\n",
+       summary_line(300000, "c", 300000),
+       0,
+       {"c", "var.dat"},
+       none},
+      {"300001 selected objects",
+       with_previous(file("c", [] { return repeated_catalogue(300001); })),
+       "c\n0.1\n",
+       " # hueprep: Too many selected objects: the tables hold 300000 rows.\n",
+       1,
+       {"c", "var.dat"},
+       "hueprep: more than 300000 objects pass a maximum error of 0.1; give a smaller maximum "
+       "error, or a larger "
+       "limit with --max-rows\n",
+       "",
+       true},
+      {"numbers at the edges of the single range",
+       file("c", edges),
+       "c\n0.1\n",
+       summary_line(4, "c", 2),
+       0,
+       {"c", "var.dat"},
+       none},
+      {"a maximum error of 1E39",
+       file("c", edges),
+       "c\n1E39\n",
+       summary_line(4, "c", 3),
+       0,
+       {"c", "var.dat"},
+       none},
+      {"a maximum error of 1E-46",
+       file("c", edges),
+       "c\n1E-46\n",
+       summary_line(4, "c", 0),
+       0,
+       {"c", "var.dat"},
        nothing_selected + "0)\n"},
-      {"a maximum error of NaN", file("c", edges), "c\nNaN\n", summary_line(4, "c", 3), 0, {"c", "var.dat"}, none},
-      {"a maximum error of -Inf", file("c", edges), "c\n-Inf\n", summary_line(4, "c", 0), 0, {"c", "var.dat"},
+      {"a maximum error of NaN",
+       file("c", edges),
+       "c\nNaN\n",
+       summary_line(4, "c", 3),
+       0,
+       {"c", "var.dat"},
+       none},
+      {"a maximum error of -Inf",
+       file("c", edges),
+       "c\n-Inf\n",
+       summary_line(4, "c", 0),
+       0,
+       {"c", "var.dat"},
        nothing_selected + "-inf)\n"},
-      {"a maximum error of 10,000 digits", file("c", edges), "c\n" + ten_thousand_digits + "\n",
-       summary_line(4, "c", 2), 0, {"c", "var.dat"}, none},
-      {"a maximum error of 3.4028235E38", file("c", edges), "c\n3.4028235E38\n", summary_line(4, "c", 2), 0,
-       {"c", "var.dat"}, none},
+      {"a maximum error of 10,000 digits",
+       file("c", edges),
+       "c\n" + ten_thousand_digits + "\n",
+       summary_line(4, "c", 2),
+       0,
+       {"c", "var.dat"},
+       none},
+      {"a maximum error of 3.4028235E38",
+       file("c", edges),
+       "c\n3.4028235E38\n",
+       summary_line(4, "c", 2),
+       0,
+       {"c", "var.dat"},
+       none},
   };
 }
 
@@ -798,7 +1008,8 @@ std::vector<hostile_row> hostile_rows() {
 void PrintTo(const hostile_row& row, std::ostream* out) { *out << row.what; }
 
 std::string with_root(std::string text, const fs::path& root) {
-  for (std::size_t at; (at = text.find("{root}")) != std::string::npos;) text.replace(at, 6, root.string());
+  for (std::size_t at; (at = text.find("{root}")) != std::string::npos;)
+    text.replace(at, 6, root.string());
   return text;
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -33,10 +33,10 @@ TEST(Colours, WorkedExample) {
   ASSERT_TRUE(object{}.select(0.05f, c, e));
   // The differences below are exact in double, so rounding them once to
   // single gives the colour that extended arithmetic must give.
-  EXPECT_EQ(c[0], static_cast<float>(20.0 - 1.32f - 19.0));  // -0.32
-  EXPECT_EQ(c[1], static_cast<float>(19.0 - 18.5 - 0.45f));  // 0.05
-  EXPECT_EQ(c[2], static_cast<float>(19.0 - 18.3f - 0.55f));  // 0.15
-  const double z_offset = -0.5900000333786010742;            // bits 0xBF170A3E
+  EXPECT_EQ(c[0], static_cast<float>(20.0 - 1.32f - 19.0));      // -0.32
+  EXPECT_EQ(c[1], static_cast<float>(19.0 - 18.5 - 0.45f));      // 0.05
+  EXPECT_EQ(c[2], static_cast<float>(19.0 - 18.3f - 0.55f));     // 0.15
+  const double z_offset = -0.5900000333786010742;                // bits 0xBF170A3E
   EXPECT_EQ(c[3], static_cast<float>(19.0 - 18.2f + z_offset));  // 0.21
   for (float x : e) EXPECT_NEAR(x, 0.0424264, 1e-6);
   EXPECT_FALSE(object{}.select(0.04f));
@@ -77,9 +77,14 @@ TEST(Colours, ThresholdDecidesAsTheRoundedRoots) {
   std::mt19937 rng(29);
   auto random_float = [&] {
     switch (rng() % 4) {
-      case 0: return std::bit_cast<float>(static_cast<std::uint32_t>(rng()) & 0x7fffffffu);  // any magnitude
-      case 1: return static_cast<float>(rng() % 100000) / 100000.0f;
-      default: return std::ldexp(static_cast<float>(rng() % 1000000) / 1e6f, -static_cast<int>(rng() % 20));
+      case 0:
+        return std::bit_cast<float>(static_cast<std::uint32_t>(rng()) &
+                                    0x7fffffffu);  // any magnitude
+      case 1:
+        return static_cast<float>(rng() % 100000) / 100000.0f;
+      default:
+        return std::ldexp(static_cast<float>(rng() % 1000000) / 1e6f,
+                          -static_cast<int>(rng() % 20));
     }
   };
   for (int n = 0; n < 3000; ++n) {
@@ -93,7 +98,8 @@ TEST(Colours, ThresholdDecidesAsTheRoundedRoots) {
       o.sg = random_float();
       // Errors at the maximum and one unit either side of it, now and then.
       const long double root = static_cast<long double>(max_error);
-      if (k % 3 == 0) o.su = static_cast<float>(std::sqrt(root * root - static_cast<long double>(o.sg) * o.sg));
+      if (k % 3 == 0)
+        o.su = static_cast<float>(std::sqrt(root * root - static_cast<long double>(o.sg) * o.sg));
       if (k % 5 == 0) o.su = std::nextafter(o.su, k % 2 ? 0.0f : 1.0f);
       o.sr = o.si = o.sz = 0.0f;
       const float direct = static_cast<float>(
@@ -118,7 +124,8 @@ TEST(Colours, SumsAtTheThresholdAreDecidedExactly) {
   std::mt19937 rng(31);
   int crossing = 0;
   for (int n = 0; n < 2000; ++n) {
-    const float max_error = std::ldexp(0.5f + static_cast<float>(rng() % 1000000) / 2e6f, -static_cast<int>(rng() % 8));
+    const float max_error =
+        std::ldexp(0.5f + static_cast<float>(rng() % 1000000) / 2e6f, -static_cast<int>(rng() % 8));
     const hueprep::error_limit limit(max_error);
     const long double t = limit.squared;
     float sb = static_cast<float>(std::sqrt(t));

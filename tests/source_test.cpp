@@ -70,8 +70,13 @@ TEST(LineReader, EdgesOfASmallBuffer) {
       {"one byte per read", "abc\nde\n\nf", 1, {"abc", "de", "", "f"}},
       {"a line of the buffer's size", full + "\nnext\n", 64, {full, "next"}},
       {"a line of the buffer's size, one byte per read", full + "\nnext\n", 1, {full, "next"}},
-      {"a line one byte shorter than the buffer", full.substr(1) + "\nnext\n", 3, {full.substr(1), "next"}},
-      {"a line longer than the buffer: its start, the rest skipped", "x\n" + full + "tail of it\nnext\n", 7,
+      {"a line one byte shorter than the buffer",
+       full.substr(1) + "\nnext\n",
+       3,
+       {full.substr(1), "next"}},
+      {"a line longer than the buffer: its start, the rest skipped",
+       "x\n" + full + "tail of it\nnext\n",
+       7,
        {"x", full, "next"}},
       {"a line of the buffer's size without its line end", full, 4, {full}},
       {"a last line without its line end", "a\nlast", 64, {"a", "last"}},
@@ -111,17 +116,26 @@ TEST(LineReader, SameLinesWhateverThePieces) {
 }
 
 TEST(Compression, ToldByTheFirstBytesOnly) {
-  struct Case { std::string head; compression format; } cases[] = {
+  struct Case {
+    std::string head;
+    compression format;
+  } cases[] = {
       {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10), compression::gzip},
-      {std::string("\x1f\x8b\x07\0\0\0\0\0\0\x03", 10), compression::none},  // no other method exists
+      {std::string("\x1f\x8b\x07\0\0\0\0\0\0\x03", 10),
+       compression::none},  // no other method exists
       {std::string("\x1f\x8b", 2), compression::none},
       {"BZh91AY&SY", compression::bzip2},
       {std::string("BZh9\x17\x72\x45\x38\x50\x90", 10), compression::bzip2},  // an empty stream
       {"BZh9 hello", compression::none},
       {"BZh91AY&S", compression::none},
       {"BZh01AY&SY", compression::none},
-      {std::string("\xfd" "7zXZ\0\0\x04", 8), compression::xz},
-      {"\xfd" "7zXZ", compression::none},
+      {std::string("\xfd"
+                   "7zXZ\0\0\x04",
+                   8),
+       compression::xz},
+      {"\xfd"
+       "7zXZ",
+       compression::none},
       {"\x28\xb5\x2f\xfd\x24", compression::zstd},
       {"\x5e\x2a\x4d\x18\x00", compression::zstd},  // a skippable frame
       {"\x28\xb5\x2f", compression::none},
@@ -129,7 +143,9 @@ TEST(Compression, ToldByTheFirstBytesOnly) {
       {"", compression::none},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(detect_compression(reinterpret_cast<const unsigned char*>(c.head.data()), c.head.size()), c.format)
+    EXPECT_EQ(
+        detect_compression(reinterpret_cast<const unsigned char*>(c.head.data()), c.head.size()),
+        c.format)
         << c.head;
   }
 }
@@ -185,7 +201,8 @@ std::string decompressed(const std::string& compressed, std::size_t step, bool& 
   std::string text;
   char buffer[1000];
   std::ptrdiff_t n;
-  while ((n = decompressor->read(buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = decompressor->read(buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   failed = n < 0;
   return text;
 }
@@ -195,7 +212,8 @@ std::string decompressed(const std::string& compressed, std::size_t step, bool& 
 // split anywhere.
 TEST(Decompressors, SameTextWhateverThePieces) {
   std::string text;
-  for (int k = 0; k < 400; ++k) text += "line " + std::to_string(k * 7919 % 1000) + " of the text\n";
+  for (int k = 0; k < 400; ++k)
+    text += "line " + std::to_string(k * 7919 % 1000) + " of the text\n";
   const std::string file = testing::TempDir() + "hueprep-pieces.txt";
   std::FILE* f = std::fopen(file.c_str(), "wb");
   std::fwrite(text.data(), 1, text.size(), f);
@@ -205,19 +223,24 @@ TEST(Decompressors, SameTextWhateverThePieces) {
   // and a header CRC (not checked), before the same deflate data.
   const std::string full_header = std::string("\x1f\x8b\x08\x1e\0\0\0\0\0\x03\x04\0abcd", 16) +
                                   std::string("name\0comment\0\x12\x34", 15) + gzip.substr(10);
-  struct Case { const char* what; std::string compressed, text; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string compressed, text;
+  } cases[] = {
       {"gzip", output_of("gzip -c < " + file), text},
       {"gzip, two members", gzip + gzip, text + text},
       {"gzip, every header field", full_header, text},
-      {"bzip2, two streams", output_of("bzip2 -c < " + file) + output_of("bzip2 -c < " + file), text + text},
+      {"bzip2, two streams", output_of("bzip2 -c < " + file) + output_of("bzip2 -c < " + file),
+       text + text},
       {"xz, two streams", output_of("xz -c < " + file) + output_of("xz -c < " + file), text + text},
-      {"zstd, two frames", output_of("zstd -q -c < " + file) + output_of("zstd -q -c < " + file), text + text},
+      {"zstd, two frames", output_of("zstd -q -c < " + file) + output_of("zstd -q -c < " + file),
+       text + text},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_GT(c.compressed.size(), 20u);
-    for (std::size_t step : {std::size_t{1} << 20, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
-                             std::size_t{10}, std::size_t{16}, std::size_t{100}}) {
+    for (std::size_t step : {std::size_t{1} << 20, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                             std::size_t{7}, std::size_t{10}, std::size_t{16}, std::size_t{100}}) {
       SCOPED_TRACE(step);
       bool failed;
       EXPECT_EQ(decompressed(c.compressed, step, failed), c.text);

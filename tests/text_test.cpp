@@ -54,17 +54,31 @@ std::string f10_4_field(float v) {
 }
 
 TEST(Fields, IntegerFields) {
-  struct Case { std::int64_t value; int width; const char* text; } cases[] = {
-      {0, 7, "      0"},      {1234567, 7, "1234567"}, {12345678, 7, "*******"},
-      {-999999, 7, "-999999"}, {-1000000, 7, "*******"}, {3, 1, "3"},
-      {10, 1, "*"},             {-1, 1, "*"},
+  struct Case {
+    std::int64_t value;
+    int width;
+    const char* text;
+  } cases[] = {
+      {0, 7, "      0"},
+      {1234567, 7, "1234567"},
+      {12345678, 7, "*******"},
+      {-999999, 7, "-999999"},
+      {-1000000, 7, "*******"},
+      {3, 1, "3"},
+      {10, 1, "*"},
+      {-1, 1, "*"},
       {std::numeric_limits<std::int64_t>::min(), 20, "-9223372036854775808"},
   };
   for (const auto& c : cases) EXPECT_EQ(int_field(c.value, c.width), c.text) << c.value;
 }
 
 TEST(Fields, FixedFields) {
-  struct Case { double value; int width; int decimals; const char* text; } cases[] = {
+  struct Case {
+    double value;
+    int width;
+    int decimals;
+    const char* text;
+  } cases[] = {
       {1.25, 10, 4, "    1.2500"},
       {-2.5, 10, 4, "   -2.5000"},
       {0.5, 10, 4, "    0.5000"},
@@ -117,7 +131,8 @@ TEST(Fields, FixedFields) {
 std::string printf_field(double v, int w, int d) {
   char text[512];
   const int n = std::snprintf(text, sizeof text, "%*.*f", w, d, v);
-  return n > w ? std::string(static_cast<std::size_t>(w), '*') : std::string(text, static_cast<std::size_t>(n));
+  return n > w ? std::string(static_cast<std::size_t>(w), '*')
+               : std::string(text, static_cast<std::size_t>(n));
 }
 
 TEST(Fields, AgreeWithPrintfOnRandomValues) {
@@ -125,7 +140,8 @@ TEST(Fields, AgreeWithPrintfOnRandomValues) {
   for (int n = 0; n < 200000; ++n) {
     // Random bit patterns over all magnitudes, and values near field edges.
     float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-    if (n % 2) f = std::ldexp(static_cast<float>(rng() % 2000000) - 1e6f, -static_cast<int>(rng() % 40));
+    if (n % 2)
+      f = std::ldexp(static_cast<float>(rng() % 2000000) - 1e6f, -static_cast<int>(rng() % 40));
     if (!std::isfinite(f)) continue;
     ASSERT_EQ(fixed_field(f, 10, 4), printf_field(f, 10, 4)) << std::hexfloat << f;
     ASSERT_EQ(f10_4_field(f), printf_field(f, 10, 4)) << std::hexfloat << f;
@@ -149,20 +165,44 @@ bool same_float(float a, float b) {
 }
 
 TEST(FreeFormat, AcceptedValues) {
-  struct Case { const char* text; float value; } cases[] = {
-      {"0.2", 0.2f},           {"  19.372  ", 19.372f}, {"-0.05", -0.05f},
-      {"20", 20.0f},           {".5", 0.5f},            {"5.", 5.0f},
-      {"+3", 3.0f},            {"1.2E1", 12.0f},        {"1.2e1", 12.0f},
-      {"1.2D-1", 0.12f},       {"1.2d+1", 12.0f},       {"007.50", 7.5f},
-      {"\t0.25\r", 0.25f},     {"0.1 abc", 0.1f},       {"0.1,xyz", 0.1f},
-      {"3.4028235E38", 3.4028235e38f},                  {"3.4028236e38", inf},
-      {"1e39", inf},           {"-1E39", -inf},         {"1.4E-45", 0x1p-149f},
-      {"1e-46", 0.0f},         {"-1e-46", -0.0f},       {"-0", -0.0f},
-      {"1e-40", 1e-40f},       {"16777217", 16777216.0f},  // tie: to even
-      {"16777219", 16777220.0f}, {"0.000000000000000000000000000001", 1e-30f},
-      {"NaN", nan_value},      {"-nan", nan_value},     {"Inf", inf},
-      {"-INFINITY", -inf},     {"+infinity", inf},
-      {"1e999999999999999999999", inf}, {"1e-999999999999999999999", 0.0f},
+  struct Case {
+    const char* text;
+    float value;
+  } cases[] = {
+      {"0.2", 0.2f},
+      {"  19.372  ", 19.372f},
+      {"-0.05", -0.05f},
+      {"20", 20.0f},
+      {".5", 0.5f},
+      {"5.", 5.0f},
+      {"+3", 3.0f},
+      {"1.2E1", 12.0f},
+      {"1.2e1", 12.0f},
+      {"1.2D-1", 0.12f},
+      {"1.2d+1", 12.0f},
+      {"007.50", 7.5f},
+      {"\t0.25\r", 0.25f},
+      {"0.1 abc", 0.1f},
+      {"0.1,xyz", 0.1f},
+      {"3.4028235E38", 3.4028235e38f},
+      {"3.4028236e38", inf},
+      {"1e39", inf},
+      {"-1E39", -inf},
+      {"1.4E-45", 0x1p-149f},
+      {"1e-46", 0.0f},
+      {"-1e-46", -0.0f},
+      {"-0", -0.0f},
+      {"1e-40", 1e-40f},
+      {"16777217", 16777216.0f},  // tie: to even
+      {"16777219", 16777220.0f},
+      {"0.000000000000000000000000000001", 1e-30f},
+      {"NaN", nan_value},
+      {"-nan", nan_value},
+      {"Inf", inf},
+      {"-INFINITY", -inf},
+      {"+infinity", inf},
+      {"1e999999999999999999999", inf},
+      {"1e-999999999999999999999", 0.0f},
   };
   for (const auto& c : cases) {
     float v = 12345.0f;
@@ -172,19 +212,35 @@ TEST(FreeFormat, AcceptedValues) {
 }
 
 TEST(FreeFormat, RejectedAndMissingValues) {
-  struct Case { const char* text; int count; read_status status; } cases[] = {
-      {"abc", 1, read_status::error},     {"1.0+5", 1, read_status::error},
-      {"3*1.0", 1, read_status::error},   {",1", 1, read_status::error},
-      {" , 1", 1, read_status::error},    {"1,,2", 2, read_status::error},
-      {"1, ,2", 2, read_status::error},   {"/", 1, read_status::error},
-      {"1/", 1, read_status::error},      {"1.0e", 1, read_status::error},
-      {"1.0e+", 1, read_status::error},   {".", 1, read_status::error},
-      {"-", 1, read_status::error},       {"+.e5", 1, read_status::error},
-      {"1..2", 1, read_status::error},    {"0x1p3", 1, read_status::error},
-      {"nan(1)", 1, read_status::error},  {"infinit", 1, read_status::error},
-      {"infinityy", 1, read_status::error}, {"1 2 x", 3, read_status::error},
-      {"", 1, read_status::end},          {"   \t ", 1, read_status::end},
-      {"1 2", 3, read_status::end},       {"1,2,", 3, read_status::end},
+  struct Case {
+    const char* text;
+    int count;
+    read_status status;
+  } cases[] = {
+      {"abc", 1, read_status::error},
+      {"1.0+5", 1, read_status::error},
+      {"3*1.0", 1, read_status::error},
+      {",1", 1, read_status::error},
+      {" , 1", 1, read_status::error},
+      {"1,,2", 2, read_status::error},
+      {"1, ,2", 2, read_status::error},
+      {"/", 1, read_status::error},
+      {"1/", 1, read_status::error},
+      {"1.0e", 1, read_status::error},
+      {"1.0e+", 1, read_status::error},
+      {".", 1, read_status::error},
+      {"-", 1, read_status::error},
+      {"+.e5", 1, read_status::error},
+      {"1..2", 1, read_status::error},
+      {"0x1p3", 1, read_status::error},
+      {"nan(1)", 1, read_status::error},
+      {"infinit", 1, read_status::error},
+      {"infinityy", 1, read_status::error},
+      {"1 2 x", 3, read_status::error},
+      {"", 1, read_status::end},
+      {"   \t ", 1, read_status::end},
+      {"1 2", 3, read_status::end},
+      {"1,2,", 3, read_status::end},
   };
   for (const auto& c : cases) {
     float v[3];
@@ -228,11 +284,12 @@ TEST(FreeFormat, RoundsPlainDecimalsLikeCorrectRounding) {
   std::mt19937_64 rng(17);
   for (int n = 0; n < 1000000; ++n) {
     const int digits = 1 + static_cast<int>(rng() % 9);
-    const std::string d = std::to_string(rng() % 100000000000ull).substr(0, static_cast<std::size_t>(digits));
+    const std::string d =
+        std::to_string(rng() % 100000000000ull).substr(0, static_cast<std::size_t>(digits));
     const std::size_t point = rng() % (d.size() + 1);
     char text[16];
-    std::snprintf(text, sizeof text, "%s%.*s.%s", rng() % 2 ? "-" : "", static_cast<int>(point), d.c_str(),
-                  d.c_str() + point);
+    std::snprintf(text, sizeof text, "%s%.*s.%s", rng() % 2 ? "-" : "", static_cast<int>(point),
+                  d.c_str(), d.c_str() + point);
     const std::string s = text;
     float v;
     ASSERT_EQ(read_text(s, &v, 1), read_status::ok) << s;
@@ -265,7 +322,11 @@ struct memory_stream {
 };
 
 TEST(FreeFormat, StreamSkipsBlankLinesAndIgnoresTheRestOfTheLine) {
-  struct Case { const char* text; read_status status; float value; } cases[] = {
+  struct Case {
+    const char* text;
+    read_status status;
+    float value;
+  } cases[] = {
       {"\n\n  0.2  \nrest", read_status::ok, 0.2f},
       {" \t\r\n0.1 abc\n", read_status::ok, 0.1f},
       {"0.05", read_status::ok, 0.05f},  // no line end
@@ -298,7 +359,9 @@ TEST(Lines, ReadIntoBlankPaddedText) {
 
 // A CR is part of a CR LF line end, and only there.
 TEST(Lines, CrLfEndsALine) {
-  struct Case { std::string input, text; } cases[] = {
+  struct Case {
+    std::string input, text;
+  } cases[] = {
       {"name\r\n", "name"},
       {"name  \r\n", "name"},
       {"na\rme\n", "na\rme"},

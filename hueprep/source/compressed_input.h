@@ -12,7 +12,8 @@ class compressed_input {
  public:
   static constexpr std::size_t capacity = 128 * 1024;
 
-  explicit compressed_input(byte_source& from) : from_(from), buffer_(new unsigned char[capacity]) {}
+  explicit compressed_input(byte_source& from)
+      : from_(from), buffer_(new unsigned char[capacity]) {}
 
   // Refills the buffer once it is used up. False when the source fails;
   // at_end() tells when it has no more.

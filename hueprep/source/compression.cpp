@@ -7,7 +7,8 @@
 namespace hueprep {
 namespace {
 
-bool starts_with(const unsigned char* head, std::size_t size, const char* magic, std::size_t magic_size) {
+bool starts_with(const unsigned char* head, std::size_t size, const char* magic,
+                 std::size_t magic_size) {
   return size >= magic_size && std::memcmp(head, magic, magic_size) == 0;
 }
 
@@ -16,7 +17,11 @@ bool starts_with(const unsigned char* head, std::size_t size, const char* magic,
 compression detect_compression(const unsigned char* head, std::size_t size) {
   // gzip: ID1 ID2 and the only method there is, deflate.
   if (starts_with(head, size, "\x1f\x8b\x08", 3)) return compression::gzip;
-  if (starts_with(head, size, "\xfd" "7zXZ\0", 6)) return compression::xz;
+  if (starts_with(head, size,
+                  "\xfd"
+                  "7zXZ\0",
+                  6))
+    return compression::xz;
   // zstd: a frame, or a skippable frame (0x184D2A50 to 0x184D2A5F, little-endian).
   if (starts_with(head, size, "\x28\xb5\x2f\xfd", 4)) return compression::zstd;
   if (size >= 4 && (head[0] & 0xf0) == 0x50 && std::memcmp(head + 1, "\x2a\x4d\x18", 3) == 0)
@@ -32,11 +37,16 @@ compression detect_compression(const unsigned char* head, std::size_t size) {
 
 std::unique_ptr<byte_source> make_decompressor(compression format, byte_source& compressed) {
   switch (format) {
-    case compression::gzip: return make_gzip_source(compressed);
-    case compression::bzip2: return make_bzip2_source(compressed);
-    case compression::xz: return make_xz_source(compressed);
-    case compression::zstd: return make_zstd_source(compressed);
-    case compression::none: break;
+    case compression::gzip:
+      return make_gzip_source(compressed);
+    case compression::bzip2:
+      return make_bzip2_source(compressed);
+    case compression::xz:
+      return make_xz_source(compressed);
+    case compression::zstd:
+      return make_zstd_source(compressed);
+    case compression::none:
+      break;
   }
   return nullptr;
 }

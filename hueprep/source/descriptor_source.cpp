@@ -30,7 +30,8 @@ std::ptrdiff_t descriptor_source::peek(const unsigned char*& head, std::size_t s
     ahead_begin_ = 0;
   }
   while (ahead_end_ < size) {
-    const std::ptrdiff_t n = read_descriptor(reinterpret_cast<char*>(ahead_) + ahead_end_, size - ahead_end_);
+    const std::ptrdiff_t n =
+        read_descriptor(reinterpret_cast<char*>(ahead_) + ahead_end_, size - ahead_end_);
     if (n < 0) return -1;
     if (n == 0) break;
     ahead_end_ += static_cast<std::size_t>(n);

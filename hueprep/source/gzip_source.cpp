@@ -29,7 +29,9 @@ struct header_reader {
       --available;
       switch (state) {
         case fixed:
-          if ((left == 10 && byte != 0x1f) || (left == 9 && byte != 0x8b) || (left == 8 && byte != 8)) return false;
+          if ((left == 10 && byte != 0x1f) || (left == 9 && byte != 0x8b) ||
+              (left == 8 && byte != 8))
+            return false;
           if (left == 7) {
             if (byte & 0xe0) return false;  // reserved flags
             flags = byte;
@@ -58,7 +60,8 @@ struct header_reader {
         case header_crc:
           if (--left == 0) advance(done);
           break;
-        case done: break;
+        case done:
+          break;
       }
     }
     return true;
@@ -78,7 +81,9 @@ struct header_reader {
 
 class gzip_source final : public byte_source {
  public:
-  explicit gzip_source(byte_source& compressed) : in_(compressed), state_(new inflate_state) { start_member(); }
+  explicit gzip_source(byte_source& compressed) : in_(compressed), state_(new inflate_state) {
+    start_member();
+  }
 
   std::ptrdiff_t read(char* out, std::size_t size) override {
     if (size > UINT32_MAX) size = UINT32_MAX;
@@ -126,10 +131,14 @@ class gzip_source final : public byte_source {
 
   static const char* reason(int status) {
     switch (status) {
-      case ISAL_INCORRECT_CHECKSUM: return "gzip data fails its check (CRC or length)";
-      case ISAL_INVALID_WRAPPER: return "invalid gzip header";
-      case ISAL_UNSUPPORTED_METHOD: return "unsupported gzip compression method";
-      default: return "invalid gzip data";
+      case ISAL_INCORRECT_CHECKSUM:
+        return "gzip data fails its check (CRC or length)";
+      case ISAL_INVALID_WRAPPER:
+        return "invalid gzip header";
+      case ISAL_UNSUPPORTED_METHOD:
+        return "unsupported gzip compression method";
+      default:
+        return "invalid gzip data";
     }
   }
 

@@ -28,9 +28,9 @@ class threaded_source final : public byte_source {
  private:
   struct chunk {
     std::unique_ptr<char[]> data;
-    std::size_t size = 0;   // bytes filled
-    bool last = false;      // the data ends after this chunk
-    bool failed = false;    // reading failed after this chunk's bytes
+    std::size_t size = 0;  // bytes filled
+    bool last = false;     // the data ends after this chunk
+    bool failed = false;   // reading failed after this chunk's bytes
   };
 
   void fill_chunks();

@@ -2,8 +2,8 @@
 // the format; the dictionary a stream asks for is allowed up to max_window.
 #include <lzma.h>
 
-#include "hueprep/source/compression.h"
 #include "hueprep/source/compressed_input.h"
+#include "hueprep/source/compression.h"
 #include "hueprep/source/decompressors.h"
 
 namespace hueprep {
@@ -43,12 +43,18 @@ class xz_source final : public byte_source {
  private:
   static const char* reason(lzma_ret status) {
     switch (status) {
-      case LZMA_BUF_ERROR: return "unexpected end of xz data";
-      case LZMA_MEMLIMIT_ERROR: return "the xz data needs a dictionary of more than 1 GiB";
-      case LZMA_MEM_ERROR: return "out of memory for xz";
-      case LZMA_OPTIONS_ERROR: return "unsupported xz options";
-      case LZMA_FORMAT_ERROR: return "text after the end of the xz data";
-      default: return "invalid xz data";
+      case LZMA_BUF_ERROR:
+        return "unexpected end of xz data";
+      case LZMA_MEMLIMIT_ERROR:
+        return "the xz data needs a dictionary of more than 1 GiB";
+      case LZMA_MEM_ERROR:
+        return "out of memory for xz";
+      case LZMA_OPTIONS_ERROR:
+        return "unsupported xz options";
+      case LZMA_FORMAT_ERROR:
+        return "text after the end of the xz data";
+      default:
+        return "invalid xz data";
     }
   }
 

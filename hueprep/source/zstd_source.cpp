@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "hueprep/source/compression.h"
 #include "hueprep/source/compressed_input.h"
+#include "hueprep/source/compression.h"
 #include "hueprep/source/decompressors.h"
 
 namespace hueprep {
@@ -47,10 +47,14 @@ class zstd_source final : public byte_source {
  private:
   const char* reason(std::size_t code) {
     switch (ZSTD_getErrorCode(code)) {
-      case ZSTD_error_frameParameter_windowTooLarge: return "the zstd data needs a window of more than 1 GiB";
-      case ZSTD_error_prefix_unknown: return "text after the end of the zstd data";
-      case ZSTD_error_memory_allocation: return "out of memory for zstd";
-      case ZSTD_error_checksum_wrong: return "zstd data fails its checksum";
+      case ZSTD_error_frameParameter_windowTooLarge:
+        return "the zstd data needs a window of more than 1 GiB";
+      case ZSTD_error_prefix_unknown:
+        return "text after the end of the zstd data";
+      case ZSTD_error_memory_allocation:
+        return "out of memory for zstd";
+      case ZSTD_error_checksum_wrong:
+        return "zstd data fails its checksum";
       default:
         std::snprintf(reason_, sizeof reason_, "invalid zstd data (%s)", ZSTD_getErrorName(code));
         return reason_;

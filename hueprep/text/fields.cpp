@@ -77,7 +77,8 @@ char* put_f10_4_units(char* out, std::uint32_t units, bool negative) {
   // Leading zeros of the whole part, but its last digit, become blanks.
   const int zeros = std::countr_zero((digits & 0xFFFFFF) | (std::uint64_t{1} << 24)) / 8;
   const std::uint64_t blanks = (std::uint64_t{1} << (8 * zeros)) - 1;
-  const std::uint64_t text = ((digits + 0x3030303030303030) & ~blanks) | (0x2020202020202020 & blanks);
+  const std::uint64_t text =
+      ((digits + 0x3030303030303030) & ~blanks) | (0x2020202020202020 & blanks);
   // A blank or the sign just before the first digit shown, the whole part,
   // the point, the decimals. Byte `zeros` of the head is a blank, and a
   // minus sign differs from it in the bits of ' ' ^ '-': no branch decides
@@ -98,8 +99,8 @@ char* put_int(char* out, std::int64_t value, int width) {
   char* end = digits + sizeof digits;
   char* p = end;
   // Work in unsigned arithmetic so the most negative value has a magnitude.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   do {
     *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -112,8 +113,8 @@ char* put_fixed(char* out, double value, int width, int decimals) {
   if (!std::isfinite(value)) return put_non_finite(out, value, width);
   // Large enough for any double in fixed notation with the decimals used.
   char text[400];
-  auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value,
-                                 std::chars_format::fixed, decimals);
+  auto [end, ec] =
+      std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, decimals);
   if (ec != std::errc{}) return put_right(out, text, width + 1, width);
   if (decimals == 0) *end++ = '.';  // a fixed field always shows its point
   return put_right(out, text, static_cast<int>(end - text), width);
@@ -125,13 +126,15 @@ char* put_fixed(char* out, float value, int width, int decimals) {
   // in the default mode rounds the exact binary value, ties to even.
   if (!(std::fabs(value) < 0x1p40f) || decimals > 12)
     return put_fixed(out, static_cast<double>(value), width, decimals);
-  static constexpr double scales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+  static constexpr double scales[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                      1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
   const double scaled = std::fabs(static_cast<double>(value)) * scales[decimals];
   if (!(scaled < 0x1p63))  // too wide for any field anyway; let the general path say so
     return put_fixed(out, static_cast<double>(value), width, decimals);
   // Below 2^52, adding and taking away 2^52 rounds to an integer in the
   // default mode; above, a double is an integer already.
-  std::uint64_t units = static_cast<std::uint64_t>(scaled < 0x1p52 ? (scaled + 0x1p52) - 0x1p52 : scaled);
+  std::uint64_t units =
+      static_cast<std::uint64_t>(scaled < 0x1p52 ? (scaled + 0x1p52) - 0x1p52 : scaled);
 
   char text[40];
   char* const end = text + sizeof text;
@@ -157,10 +160,12 @@ char* put_f10_4(char* out, float value) {
   // |value| * 10^4 needs at most 24 + 10 bits: exact in a double, rounded
   // to an integer by adding and taking away 2^52.
   const double scaled = std::fabs(static_cast<double>(value)) * 1e4;
-  static_assert(std::endian::native == std::endian::little, "digits are formed in a little-endian word");
+  static_assert(std::endian::native == std::endian::little,
+                "digits are formed in a little-endian word");
   if (!(scaled < 99999999.5))
     return put_fixed(out, value, 10, 4);  // too wide for the lean path, or not a number
-  return put_f10_4_units(out, static_cast<std::uint32_t>((scaled + 0x1p52) - 0x1p52), std::signbit(value));
+  return put_f10_4_units(out, static_cast<std::uint32_t>((scaled + 0x1p52) - 0x1p52),
+                         std::signbit(value));
 }
 
 }  // namespace hueprep::text

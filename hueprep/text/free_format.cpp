@@ -96,9 +96,12 @@ bool scan_word(Source& in, float& value) {
     in.next();
   }
   const std::string_view w(word, static_cast<std::size_t>(size));
-  if (w == "nan") value = std::numeric_limits<float>::quiet_NaN();
-  else if (w == "inf" || w == "infinity") value = std::numeric_limits<float>::infinity();
-  else return false;
+  if (w == "nan")
+    value = std::numeric_limits<float>::quiet_NaN();
+  else if (w == "inf" || w == "infinity")
+    value = std::numeric_limits<float>::infinity();
+  else
+    return false;
   return true;
 }
 
@@ -171,10 +174,12 @@ const char* scan_plain_real(const char* p, const char* end, float& value) {
   if (*p == '-' || *p == '+') ++p;
   const char* const first = p;
   std::uint32_t digits = 0;
-  for (std::uint32_t d; (d = static_cast<std::uint32_t>(*p) - '0') <= 9; ++p) digits = digits * 10 + d;
+  for (std::uint32_t d; (d = static_cast<std::uint32_t>(*p) - '0') <= 9; ++p)
+    digits = digits * 10 + d;
   const char* point = p;
   if (*p == '.') {
-    for (std::uint32_t d; (d = static_cast<std::uint32_t>(*++p) - '0') <= 9;) digits = digits * 10 + d;
+    for (std::uint32_t d; (d = static_cast<std::uint32_t>(*++p) - '0') <= 9;)
+      digits = digits * 10 + d;
   }
   const long count = (p - first) - (*point == '.');
   const long decimals = *point == '.' ? p - point - 1 : 0;

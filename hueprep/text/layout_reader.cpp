@@ -29,13 +29,18 @@ slice_classes classify(const char* first) {
     const __m128i blank = _mm_cmpeq_epi8(bytes, space);
     const __m128i point = _mm_cmpeq_epi8(bytes, dot);
     const __m128i minus = _mm_cmpeq_epi8(bytes, dash);
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, below_zero), _mm_cmplt_epi8(bytes, above_nine));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, below_zero), _mm_cmplt_epi8(bytes, above_nine));
     const __m128i known = _mm_or_si128(_mm_or_si128(blank, point), _mm_or_si128(minus, digit));
     const int shift = 16 * k;
-    c.blank |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(blank))) << shift;
-    c.point |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(point))) << shift;
-    c.minus |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(minus))) << shift;
-    c.known |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(known))) << shift;
+    c.blank |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(blank)))
+               << shift;
+    c.point |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(point)))
+               << shift;
+    c.minus |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(minus)))
+               << shift;
+    c.known |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(known)))
+               << shift;
   }
   return c;
 }
@@ -46,7 +51,8 @@ std::uint64_t blanks_or_points(const char* first) {
   for (int k = 0; k < 4; ++k) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * k));
     const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, dot));
-    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(marks))) << (16 * k);
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(marks)))
+            << (16 * k);
   }
   return mask;
 }
@@ -65,7 +71,9 @@ bool matches(const char* first, const unsigned char* expect, const unsigned char
 
 static_assert(layout_reader::window == 64, "one bit per byte of the slice in a 64-bit mask");
 
-std::uint64_t low_bytes(int n) { return n <= 0 ? 0 : n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+std::uint64_t low_bytes(int n) {
+  return n <= 0 ? 0 : n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
 
 }  // namespace
 
@@ -76,7 +84,7 @@ layout_reader::layout_reader(int count) : count_(count) {}
 void layout_reader::build(const layout_key& key, std::size_t size, plan& p) const {
   for (std::size_t i = 0; i < window; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
-    p.expect[i] = i >= size                  ? 0
+    p.expect[i] = i >= size                   ? 0
                   : (key.point & bit) != 0    ? '.'
                   : (key.minus & bit) != 0    ? '-'
                   : (key.nonblank & bit) != 0 ? '0'
@@ -93,12 +101,13 @@ void layout_reader::build(const layout_key& key, std::size_t size, plan& p) cons
     const int start = std::countr_zero(rest);
     const int length = std::countr_one(rest >> start);
     const int end = start + length;
-    const std::uint64_t token = (length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1) << start;
+    const std::uint64_t token =
+        (length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1) << start;
     rest &= ~token;
     const std::uint64_t minus = key.minus & token, point = key.point & token;
     const bool negative = minus != 0;
     if (negative && minus != (std::uint64_t{1} << start)) return;  // a sign inside a value
-    if ((point & (point - 1)) != 0) return;  // two points
+    if ((point & (point - 1)) != 0) return;                        // two points
     const int digits = length - negative - (point != 0);
     if (digits < 1 || digits > 7) return;
 

@@ -98,7 +98,8 @@ class layout_reader {
   static std::uint32_t eight_digits(std::uint64_t d) {
     d = d * 10 + (d >> 8);  // byte 2k: the pair 2k, 2k+1
     d = ((d & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32)) +
-         ((d >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32))) >> 32;
+         ((d >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32))) >>
+        32;
     return static_cast<std::uint32_t>(d);
   }
 
