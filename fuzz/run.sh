@@ -5,6 +5,9 @@
 # corpus in the build directory, so the repository's seeds stay as they are.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]     (default 60 seconds, all targets)
+#
+# FUZZ_BUILD_ONLY=1 builds and runs nothing; FUZZ_NO_BUILD=1 runs what was
+# built (so that several targets can run side by side).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
@@ -14,9 +17,12 @@ targets=("$@")
 ((${#targets[@]})) || targets=(free_format fields catalogue decompress ordperm)
 build=${FUZZ_BUILD:-$top/build-fuzz}
 
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHUEPREP_FUZZ=ON -DHUEPREP_TESTS=OFF >/dev/null
-cmake --build "$build" >/dev/null
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+  CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DHUEPREP_FUZZ=ON -DHUEPREP_TESTS=OFF >/dev/null
+  cmake --build "$build" --target "${targets[@]/#/fuzz_}" >/dev/null
+fi
+[ -z "${FUZZ_BUILD_ONLY:-}" ] || exit 0
 
 status=0
 for t in "${targets[@]}"; do

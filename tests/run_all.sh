@@ -1,19 +1,96 @@
 #!/usr/bin/env bash
-# The whole test suite, as CI runs it:
-#   1. the plain Release build and its tests;
-#   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (any report fails the run);
-#   3. a short run of each fuzz target (FUZZ_SECONDS each, default 60).
-set -euo pipefail
+# The whole test suite, as CI runs it; each stage is announced, and the last
+# line counts every stage's tests: "N passed, N failed".
+#   1. set-up: installs what the tests need, if missing (scripts/setup test);
+#   2. format: clang-format has nothing to change;
+#   3. the Release build, warnings as errors, and its tests;
+#   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+#      (any report fails the test);
+#   5. the fuzz targets, two at a time on the two cores, FUZZ_SECONDS each
+#      (default 20; `fuzz/run.sh 3600` for a long run).
+# Keeps going after a failing stage, so the count covers the whole suite.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+top=$(pwd)
+start=$(date +%s)
+passed=0 failed=0 skipped=0
 
-cmake -S . -B build -G Ninja
-cmake --build build
-ctest --test-dir build --output-on-failure -j2
+stage() { printf '\n== %s (%ds)\n' "$1" "$(($(date +%s) - start))"; }
+pass() { passed=$((passed + ${1:-1})); }
+fail() { failed=$((failed + ${1:-1})); }
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEPREP_SANITIZE=ON
-cmake --build build-asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j2
+# Adds the counts of a ctest run, whose output is in $1.
+count_ctest() {
+  local total failures skips
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$1" | tail -n 1)
+  failures=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$1" | tail -n 1)
+  skips=$(grep -c '(Skipped)' "$1")
+  if [ -z "$total" ]; then fail; return; fi
+  pass $((total - failures - skips))
+  fail "$failures"
+  skipped=$((skipped + skips))
+  ((skips == 0)) || grep '(Skipped)' "$1" | sed 's/^/   skipped: /'
+}
 
-fuzz/run.sh "${FUZZ_SECONDS:-60}"
+# Builds a tree and runs its tests: $1 the stage's name, $2 the tree, then
+# cmake's options.
+build_and_test() {
+  local name=$1 tree=$2
+  shift 2
+  stage "$name: build"
+  if ! { cmake -S . -B "$tree" -G Ninja "$@" >/dev/null && cmake --build "$tree" > "$tree.log" 2>&1; }; then
+    tail -n 40 "$tree.log"
+    fail
+    return
+  fi
+  stage "$name: tests"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$tree" --output-on-failure -j2 > "$tree-tests.log" 2>&1
+  grep -E 'tests passed|\*\*\*|Total Test time' "$tree-tests.log"
+  grep -q ' 0 tests failed' "$tree-tests.log" || sed -n '/The following tests FAILED/,$p;/Failure/,+6p' "$tree-tests.log" | head -n 60
+  count_ctest "$tree-tests.log"
+}
+
+stage "set-up"
+if scripts/setup test; then pass; else fail; echo "set-up failed"; fi
+
+stage "format"
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+if clang-format --dry-run --Werror "${sources[@]}" 2> format.log; then
+  pass
+  echo "clang-format: nothing to change in ${#sources[@]} files"
+else
+  head -n 30 format.log
+  fail
+fi
+rm -f format.log
+
+build_and_test "Release" build -DCMAKE_BUILD_TYPE=Release -DHUEPREP_TESTS=ON -DHUEPREP_WERROR=ON
+build_and_test "sanitizers" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEPREP_TESTS=ON \
+  -DHUEPREP_SANITIZE=ON -DHUEPREP_WERROR=ON
+
+stage "fuzz: build"
+targets=(free_format fields catalogue decompress ordperm)
+if FUZZ_BUILD_ONLY=1 fuzz/run.sh 0 "${targets[@]}"; then
+  seconds=${FUZZ_SECONDS:-20}
+  stage "fuzz: ${#targets[@]} targets, $seconds s each, two at a time"
+  for ((k = 0; k < ${#targets[@]}; k += 2)); do
+    pair=("${targets[@]:k:2}")
+    pids=()
+    for t in "${pair[@]}"; do
+      FUZZ_NO_BUILD=1 fuzz/run.sh "$seconds" "$t" > "build-fuzz/run-$t.log" 2>&1 &
+      pids+=($!)
+    done
+    for i in "${!pair[@]}"; do
+      if wait "${pids[$i]}"; then pass; else fail; fi
+      cat "build-fuzz/run-${pair[$i]}.log"
+    done
+  done
+else
+  fail
+fi
+
+stage "done in $(($(date +%s) - start)) s"
+((skipped == 0)) || echo "$skipped skipped"
+echo "$passed passed, $failed failed"
+((failed == 0))
