@@ -2,7 +2,7 @@
 // layout: 643-character lines, the magnitudes and errors of u, g, r, i, z in
 // columns 164-218, the other columns filled with plausible survey data.
 //
-//   make_catalogue LINES [SEED] > catalogue.txt
+//   make_catalogue [--varying] LINES [SEED] > catalogue.txt
 //
 // Objects follow rising number counts towards faint magnitudes; errors grow
 // towards each band's detection limit, and objects beyond it are written as
@@ -57,7 +57,36 @@ void put_band(char* out, double magnitude, double error) {
   }
 }
 
-void make_line(char* line, long index, random_source& rng) {
+// The ten values in free format, as hand-edited, re-exported or merged
+// catalogues hold them: for each line its own decimals (magnitudes 1 to 4,
+// errors 2 to 4, with or without a leading zero) and its own spacing (one or
+// two blanks, a few leading ones), within the 55 columns.
+void put_varying_values(char* out, const double mags[5], const double errors[5],
+                        random_source& rng) {
+  for (;;) {
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "%*s", static_cast<int>(rng.uniform() * 3), "");
+    for (int b = 0; b < 5; ++b) {
+      const int mag_decimals = 1 + static_cast<int>(rng.uniform() * 4);
+      const int err_decimals = 2 + static_cast<int>(rng.uniform() * 3);
+      char err[32];
+      std::snprintf(err, sizeof err, "%.*f", err_decimals, errors[b]);
+      const bool short_err = rng.uniform() < 0.5 && err[0] == '0';
+      n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%s%.*f%*s%s",
+                         b == 0                ? ""
+                         : rng.uniform() < 0.7 ? " "
+                                               : "  ",
+                         mag_decimals, mags[b], rng.uniform() < 0.7 ? 1 : 2, "",
+                         short_err ? err + 1 : err);
+    }
+    if (n <= 55) {
+      std::memcpy(out, text, static_cast<std::size_t>(n));
+      return;
+    }
+  }
+}
+
+void make_line(char* line, long index, random_source& rng, bool varying) {
   std::memset(line, ' ', line_size);
   const double ra = 360.0 * rng.uniform();
   const double dec = std::asin(2.0 * rng.uniform() - 1.0) * 57.29577951308232;
@@ -95,11 +124,13 @@ void make_line(char* line, long index, random_source& rng) {
   const double ri = quasar ? 0.15 + 0.1 * rng.normal() : 0.35 + 0.2 * rng.normal();
   const double iz = quasar ? 0.1 + 0.1 * rng.normal() : 0.2 + 0.15 * rng.normal();
   const double m[5] = {r + gr + ug, r + gr, r, r - ri, r - ri - iz};
-  double mags[5];
+  double mags[5], errors[5];
   for (int b = 0; b < 5; ++b) {
     mags[b] = m[b] > limit[b] + 1.2 ? 99.99 : m[b];
-    put_band(line + 163 + 11 * b, mags[b], mags[b] >= 99.0 ? 9.99 : band_error(m[b], b, rng));
+    errors[b] = mags[b] >= 99.0 ? 9.99 : band_error(m[b], b, rng);
+    if (!varying) put_band(line + 163 + 11 * b, mags[b], errors[b]);
   }
+  if (varying) put_varying_values(line + 163, mags, errors, rng);
 
   // Columns 220-643: model and Petrosian magnitudes, radii, extinction.
   char* p = line + 219;
@@ -130,12 +161,18 @@ bool parse_count(const char* text, unsigned long long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool varying = argc > 1 && std::strcmp(argv[1], "--varying") == 0;
+  if (varying) {
+    --argc;
+    ++argv;
+  }
   unsigned long long lines = 0, seed = 1;
   if (argc < 2 || argc > 3 || !parse_count(argv[1], lines) ||
       (argc == 3 && !parse_count(argv[2], seed))) {
     std::fputs(
-        "usage: make_catalogue LINES [SEED] > catalogue.txt\n"
-        "  LINES and SEED are whole numbers (SEED 1 by default)\n",
+        "usage: make_catalogue [--varying] LINES [SEED] > catalogue.txt\n"
+        "  LINES and SEED are whole numbers (SEED 1 by default); with --varying\n"
+        "  the values of each line are written in a layout of its own\n",
         stderr);
     return 2;
   }
@@ -144,7 +181,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   char line[line_size + 1];
   for (long k = 0; k < static_cast<long>(lines); ++k) {
-    make_line(line, k, rng);
+    make_line(line, k, rng, varying);
     std::fwrite(line, 1, sizeof line, stdout);
   }
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -15,7 +15,7 @@
 #include "hueprep/progress.h"
 #include "hueprep/source/catalogue_text.h"
 #include "hueprep/text/free_format.h"
-#include "hueprep/text/layout_reader.h"
+#include "hueprep/text/slice_reader.h"
 
 namespace hueprep {
 namespace {
@@ -45,7 +45,7 @@ catalogue_outcome too_many() {
 catalogue_outcome select_lines(line_reader& lines, float max_error, colour_tables& tables,
                                catalogue_counts& counts) {
   const error_limit limit(max_error);
-  text::layout_reader layouts(10);
+  text::slice_reader values(10);
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
@@ -55,17 +55,17 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
     float record[10];
     const char* slice = line.data() + slice_begin;
     const char* slice_stop = line.data() + std::min(line.size(), slice_end);
-    // The layout reader looks at a whole window past the slice start, and
+    // The slice reader looks at a whole window past the slice start, and
     // at the 8 bytes before it, all inside a full-length line. Most objects
     // fail on their errors, so those are converted first; form_colours tests
     // them again for the few that pass, which keeps it whole for the
     // general path.
-    if (line.size() >= slice_begin + text::layout_reader::window &&
-        layouts.find(slice, static_cast<std::size_t>(slice_stop - slice))) {
+    if (line.size() >= slice_begin + text::slice_reader::window &&
+        values.find(slice, static_cast<std::size_t>(slice_stop - slice))) {
       ++counts.read;
-      for (int k = 1; k < 10; k += 2) record[k] = layouts.value(k);
+      for (int k = 1; k < 10; k += 2) record[k] = values.value(k);
       if (!errors_within(record, limit)) continue;
-      for (int k = 0; k < 10; k += 2) record[k] = layouts.value(k);
+      for (int k = 0; k < 10; k += 2) record[k] = values.value(k);
     } else {
       if (text::read_reals(slice, slice_stop, record, 10) != text::read_status::ok)
         return stopped_early();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hueprep/text/free_format.h"
-#include "hueprep/text/layout_reader.h"
+#include "hueprep/text/slice_reader.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using namespace hueprep::text;
 // A slice inside the readable window the reader needs, with filler bytes
 // before and after it that must not change the values.
 struct framed {
-  char bytes[8 + layout_reader::window];
+  char bytes[8 + slice_reader::window];
   framed(const std::string& slice, char filler) {
     std::memset(bytes, filler, sizeof bytes);
     std::memcpy(bytes + 8, slice.data(), slice.size());
@@ -27,10 +27,11 @@ bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Reads `slice` with the reader and checks any values it gives against
 // read_reals; returns whether the reader took the slice.
-bool read_and_compare(layout_reader& reader, const std::string& slice, int count, char filler) {
+bool read_and_compare(slice_reader& reader, const std::string& slice, int count, char filler) {
   const framed f(slice, filler);
-  float fast[layout_reader::max_values], slow[layout_reader::max_values];
-  if (!reader.read(f.first(), slice.size(), fast)) return false;
+  float fast[slice_reader::max_values], slow[slice_reader::max_values];
+  if (!reader.find(f.first(), slice.size())) return false;
+  for (int i = 0; i < count; ++i) fast[i] = reader.value(i);
   EXPECT_EQ(read_reals(slice.data(), slice.data() + slice.size(), slow, count), read_status::ok)
       << slice;
   for (int i = 0; i < count; ++i)
@@ -38,7 +39,9 @@ bool read_and_compare(layout_reader& reader, const std::string& slice, int count
   return true;
 }
 
-TEST(LayoutReader, TakesPlainLayoutsAndLeavesTheRest) {
+// Each rule the reader decides by, tokens at the slice's edges, more values
+// than asked for, a value cut by the slice's end.
+TEST(SliceReader, TakesPlainDecimalsAndLeavesTheRest) {
   const struct {
     std::string slice;
     int count;
@@ -61,13 +64,23 @@ TEST(LayoutReader, TakesPlainLayoutsAndLeavesTheRest) {
       {"1,2", 2, false},
       {"NaN", 1, false},
       {"1 2", 3, false},    // too few values
-      {"1 2 x", 2, false},  // anything but blanks, digits, points and minus signs
+      {"1 x 2", 2, false},  // anything but blanks, digits, points and minus signs
+      {"1 2 x", 2, true},   // after the values read, anything
       {"", 1, false},
       {std::string(64, '7').replace(7, 1, " "), 1, true},  // a full window
+      {"-.", 1, false},                                    // no digit
+      {"5-", 1, false},                                    // a sign inside
+      {"1234567. -1234567 -.123456", 3, true},             // eight bytes, seven digits
+      {"-12345678", 1, false},
+      {"-.1234567 -123456.7", 2, true},          // nine bytes with the sign
+      {"1 2 3 4 5 6 7 8 9 10 11 12", 10, true},  // more values than asked for
+      {"1 2 3 4 5 6 7 8 9 10 e", 10, true},      // what follows the tenth
+      {"1 2 3 4 5 6 7 8 9 1e", 10, false},
+      {"  .5", 1, true},  // a value ending the slice
   };
   for (const auto& c : cases) {
     for (const char filler : {' ', '9', '.', '-', 'x'}) {
-      layout_reader reader(c.count);
+      slice_reader reader(c.count);
       const std::string& slice = c.slice;
       EXPECT_EQ(read_and_compare(reader, slice, c.count, filler), c.taken)
           << '"' << slice << "\" filler " << filler;
@@ -75,32 +88,52 @@ TEST(LayoutReader, TakesPlainLayoutsAndLeavesTheRest) {
   }
 }
 
-// Slices that share the blanks and points of a layout just read, and so
-// meet its plan, but differ from it in one byte or in where the slice ends.
-TEST(LayoutReader, RemembersLayoutsWithoutBeingFooled) {
-  for (const std::string base : {" 21.67 .149 20.26 .016 19.61 .015 19.28 .016 19.09 .04412",
-                                 "-1.5 -.25 -3 4 -0 5. -6.0 -7777777 8 -9.9 -1"}) {
-    layout_reader reader(10);
-    for (std::size_t i = 0; i < base.size(); ++i) {
-      if (base[i] == ' ' || base[i] == '.') continue;
-      for (const char c : {'-', ':', '/', ',', '0', '9'}) {
-        std::string other = base;
-        other[i] = c;
-        EXPECT_TRUE(read_and_compare(reader, base, 10, ' '));
-        read_and_compare(reader, other, 10, ' ');
-        if (::testing::Test::HasFailure()) return;
-      }
-    }
+// Whether a token is what the reader takes: an optional leading minus, one
+// to seven digits, at most one point.
+bool plain_decimal_token(const std::string& t) {
+  std::size_t i = t[0] == '-' ? 1 : 0;
+  int digits = 0, points = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9')
+      ++digits;
+    else if (t[i] == '.')
+      ++points;
+    else
+      return false;
   }
-  // The same bytes, the slice ending inside the last value.
-  layout_reader four(4);
-  EXPECT_TRUE(read_and_compare(four, "1 2 3 45", 4, ' '));
-  EXPECT_TRUE(read_and_compare(four, "1 2 3 4", 4, '5'));
+  return digits >= 1 && digits <= 7 && points <= 1;
 }
 
-// Many layouts in random order, more than the reader remembers at once, with
-// fresh digits each time: plans are reused, replaced and never stale.
-TEST(LayoutReader, AgreesWithReadRealsAcrossManyLayouts) {
+// Every token of up to five bytes of digits, points and minus signs, as the
+// only value of a slice and as the tenth, cut by the slice's end: the reader
+// takes exactly the plain decimals, each with read_reals' value.
+TEST(SliceReader, EveryShortToken) {
+  const char alphabet[] = "0123456789.-";
+  slice_reader one(1), ten(10);
+  std::string token;
+  long taken = 0;
+  for (int length = 1; length <= 5; ++length) {
+    std::vector<int> digit(static_cast<std::size_t>(length), 0);
+    for (;;) {
+      token.assign(static_cast<std::size_t>(length), ' ');
+      for (int k = 0; k < length; ++k)
+        token[static_cast<std::size_t>(k)] = alphabet[digit[static_cast<std::size_t>(k)]];
+      const bool plain = plain_decimal_token(token);
+      EXPECT_EQ(read_and_compare(one, " " + token + " 1", 1, '7'), plain) << token;
+      EXPECT_EQ(read_and_compare(ten, "1 2 3 4 5 6 7 8 9 " + token, 10, '7'), plain) << token;
+      if (::testing::Test::HasFailure()) return;
+      taken += plain;
+      int k = length - 1;
+      while (k >= 0 && ++digit[static_cast<std::size_t>(k)] == 12)
+        digit[static_cast<std::size_t>(k--)] = 0;
+      if (k < 0) break;
+    }
+  }
+  EXPECT_GT(taken, 100000);
+}
+
+// Slices in many layouts, with fresh digits each time.
+TEST(SliceReader, AgreesWithReadRealsAcrossManyLayouts) {
   std::mt19937_64 rng(5);
   auto plain_value = [&] {
     std::string v = rng() % 4 == 0 ? "-" : "";
@@ -119,7 +152,7 @@ TEST(LayoutReader, AgreesWithReadRealsAcrossManyLayouts) {
   for (int n = 0; n < 60; ++n) {
     std::string s;
     for (int k = 0; k < 10; ++k) s += std::string(1 + rng() % 2, ' ') + plain_value();
-    if (s.size() > layout_reader::window) s.resize(layout_reader::window);
+    if (s.size() > slice_reader::window) s.resize(slice_reader::window);
     shapes.push_back(s);
   }
   auto fill = [&](std::string s) {
@@ -127,7 +160,7 @@ TEST(LayoutReader, AgreesWithReadRealsAcrossManyLayouts) {
       if (c >= '0' && c <= '9') c = static_cast<char>('0' + rng() % 10);
     return s;
   };
-  layout_reader reader(10);
+  slice_reader reader(10);
   int taken = 0, plain = 0;
   for (int n = 0; n < 100000; ++n) {
     const std::string slice = fill(shapes[rng() % (n % 2 ? 4 : shapes.size())]);
