@@ -15,6 +15,7 @@
 #include "hueprep/progress.h"
 #include "hueprep/source/catalogue_text.h"
 #include "hueprep/text/free_format.h"
+#include "hueprep/text/layout_reader.h"
 #include "hueprep/text/slice_reader.h"
 
 namespace hueprep {
@@ -45,7 +46,8 @@ catalogue_outcome too_many() {
 catalogue_outcome select_lines(line_reader& lines, float max_error, colour_tables& tables,
                                catalogue_counts& counts) {
   const error_limit limit(max_error);
-  text::slice_reader values(10);
+  text::layout_reader layouts(10);
+  text::slice_reader slices(10);
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
@@ -55,17 +57,26 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
     float record[10];
     const char* slice = line.data() + slice_begin;
     const char* slice_stop = line.data() + std::min(line.size(), slice_end);
-    // The slice reader looks at a whole window past the slice start, and
-    // at the 8 bytes before it, all inside a full-length line. Most objects
-    // fail on their errors, so those are converted first; form_colours tests
-    // them again for the few that pass, which keeps it whole for the
-    // general path.
-    if (line.size() >= slice_begin + text::slice_reader::window &&
-        values.find(slice, static_cast<std::size_t>(slice_stop - slice))) {
+    // The fast readers look at a whole window past the slice start, and at
+    // the 8 bytes before it, all inside a full-length line: the layout
+    // reader for a layout met before, the slice reader for any other. Most
+    // objects fail on their errors, so those are converted first;
+    // form_colours tests them again for the few that pass, which keeps it
+    // whole for the general path.
+    const bool windowed = line.size() >= slice_begin + text::slice_reader::window;
+    const auto size = static_cast<std::size_t>(slice_stop - slice);
+    auto errors_first = [&](const auto& reader) {
+      for (int k = 1; k < 10; k += 2) record[k] = reader.value(k);
+      if (!errors_within(record, limit)) return false;
+      for (int k = 0; k < 10; k += 2) record[k] = reader.value(k);
+      return true;
+    };
+    if (windowed && layouts.find(slice, size)) {
       ++counts.read;
-      for (int k = 1; k < 10; k += 2) record[k] = values.value(k);
-      if (!errors_within(record, limit)) continue;
-      for (int k = 0; k < 10; k += 2) record[k] = values.value(k);
+      if (!errors_first(layouts)) continue;
+    } else if (windowed && slices.find(slice, size)) {
+      ++counts.read;
+      if (!errors_first(slices)) continue;
     } else {
       if (text::read_reals(slice, slice_stop, record, 10) != text::read_status::ok)
         return stopped_early();

@@ -6,7 +6,9 @@
 //   2. for 20 million random plain decimals of one to seven digits, and 20
 //      million that lie next to a midpoint between two singles, where a
 //      scaling that rounds twice would go wrong.
-// Prints the counts and exits with status 1 at the first disagreement.
+// Prints the counts and exits with status 1 at the first disagreement. Runs
+// with AVX2 where the processor has it; `exhaustive_slice_reader sse2`
+// checks the SSE2 classification.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,13 +36,14 @@ bool plain_decimal_token(const char* t, int length) {
 }
 
 long checked = 0;
+slice_reader::vectors vectors = slice_reader::vectors::best;
 
 // Reads `token` (NUL-ended, in a slice of its own) and compares.
 void check(const char* token, int length) {
   char window[8 + slice_reader::window];
   std::memset(window, '7', sizeof window);
   std::memcpy(window + 8, token, static_cast<std::size_t>(length));
-  slice_reader reader(1);
+  slice_reader reader(1, vectors);
   const bool taken = reader.find(window + 8, static_cast<std::size_t>(length));
   const bool plain = plain_decimal_token(token, length);
   if (taken != plain) {
@@ -71,7 +74,9 @@ void check_decimal(long digits, int decimals, bool negative) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // `exhaustive_slice_reader sse2` checks the classification every x86-64 has.
+  if (argc > 1 && std::strcmp(argv[1], "sse2") == 0) vectors = slice_reader::vectors::sse2;
   const char alphabet[] = "0123456789.-";
   char token[9];
   for (int length = 1; length <= 8; ++length) {

@@ -23,6 +23,15 @@ struct framed {
   const char* first() const { return bytes + 8; }
 };
 
+// Every test runs on each way of classifying the bytes the processor has.
+class SliceReader : public ::testing::TestWithParam<slice_reader::vectors> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == slice_reader::vectors::avx2 && !slice_reader::has_avx2())
+      GTEST_SKIP() << "no AVX2 on this processor";
+  }
+};
+
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Reads `slice` with the reader and checks any values it gives against
@@ -41,7 +50,7 @@ bool read_and_compare(slice_reader& reader, const std::string& slice, int count,
 
 // Each rule the reader decides by, tokens at the slice's edges, more values
 // than asked for, a value cut by the slice's end.
-TEST(SliceReader, TakesPlainDecimalsAndLeavesTheRest) {
+TEST_P(SliceReader, TakesPlainDecimalsAndLeavesTheRest) {
   const struct {
     std::string slice;
     int count;
@@ -67,10 +76,11 @@ TEST(SliceReader, TakesPlainDecimalsAndLeavesTheRest) {
       {"1 x 2", 2, false},  // anything but blanks, digits, points and minus signs
       {"1 2 x", 2, true},   // after the values read, anything
       {"", 1, false},
-      {std::string(64, '7').replace(7, 1, " "), 1, true},  // a full window
-      {"-.", 1, false},                                    // no digit
-      {"5-", 1, false},                                    // a sign inside
-      {"1234567. -1234567 -.123456", 3, true},             // eight bytes, seven digits
+      {std::string(63, '7').replace(7, 1, " "), 1, true},   // the widest slice
+      {std::string(64, '7').replace(7, 1, " "), 1, false},  // too wide
+      {"-.", 1, false},                                     // no digit
+      {"5-", 1, false},                                     // a sign inside
+      {"1234567. -1234567 -.123456", 3, true},              // eight bytes, seven digits
       {"-12345678", 1, false},
       {"-.1234567 -123456.7", 2, true},          // nine bytes with the sign
       {"1 2 3 4 5 6 7 8 9 10 11 12", 10, true},  // more values than asked for
@@ -80,7 +90,7 @@ TEST(SliceReader, TakesPlainDecimalsAndLeavesTheRest) {
   };
   for (const auto& c : cases) {
     for (const char filler : {' ', '9', '.', '-', 'x'}) {
-      slice_reader reader(c.count);
+      slice_reader reader(c.count, GetParam());
       const std::string& slice = c.slice;
       EXPECT_EQ(read_and_compare(reader, slice, c.count, filler), c.taken)
           << '"' << slice << "\" filler " << filler;
@@ -107,9 +117,9 @@ bool plain_decimal_token(const std::string& t) {
 // Every token of up to five bytes of digits, points and minus signs, as the
 // only value of a slice and as the tenth, cut by the slice's end: the reader
 // takes exactly the plain decimals, each with read_reals' value.
-TEST(SliceReader, EveryShortToken) {
+TEST_P(SliceReader, EveryShortToken) {
   const char alphabet[] = "0123456789.-";
-  slice_reader one(1), ten(10);
+  slice_reader one(1, GetParam()), ten(10, GetParam());
   std::string token;
   long taken = 0;
   for (int length = 1; length <= 5; ++length) {
@@ -133,7 +143,7 @@ TEST(SliceReader, EveryShortToken) {
 }
 
 // Slices in many layouts, with fresh digits each time.
-TEST(SliceReader, AgreesWithReadRealsAcrossManyLayouts) {
+TEST_P(SliceReader, AgreesWithReadRealsAcrossManyLayouts) {
   std::mt19937_64 rng(5);
   auto plain_value = [&] {
     std::string v = rng() % 4 == 0 ? "-" : "";
@@ -152,7 +162,7 @@ TEST(SliceReader, AgreesWithReadRealsAcrossManyLayouts) {
   for (int n = 0; n < 60; ++n) {
     std::string s;
     for (int k = 0; k < 10; ++k) s += std::string(1 + rng() % 2, ' ') + plain_value();
-    if (s.size() > slice_reader::window) s.resize(slice_reader::window);
+    if (s.size() >= slice_reader::window) s.resize(slice_reader::window - 1);
     shapes.push_back(s);
   }
   auto fill = [&](std::string s) {
@@ -160,7 +170,7 @@ TEST(SliceReader, AgreesWithReadRealsAcrossManyLayouts) {
       if (c >= '0' && c <= '9') c = static_cast<char>('0' + rng() % 10);
     return s;
   };
-  slice_reader reader(10);
+  slice_reader reader(10, GetParam());
   int taken = 0, plain = 0;
   for (int n = 0; n < 100000; ++n) {
     const std::string slice = fill(shapes[rng() % (n % 2 ? 4 : shapes.size())]);
@@ -175,5 +185,14 @@ TEST(SliceReader, AgreesWithReadRealsAcrossManyLayouts) {
   EXPECT_GT(plain, 50000);
   EXPECT_EQ(taken, plain) << "a plain layout was left to the general reading";
 }
+
+std::string vectors_name(const ::testing::TestParamInfo<slice_reader::vectors>& vectors) {
+  return vectors.param == slice_reader::vectors::sse2 ? "SSE2" : "AVX2";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, SliceReader,
+                         ::testing::Values(slice_reader::vectors::sse2,
+                                           slice_reader::vectors::avx2),
+                         vectors_name);
 
 }  // namespace

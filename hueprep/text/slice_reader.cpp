@@ -1,7 +1,8 @@
 #include "hueprep/text/slice_reader.h"
 
-// SSE2 is part of x86-64, the one platform the numerics are written for.
-#include <emmintrin.h>
+// SSE2 is part of x86-64, the one platform the numerics are written for;
+// AVX2 is used where the processor has it.
+#include <immintrin.h>
 
 namespace hueprep::text {
 namespace {
@@ -17,7 +18,8 @@ std::uint64_t mask_of(__m128i bytes) {
   return static_cast<std::uint16_t>(_mm_movemask_epi8(bytes));
 }
 
-byte_classes classify(const char* first) {
+// SSE2, on every x86-64: four 16-byte blocks.
+byte_classes classify_sse2(const char* first) {
   byte_classes c;
   const __m128i space = _mm_set1_epi8(' '), dot = _mm_set1_epi8('.'), dash = _mm_set1_epi8('-');
   const __m128i below_zero = _mm_set1_epi8('0' - 1), above_nine = _mm_set1_epi8('9' + 1);
@@ -34,59 +36,82 @@ byte_classes classify(const char* first) {
   return c;
 }
 
-// The low n bytes of a word (0 <= n <= 8).
-std::uint64_t low_bytes(int n) {
-  return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+// AVX2, where the processor has it: two 32-byte blocks.
+[[gnu::target("avx2")]] std::uint64_t mask_of(__m256i bytes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
 }
+
+[[gnu::target("avx2")]] byte_classes classify_avx2(const char* first) {
+  byte_classes c;
+  const __m256i space = _mm256_set1_epi8(' '), dot = _mm256_set1_epi8('.');
+  const __m256i dash = _mm256_set1_epi8('-'), zero = _mm256_set1_epi8('0');
+  const __m256i nine = _mm256_set1_epi8(9);
+  for (int k = 0; k < 2; ++k) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 32 * k));
+    // A digit is a byte whose distance above '0', unsigned, is at most 9.
+    const __m256i above_zero = _mm256_sub_epi8(bytes, zero);
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(above_zero, nine), above_zero);
+    const int shift = 32 * k;
+    c.blank |= mask_of(_mm256_cmpeq_epi8(bytes, space)) << shift;
+    c.point |= mask_of(_mm256_cmpeq_epi8(bytes, dot)) << shift;
+    c.minus |= mask_of(_mm256_cmpeq_epi8(bytes, dash)) << shift;
+    c.digit |= mask_of(digit) << shift;
+  }
+  return c;
+}
+
+// Whether `bits` holds eight ones in a row, and nine.
+std::uint64_t eight_in_a_row(std::uint64_t bits) {
+  bits &= bits >> 1;
+  bits &= bits >> 2;
+  return bits & (bits >> 4);
+}
+std::uint64_t nine_in_a_row(std::uint64_t bits) { return eight_in_a_row(bits) & (bits >> 8); }
 
 }  // namespace
 
+bool slice_reader::has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 bool slice_reader::find(const char* first, std::size_t size) {
-  if (count_ > max_values) return false;
-  const byte_classes c = classify(first);
-  const std::uint64_t in_slice = size >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
-  const std::uint64_t nonblank = ~c.blank & in_slice;
+  // Below 64 bytes, a carry out of the slice's last byte stays in the word.
+  if (count_ > max_values || size >= window) return false;
+  const byte_classes c = avx2_ ? classify_avx2(first) : classify_sse2(first);
+  const std::uint64_t nonblank = ~c.blank & ((std::uint64_t{1} << size) - 1);
   const std::uint64_t all_starts = nonblank & ~(nonblank << 1);
   std::uint64_t starts = all_starts;
   std::uint64_t ends = nonblank & ~(nonblank >> 1);
-  int last = -1;
+  int end = 0;
   for (int i = 0; i < count_; ++i) {
     if (starts == 0) return false;  // fewer values than asked for
-    const int start = std::countr_zero(starts), end = std::countr_zero(ends);
+    tokens_[i] = {std::countr_zero(starts), end = std::countr_zero(ends)};
     starts &= starts - 1;
     ends &= ends - 1;
-    // Digits and point fit the 8-byte word; a leading minus may lie before it.
-    const int negative = static_cast<int>((c.minus >> start) & 1), length = end - start + 1;
-    if (length - negative > 8) return false;
-    const std::uint64_t bits = ((std::uint64_t{1} << length) - 1) << start;
-    const std::uint64_t point = c.point & bits;
-    if ((point & (point - 1)) != 0 || (c.digit & bits) == 0) return false;  // two points, no digit
-    const int digits = length - negative - (point != 0);
-    if (digits > 7) return false;
-
-    // Byte b of the word loaded for this token is byte end - 7 + b of the slice.
-    token& t = tokens_[i];
-    t.end = end;
-    if (point != 0) {
-      const int at = std::countr_zero(point), in_word = at - (end - 7);
-      t.after_point = ~low_bytes(in_word + 1);
-      t.before_point = low_bytes(in_word);
-      t.decimals = end - at;
-    } else {
-      t.after_point = ~std::uint64_t{0};
-      t.before_point = 0;
-      t.decimals = 0;
-    }
-    t.digits = ~low_bytes(8 - digits) & 0x0F0F0F0F0F0F0F0F;
-    t.sign = negative ? 0x80000000u : 0;
-    last = end;
   }
-  // Up to the end of the last value taken: nothing but blanks, digits,
-  // points, and minus signs that start a value.
-  const std::uint64_t taken = last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1;
-  if ((~(c.blank | c.digit | c.point | c.minus) & taken) != 0) return false;
-  if ((c.minus & ~all_starts & taken) != 0) return false;
+
+  // The bytes of the values taken, checked all at once. A bit per byte of
+  // the slice up to the end of the last value.
+  const std::uint64_t taken = (std::uint64_t{2} << end) - 1;
+  const std::uint64_t values = nonblank & taken, digit = c.digit & taken;
+  const std::uint64_t point = c.point & taken, minus = c.minus & taken;
+  std::uint64_t wrong = values & ~(digit | point | minus);  // any other byte
+  wrong |= minus & ~all_starts;                             // a sign inside a value
+  // Adding its points to a value carries the first through the rest of it,
+  // so that a second point is set again.
+  wrong |= (values + point) & point;
+  // A value of signs and points only: a run of them that starts a value,
+  // with one added, carries past the value's end onto a blank.
+  const std::uint64_t signs = values & ~digit;
+  const std::uint64_t sign_starts = signs & ~(signs << 1) & all_starts;
+  wrong |= (signs + sign_starts) & ~signs & ~values & (taken << 1 | 1);
+  // More than seven digits: eight in a row, or nine digits and a point.
+  wrong |= eight_in_a_row(digit) | nine_in_a_row(values & ~minus);
+  if (wrong != 0) return false;
   first_ = first;
+  points_ = c.point;
+  minus_ = c.minus;
   return true;
 }
 

@@ -28,10 +28,16 @@ class slice_reader {
   static constexpr std::size_t window = 64;
   static constexpr int max_values = 10;
 
-  // Reads `count` (at most max_values) values per slice.
-  explicit slice_reader(int count) : count_(count) {}
+  // The bytes are classified with AVX2 where the processor has it, with
+  // SSE2 otherwise; the two give the same masks.
+  enum class vectors { sse2, avx2, best };
+  static bool has_avx2();
 
-  // Takes the slice [first, first + size), with size <= window, and finds
+  // Reads `count` (at most max_values) values per slice.
+  explicit slice_reader(int count, vectors use = vectors::best)
+      : count_(count), avx2_(use == vectors::avx2 || (use == vectors::best && has_avx2())) {}
+
+  // Takes the slice [first, first + size), with size < window, and finds
   // its first `count` values. The bytes [first - 8, first + window) must be
   // readable; those outside the slice do not affect the result. Returns
   // false when read_reals must decide.
@@ -40,29 +46,68 @@ class slice_reader {
   // Value i (below count) of the slice last found, converted on demand so
   // that a caller can skip the values it turns out not to need. The slice
   // must still be in place.
-  float value(int i) const {
-    const token& t = tokens_[i];
-    // The 8 bytes ending with the token's last; byte b of the word is byte
-    // t.end - 7 + b of the slice (x86-64 is little-endian).
-    static_assert(std::endian::native == std::endian::little);
-    std::uint64_t word;
-    std::memcpy(&word, first_ + t.end - 7, sizeof word);
-    // Bytes after the point stay, those before it move up over it; then only
-    // the digits' low nibbles are kept, right-aligned.
-    word = ((word & t.after_point) | ((word & t.before_point) << 8)) & t.digits;
-    const float magnitude = plain_decimal(eight_digits(word), t.decimals);
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ t.sign);
-  }
+  float value(int i) const { return convert(conversion_of(tokens_[i])); }
 
  private:
   struct token {
-    std::uint64_t after_point;   // the bytes of the word after the point (all, with none)
-    std::uint64_t before_point;  // and before it (none, with none)
-    std::uint64_t digits;        // the nibbles of the digits, once the point is dropped
-    std::int32_t end;            // the slice's byte that ends the token
-    std::int32_t decimals;       // digits after the point
+    int start, end;  // the slice's first and last bytes of the value
+  };
+
+  // How to convert a value from the 8 bytes that end with its last:
+  // dropping the point and keeping the digit nibbles leaves its digits
+  // right-aligned. Worked out when the value is asked for: most objects are
+  // turned away on their errors, and their magnitudes never are.
+  struct conversion {
+    std::uint64_t after_point;   // bytes of the word after the point: they stay
+    std::uint64_t before_point;  // bytes before it: they move up over it
+    std::uint64_t digits;        // then the digits' nibbles are kept
+    int end;                     // the slice's byte that ends the value
+    int decimals;                // digits after the point
     std::uint32_t sign;          // the sign bit, for a negative value
   };
+
+  conversion conversion_of(const token& t) const {
+    const std::uint64_t bits = ((std::uint64_t{2} << (t.end - t.start)) - 1) << t.start;
+    const std::uint64_t point = points_ & bits;
+    const int negative = static_cast<int>((minus_ >> t.start) & 1);
+    // Without a point, one is taken to stand just before the word: nothing
+    // moves, and there are no decimals.
+    const int at = point != 0 ? std::countr_zero(point) : t.end - 8;
+    const int in_word = at - (t.end - 7);  // -1 to 7
+    const int digits = t.end - t.start + 1 - negative - (point != 0);
+    return {~low_bytes(in_word + 1),
+            low_bytes(in_word),
+            ~low_bytes(8 - digits) & 0x0F0F0F0F0F0F0F0F,
+            t.end,
+            point != 0 ? t.end - at : 0,
+            static_cast<std::uint32_t>(negative) << 31};
+  }
+
+  float convert(const conversion& v) const {
+    // Byte b of the word is byte v.end - 7 + b of the slice (x86-64 is
+    // little-endian).
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t word;
+    std::memcpy(&word, first_ + v.end - 7, sizeof word);
+    word = ((word & v.after_point) | ((word & v.before_point) << 8)) & v.digits;
+    const float magnitude = plain_decimal(eight_digits(word), v.decimals);
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ v.sign);
+  }
+
+  // The low n bytes of a word, for n from -1 (none) to 8 (all).
+  static std::uint64_t low_bytes(int n) {
+    static constexpr std::uint64_t masks[] = {0,
+                                              0,
+                                              0xFF,
+                                              0xFFFF,
+                                              0xFFFFFF,
+                                              0xFFFFFFFF,
+                                              0xFFFFFFFFFF,
+                                              0xFFFFFFFFFFFF,
+                                              0xFFFFFFFFFFFFFF,
+                                              ~std::uint64_t{0}};
+    return masks[n + 1];
+  }
 
   // Eight digit values, the first in the lowest byte, as one number: pairs,
   // then fours, then all eight, each step a multiply and a shift.
@@ -75,8 +120,11 @@ class slice_reader {
   }
 
   int count_;
+  bool avx2_;
   const char* first_ = nullptr;  // the slice last found
-  token tokens_[max_values];
+  std::uint64_t points_ = 0;     // its points and minus signs, a bit per byte
+  std::uint64_t minus_ = 0;
+  token tokens_[max_values];  // and its values
 };
 
 }  // namespace hueprep::text

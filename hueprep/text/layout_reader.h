@@ -1,0 +1,119 @@
+#pragma once
+// Fast reading of a value slice whose layout repeats from line to line.
+//
+// A catalogue writes its columns in fixed formats, so the slices of its lines
+// fall into a handful of layouts: where the blanks are, where each value
+// starts and ends, where its point and sign stand. A layout of blanks and
+// plain decimals (an optional leading minus, one to seven digits, at most one
+// point) is worked out once into a plan. A later slice picks a remembered
+// plan by where its blanks and points are, is checked against the plan's
+// template with a few vector operations, and has each value converted from
+// one 8-byte load, with no per-character loop. A layout gets its plan the
+// second time running that its set meets it.
+//
+// The values are those read_reals gives; a slice in any other form is left to
+// it (read() returns false).
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "hueprep/text/plain_decimal.h"
+
+namespace hueprep::text {
+
+class layout_reader {
+ public:
+  // Widest slice handled, and the most values per slice.
+  static constexpr std::size_t window = 64;
+  static constexpr int max_values = 10;
+
+  // Reads `count` values per slice; with more than max_values, none fast.
+  explicit layout_reader(int count);
+
+  // Takes the slice [first, first + size), with size <= window, and works
+  // out its layout. The bytes [first - 8, first + window) must be readable;
+  // those outside the slice do not affect the result. Returns false when
+  // read_reals must decide.
+  bool find(const char* first, std::size_t size);
+
+  // Value i (below count) of the slice last found, converted on demand so
+  // that a caller can skip the values it turns out not to need. The slice
+  // must still be there.
+  float value(int i) const {
+    const value_plan& v = found_->values[i];
+    std::uint64_t word = load_little(first_ + v.end - 8);
+    word = ((word & v.above) | ((word & v.below) << 8)) & v.keep;
+    // At most seven digits: below 2^24.
+    const float magnitude = plain_decimal(eight_digits(word), static_cast<int>(v.decimals));
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ v.sign);
+  }
+
+  // find(), then the first `count` values into `values`.
+  bool read(const char* first, std::size_t size, float* values);
+
+ private:
+  // Bit i of each mask stands for byte i of the slice.
+  struct layout_key {
+    std::uint64_t nonblank = 0, point = 0, minus = 0;
+  };
+
+  // How to convert one value: the 8 bytes ending at `end` hold it; dropping
+  // the point and keeping the digit nibbles leaves its digits right-aligned.
+  struct value_plan {
+    std::uint64_t above = 0, below = 0, keep = 0;
+    std::uint32_t decimals = 0;  // digits after the point
+    std::uint32_t sign = 0;      // the sign bit, for a negative value
+    std::uint32_t end = 0;
+  };
+
+  // A slice is in the plan's layout when each byte b, with e and s the
+  // bytes of `expect` and `spread` at its place, has (b ^ e) <= s: a blank,
+  // point or minus sign where the layout has one (e is that character, s is
+  // 0), a digit where it has a digit (e is '0', s is 9), anything past the
+  // slice (s is 255).
+  struct plan {
+    unsigned char expect[window];
+    unsigned char spread[window];
+    std::size_t size = 0;
+    std::uint64_t marks = 0;  // where its blanks and points are, a bit per byte
+    bool known = false;       // the slot holds a layout
+    bool usable = false;      // and that layout is plain
+    value_plan values[max_values];
+  };
+
+  // Remembered plans: two ways in each of 16 sets, the way used last tried
+  // first, the other replaced by a new layout.
+  static constexpr int sets = 16;
+
+  // Eight bytes, the first in the lowest byte of the word (x86-64 is
+  // little-endian).
+  static std::uint64_t load_little(const char* p) {
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+
+  // Eight digit values, the first in the lowest byte, as one number: pairs,
+  // then fours, then all eight, each step a multiply and a shift.
+  static std::uint32_t eight_digits(std::uint64_t d) {
+    d = d * 10 + (d >> 8);  // byte 2k: the pair 2k, 2k+1
+    d = ((d & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32)) +
+         ((d >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32))) >>
+        32;
+    return static_cast<std::uint32_t>(d);
+  }
+
+  void build(const layout_key& key, std::size_t size, plan& p) const;
+  static bool fits(const plan& p, const char* first, std::size_t size, std::uint64_t marks);
+
+  int count_;
+  const char* first_ = nullptr;  // the slice last found
+  const plan* found_ = nullptr;  // and its plan
+  plan plans_[sets][2];
+  unsigned char recent_[sets] = {};
+  std::uint64_t met_[sets] = {};  // the blanks and points of the new layout met last
+};
+
+}  // namespace hueprep::text
