@@ -4,7 +4,9 @@
 # awk) and bench/select.awk (the reading and selection alone in awk), the
 # file hot in the page cache. hueprep also runs with a maximum error of 0,
 # which turns every object away: the reading and testing alone, without the
-# data file.
+# data file. A second catalogue of the same size, its values written in a
+# layout of their own on every line (make_catalogue --varying: decimals and
+# spacing vary), is timed beside `wc -l` too.
 #
 #   bench/catalogue_bench.sh [LINES] [RUNS]      (defaults 2000000 and 7)
 #
@@ -25,15 +27,19 @@ cmake --build "$top/build" --target hueprep make_catalogue >/dev/null
 hueprep=$top/build/hueprep/hueprep
 catalogue=$dir/catalogue-$lines.txt
 [ -s "$catalogue" ] || "$top/build/examples/make_catalogue" "$lines" 1 > "$catalogue"
+varying=$dir/varying-$lines.txt
+[ -s "$varying" ] || "$top/build/examples/make_catalogue" --varying "$lines" 1 > "$varying"
 printf '%s\n%s\n' "$catalogue" "$max_error" > "$dir/answers"
 printf '%s\n0\n' "$catalogue" > "$dir/answers-none"
-cat "$catalogue" > /dev/null   # into the page cache
+cat "$catalogue" "$varying" > /dev/null   # into the page cache
 
 cd "$dir"
 hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$dir/times.json" \
   -n hueprep "'$hueprep' < answers > report.txt" \
   -n "hueprep none" "'$hueprep' < answers-none > /dev/null" \
   -n "wc -l" "wc -l '$catalogue' > /dev/null" \
+  -n "hueprep varying" "'$hueprep' '$varying' $max_error > /dev/null" \
+  -n "wc -l varying" "wc -l '$varying' > /dev/null" \
   -n "awk job" "awk -v MAXERR=$max_error -f '$here/hueprep.awk' '$catalogue' > awk.txt" \
   -n "awk selection" "awk -v MAXERR=$max_error -f '$here/select.awk' '$catalogue' > /dev/null" >/dev/null
 
@@ -56,5 +62,9 @@ print(f"  hueprep, none kept {n * 1000:6.0f} ms  {size / n / 1e9:5.2f} GB/s   (m
 print(f"  wc -l            {w * 1000:8.0f} ms  {size / w / 1e9:5.2f} GB/s   hueprep / wc -l = {h / w:.2f}")
 print(f"  awk, whole job   {a * 1000:8.0f} ms  {size / a / 1e9:5.2f} GB/s   awk / hueprep = {a / h:.1f}")
 print(f"  awk, selection   {s * 1000:8.0f} ms  {size / s / 1e9:5.2f} GB/s   awk / hueprep = {s / h:.1f}")
+hv, wv = times["hueprep varying"], times["wc -l varying"]
+print(f"varying layouts, {os.path.getsize(sys.argv[2].replace('catalogue-', 'varying-')) / 1e9:.2f} GB:")
+print(f"  hueprep          {hv * 1000:8.0f} ms  {size / hv / 1e9:5.2f} GB/s   hueprep / wc -l = {hv / wv:.2f}")
+print(f"  wc -l            {wv * 1000:8.0f} ms")
 print(f"peak RSS of hueprep: {int(sys.argv[3]) / 1024:.1f} MB (file), {int(sys.argv[4]) / 1024:.1f} MB (pipe)")
 PY

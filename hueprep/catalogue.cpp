@@ -48,6 +48,11 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
   const error_limit limit(max_error);
   text::layout_reader layouts(10);
   text::slice_reader slices(10);
+  // Where the layout changes from line to line, the layout reader finds no
+  // plan and costs its look-up: after many misses running it is tried on
+  // every sixteenth line only, until it finds plans again.
+  constexpr int misses_to_rest = 32;
+  int layout_misses = 0;
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
@@ -71,10 +76,13 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
       for (int k = 0; k < 10; k += 2) record[k] = reader.value(k);
       return true;
     };
-    if (windowed && layouts.find(slice, size)) {
+    const bool try_layouts = layout_misses < misses_to_rest || (counts.read & 15) == 0;
+    if (windowed && try_layouts && layouts.find(slice, size)) {
+      layout_misses = 0;
       ++counts.read;
       if (!errors_first(layouts)) continue;
     } else if (windowed && slices.find(slice, size)) {
+      layout_misses += try_layouts;
       ++counts.read;
       if (!errors_first(slices)) continue;
     } else {
