@@ -262,6 +262,18 @@ TEST_F(Run, GeneratedCatalogueMatchesTheExactModel) {
   }
 }
 
+// Layouts that change on every line, then fixed ones, then changing ones
+// again: each reader in turn, the same values.
+TEST_F(Run, VaryingAndFixedLayoutsMatchTheExactModel) {
+  const fs::path varying = root_ / "varying.cat", fixed = root_ / "fixed.cat";
+  ASSERT_EQ(make_catalogue(2000, 7, fixed), 0);
+  ASSERT_EQ(shell("'" MAKE_CATALOGUE_BIN "' --varying 2000 8 > '" + varying.string() + "'"), 0);
+  const std::string v = read_file(varying);
+  const reference_output exact = check_against_model(v + read_file(fixed) + v, "0.1");
+  EXPECT_EQ(exact.read, 6000);
+  EXPECT_GT(exact.selected, 600);
+}
+
 // Hand-made rows where a double sum loses bits the extended sum keeps, and
 // where an error computed in double falls one unit below the maximum.
 TEST_F(Run, CraftedRowsNeedTheExtendedFormat) {
