@@ -730,6 +730,17 @@ TEST_F(Run, CompressedCatalogues) {
     }
   }
 
+  // A zstd stream may declare a window of up to 1 GiB; one that declares
+  // more is refused with the reason.
+  ASSERT_EQ(shell("cd '" + dir_.string() + "' && zstd -q --long=30 -c < cat.txt > w30 && " +
+                  "zstd -q --long=31 -c < cat.txt > w31"),
+            0);
+  EXPECT_EQ(after_summary(run("", "", "", "w30 0.1").out), after_summary(plain.out));
+  const run_result refused = run("", "", "", "w31 0.1");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, " # hueprep: Error reading file w31.\n");
+  EXPECT_EQ(refused.err, "hueprep: w31: the zstd data needs a window of more than 1 GiB\n");
+
   // Text whose first bytes look like a magic number, but are not one, is text.
   for (const std::string head : {"BZh91AY&SZ", "7zXZ", "(\xb5/", "\x1f\x8b"}) {
     SCOPED_TRACE(head);
