@@ -7,7 +7,8 @@
 #   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (any report fails the test);
 #   5. the fuzz targets, two at a time on the two cores, FUZZ_SECONDS each
-#      (default 20; `fuzz/run.sh 3600` for a long run).
+#      (default 12, to keep the whole under five minutes on two cores;
+#      `fuzz/run.sh 3600` for a long run).
 # Keeps going after a failing stage, so the count covers the whole suite.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -32,13 +33,15 @@ count_ctest() {
   ((skips == 0)) || grep '(Skipped)' "$1" | sed 's/^/   skipped: /'
 }
 
-# Builds a tree and runs its tests: $1 the stage's name, $2 the tree, then
-# cmake's options.
+# Builds a tree and runs its tests: $1 the stage's name, $2 the tree, $3 the
+# targets to build (all, or the tests alone), then cmake's options.
 build_and_test() {
-  local name=$1 tree=$2
-  shift 2
+  local name=$1 tree=$2 targets=$3
+  shift 3
   stage "$name: build"
-  if ! { cmake -S . -B "$tree" -G Ninja "$@" >/dev/null && cmake --build "$tree" > "$tree.log" 2>&1; }; then
+  # shellcheck disable=SC2086
+  if ! { cmake -S . -B "$tree" -G Ninja "$@" >/dev/null &&
+         cmake --build "$tree" --target $targets > "$tree.log" 2>&1; }; then
     tail -n 40 "$tree.log"
     fail
     return
@@ -65,14 +68,15 @@ else
 fi
 rm -f format.log
 
-build_and_test "Release" build -DCMAKE_BUILD_TYPE=Release -DHUEPREP_TESTS=ON -DHUEPREP_WERROR=ON
-build_and_test "sanitizers" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEPREP_TESTS=ON \
-  -DHUEPREP_SANITIZE=ON -DHUEPREP_WERROR=ON
+build_and_test "Release" build all -DCMAKE_BUILD_TYPE=Release -DHUEPREP_TESTS=ON -DHUEPREP_WERROR=ON
+# The sanitizer tree needs only what its tests run.
+build_and_test "sanitizers" build-asan "unit_tests run_tests ordperm_tests" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEPREP_TESTS=ON -DHUEPREP_SANITIZE=ON -DHUEPREP_WERROR=ON
 
 stage "fuzz: build"
 targets=(free_format fields catalogue decompress ordperm)
 if FUZZ_BUILD_ONLY=1 fuzz/run.sh 0 "${targets[@]}"; then
-  seconds=${FUZZ_SECONDS:-20}
+  seconds=${FUZZ_SECONDS:-12}
   stage "fuzz: ${#targets[@]} targets, $seconds s each, two at a time"
   for ((k = 0; k < ${#targets[@]}; k += 2)); do
     pair=("${targets[@]:k:2}")
