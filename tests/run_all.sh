@@ -69,9 +69,11 @@ fi
 rm -f format.log
 
 build_and_test "Release" build all -DCMAKE_BUILD_TYPE=Release -DHUEPREP_TESTS=ON -DHUEPREP_WERROR=ON
-# The sanitizer tree needs only what its tests run.
+# The sanitizer tree needs only what its tests run, built at -O1 with line
+# tables: quicker to build than -O2, and enough for the reports.
 build_and_test "sanitizers" build-asan "unit_tests run_tests ordperm_tests" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEPREP_TESTS=ON -DHUEPREP_SANITIZE=ON -DHUEPREP_WERROR=ON
+  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
+  -DHUEPREP_TESTS=ON -DHUEPREP_SANITIZE=ON -DHUEPREP_WERROR=ON
 
 stage "fuzz: build"
 targets=(free_format fields catalogue decompress ordperm)
