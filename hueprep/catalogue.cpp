@@ -71,7 +71,10 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
     const bool windowed = line.size() >= slice_begin + text::slice_reader::window;
     const auto size = static_cast<std::size_t>(slice_stop - slice);
     auto errors_first = [&](const auto& reader) {
-      for (int k = 1; k < 10; k += 2) record[k] = reader.value(k);
+      record[1] = reader.value(1);
+      record[3] = reader.value(3);
+      if (u_error_beyond(record, limit)) return false;
+      for (int k = 5; k < 10; k += 2) record[k] = reader.value(k);
       if (!errors_within(record, limit)) return false;
       for (int k = 0; k < 10; k += 2) record[k] = reader.value(k);
       return true;

@@ -37,6 +37,15 @@ inline bool errors_within(const float record[10], const error_limit& limit) {
   return errors_within_exactly(record, limit);
 }
 
+// Whether the u-g colour error alone surely exceeds the limit, from the
+// errors of u and g (places 1 and 3): u is the faintest band, so most
+// objects turned away are turned away on it, before the other three errors
+// are even converted. When this holds, errors_within does not.
+inline bool u_error_beyond(const float record[10], const error_limit& limit) {
+  const double u = record[1], g = record[3];
+  return u * u + g * g > limit.surely_beyond;
+}
+
 // Tells whether a catalogue object is selected -- all five magnitudes below
 // 99 and no colour error above the limit (a NaN error passes) -- from its ten
 // numbers (u, err u, g, err g, r, err r, i, err i, z, err z), and for a

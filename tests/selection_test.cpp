@@ -117,6 +117,28 @@ TEST(Colours, ThresholdDecidesAsTheRoundedRoots) {
   }
 }
 
+// The early turn-away on the u error never turns away an object that the
+// full test keeps, over random errors around the limit.
+TEST(Colours, UErrorBeyondOnlyWhenErrorsAreNotWithin) {
+  std::mt19937 rng(17);
+  long beyond = 0;
+  for (const float max_error : {0.0f, 0.05f, 0.1f, 1e-20f, 3e38f}) {
+    const hueprep::error_limit limit(max_error);
+    for (int n = 0; n < 200000; ++n) {
+      float record[10] = {20, 0, 19, 0, 18, 0, 18, 0, 17, 0};
+      for (int k = 1; k < 10; k += 2)
+        record[k] =
+            std::ldexp(static_cast<float>(rng() % 4096) / 4096.0f, -static_cast<int>(rng() % 8)) *
+            (max_error > 1e30f ? 1e38f : max_error * 2 + 1e-30f);
+      if (hueprep::u_error_beyond(record, limit)) {
+        ++beyond;
+        EXPECT_FALSE(hueprep::errors_within(record, limit)) << record[1] << ' ' << record[3];
+      }
+    }
+  }
+  EXPECT_GT(beyond, 100000);
+}
+
 // Sums that fall within a few units of the 53rd bit of the threshold, where
 // a sum taken in double may lie on the other side of it than the extended
 // sum: the quick decision in double must leave those to the exact test.

@@ -86,7 +86,9 @@ bool slice_reader::find(const char* first, std::size_t size) {
   int end = 0;
   for (int i = 0; i < count_; ++i) {
     if (starts == 0) return false;  // fewer values than asked for
-    tokens_[i] = {std::countr_zero(starts), end = std::countr_zero(ends)};
+    // Every start has its end, so neither word is zero here: the plain
+    // instruction needs no test for it.
+    tokens_[i] = {__builtin_ctzll(starts), end = __builtin_ctzll(ends)};
     starts &= starts - 1;
     ends &= ends - 1;
   }
