@@ -81,17 +81,17 @@ bool slice_reader::find(const char* first, std::size_t size) {
   const byte_classes c = avx2_ ? classify_avx2(first) : classify_sse2(first);
   const std::uint64_t nonblank = ~c.blank & ((std::uint64_t{1} << size) - 1);
   const std::uint64_t all_starts = nonblank & ~(nonblank << 1);
-  std::uint64_t starts = all_starts;
-  std::uint64_t ends = nonblank & ~(nonblank >> 1);
-  int end = 0;
-  for (int i = 0; i < count_; ++i) {
-    if (starts == 0) return false;  // fewer values than asked for
-    // Every start has its end, so neither word is zero here: the plain
-    // instruction needs no test for it.
-    tokens_[i] = {__builtin_ctzll(starts), end = __builtin_ctzll(ends)};
+  const std::uint64_t all_ends = nonblank & ~(nonblank >> 1);
+  // The last value asked for: its start and end are the count-th ones. The
+  // values themselves are found when they are asked for.
+  if (count_ < 1) return false;
+  std::uint64_t starts = all_starts, ends = all_ends;
+  for (int i = 1; i < count_; ++i) {
     starts &= starts - 1;
     ends &= ends - 1;
   }
+  if (starts == 0) return false;  // fewer values than asked for
+  const int end = __builtin_ctzll(ends);
 
   // The bytes of the values taken, checked all at once. A bit per byte of
   // the slice up to the end of the last value.
@@ -114,6 +114,8 @@ bool slice_reader::find(const char* first, std::size_t size) {
   first_ = first;
   points_ = c.point;
   minus_ = c.minus;
+  starts_ = all_starts;
+  ends_ = all_ends;
   return true;
 }
 

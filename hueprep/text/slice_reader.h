@@ -46,7 +46,7 @@ class slice_reader {
   // Value i (below count) of the slice last found, converted on demand so
   // that a caller can skip the values it turns out not to need. The slice
   // must still be in place.
-  float value(int i) const { return convert(conversion_of(tokens_[i])); }
+  float value(int i) const { return convert(conversion_of(token_at(i))); }
 
  private:
   struct token {
@@ -65,6 +65,17 @@ class slice_reader {
     int decimals;                // digits after the point
     std::uint32_t sign;          // the sign bit, for a negative value
   };
+
+  // Value i's first and last bytes: the i-th start and end in the masks.
+  token token_at(int i) const {
+    std::uint64_t starts = starts_, ends = ends_;
+    for (; i > 0; --i) {
+      starts &= starts - 1;
+      ends &= ends - 1;
+    }
+    // find() made sure that value i is there: neither word is zero.
+    return {__builtin_ctzll(starts), __builtin_ctzll(ends)};
+  }
 
   conversion conversion_of(const token& t) const {
     const std::uint64_t bits = ((std::uint64_t{2} << (t.end - t.start)) - 1) << t.start;
@@ -124,7 +135,8 @@ class slice_reader {
   const char* first_ = nullptr;  // the slice last found
   std::uint64_t points_ = 0;     // its points and minus signs, a bit per byte
   std::uint64_t minus_ = 0;
-  token tokens_[max_values];  // and its values
+  std::uint64_t starts_ = 0;  // and where its values start and end
+  std::uint64_t ends_ = 0;
 };
 
 }  // namespace hueprep::text
