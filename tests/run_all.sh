@@ -41,17 +41,17 @@ build_and_test() {
   stage "$name: build"
   # shellcheck disable=SC2086
   if ! { cmake -S . -B "$tree" -G Ninja "$@" >/dev/null &&
-         cmake --build "$tree" --target $targets > "$tree.log" 2>&1; }; then
-    tail -n 40 "$tree.log"
+         cmake --build "$tree" --target $targets > "$tree/build-output.log" 2>&1; }; then
+    tail -n 40 "$tree/build-output.log"
     fail
     return
   fi
   stage "$name: tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$tree" --output-on-failure -j2 > "$tree-tests.log" 2>&1
-  grep -E 'tests passed|\*\*\*|Total Test time' "$tree-tests.log"
-  grep -q ' 0 tests failed' "$tree-tests.log" || sed -n '/The following tests FAILED/,$p;/Failure/,+6p' "$tree-tests.log" | head -n 60
-  count_ctest "$tree-tests.log"
+    ctest --test-dir "$tree" --output-on-failure -j2 > "$tree/test-output.log" 2>&1
+  grep -E 'tests passed|\*\*\*|Total Test time' "$tree/test-output.log"
+  grep -q ' 0 tests failed' "$tree/test-output.log" || sed -n '/The following tests FAILED/,$p;/Failure/,+6p' "$tree/test-output.log" | head -n 60
+  count_ctest "$tree/test-output.log"
 }
 
 stage "set-up"
