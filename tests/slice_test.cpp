@@ -27,7 +27,7 @@ struct framed {
 class SliceReader : public ::testing::TestWithParam<slice_reader::vectors> {
  protected:
   void SetUp() override {
-    if (GetParam() == slice_reader::vectors::avx2 && !slice_reader::has_avx2())
+    if (GetParam() == slice_reader::vectors::avx2 && !hueprep::text::has_avx2())
       GTEST_SKIP() << "no AVX2 on this processor";
   }
 };

@@ -3,48 +3,18 @@
 #include <bit>
 #include <cstring>
 
+#include "hueprep/text/byte_classes.h"
+
 // SSE2 is part of x86-64, the one platform the numerics are written for.
 #include <emmintrin.h>
 
 namespace hueprep::text {
 namespace {
 
-// Bit i of each mask stands for byte i of the slice; `known` marks the
-// blanks, digits, points and minus signs, the only bytes a plan can hold.
-struct slice_classes {
-  std::uint64_t blank = 0, point = 0, minus = 0, known = 0;
-};
-
-// classify: the classes of the slice's bytes, for a new layout.
 // blanks_or_points: where the blanks and points are, in one mask, to pick a
 // plan; layouts differ in those places nearly always, and two that do not
 // can share a set.
 // matches: whether the slice is in a plan's layout (see plan).
-slice_classes classify(const char* first) {
-  slice_classes c;
-  const __m128i space = _mm_set1_epi8(' '), dot = _mm_set1_epi8('.'), dash = _mm_set1_epi8('-');
-  const __m128i below_zero = _mm_set1_epi8('0' - 1), above_nine = _mm_set1_epi8('9' + 1);
-  for (int k = 0; k < 4; ++k) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * k));
-    const __m128i blank = _mm_cmpeq_epi8(bytes, space);
-    const __m128i point = _mm_cmpeq_epi8(bytes, dot);
-    const __m128i minus = _mm_cmpeq_epi8(bytes, dash);
-    const __m128i digit =
-        _mm_and_si128(_mm_cmpgt_epi8(bytes, below_zero), _mm_cmplt_epi8(bytes, above_nine));
-    const __m128i known = _mm_or_si128(_mm_or_si128(blank, point), _mm_or_si128(minus, digit));
-    const int shift = 16 * k;
-    c.blank |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(blank)))
-               << shift;
-    c.point |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(point)))
-               << shift;
-    c.minus |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(minus)))
-               << shift;
-    c.known |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(known)))
-               << shift;
-  }
-  return c;
-}
-
 std::uint64_t blanks_or_points(const char* first) {
   const __m128i space = _mm_set1_epi8(' '), dot = _mm_set1_epi8('.');
   std::uint64_t mask = 0;
@@ -70,10 +40,6 @@ bool matches(const char* first, const unsigned char* expect, const unsigned char
 }
 
 static_assert(layout_reader::window == 64, "one bit per byte of the slice in a 64-bit mask");
-
-std::uint64_t low_bytes(int n) {
-  return n <= 0 ? 0 : n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-}
 
 }  // namespace
 
@@ -111,21 +77,7 @@ void layout_reader::build(const layout_key& key, std::size_t size, plan& p) cons
     const int digits = length - negative - (point != 0);
     if (digits < 1 || digits > 7) return;
 
-    // Byte b of the word loaded for this value is byte end - 8 + b of the slice.
-    value_plan& v = p.values[i];
-    v.end = static_cast<std::uint32_t>(end);
-    if (point != 0) {
-      const int at = std::countr_zero(point) - (end - 8);  // 0..7: at most 7 digits follow
-      v.above = ~low_bytes(at + 1);
-      v.below = low_bytes(at);
-      v.decimals = static_cast<std::uint32_t>(end - 1 - std::countr_zero(point));
-    } else {
-      v.above = ~std::uint64_t{0};
-      v.below = 0;
-      v.decimals = 0;
-    }
-    v.keep = ~low_bytes(8 - digits) & 0x0F0F0F0F0F0F0F0F;
-    v.sign = negative ? 0x80000000u : 0;
+    p.values[i] = decimal_word_of(start, end - 1, point, negative);
   }
   p.usable = true;
 }
@@ -151,8 +103,8 @@ bool layout_reader::find(const char* first, std::size_t size) {
         met_[set] = marks;
         return false;
       }
-      const slice_classes c = classify(first);
-      if ((c.known & in_slice) != in_slice) return false;
+      const byte_classes c = classify_sse2(first);
+      if (((c.blank | c.point | c.minus | c.digit) & in_slice) != in_slice) return false;
       build({~c.blank & in_slice, c.point & in_slice, c.minus & in_slice}, size, other);
       other.marks = marks;
     }

@@ -40,14 +40,7 @@ class layout_reader {
   // Value i (below count) of the slice last found, converted on demand so
   // that a caller can skip the values it turns out not to need. The slice
   // must still be there.
-  float value(int i) const {
-    const value_plan& v = found_->values[i];
-    std::uint64_t word = load_little(first_ + v.end - 8);
-    word = ((word & v.above) | ((word & v.below) << 8)) & v.keep;
-    // At most seven digits: below 2^24.
-    const float magnitude = plain_decimal(eight_digits(word), static_cast<int>(v.decimals));
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ v.sign);
-  }
+  float value(int i) const { return read_decimal_word(first_, found_->values[i]); }
 
   // find(), then the first `count` values into `values`.
   bool read(const char* first, std::size_t size, float* values);
@@ -56,15 +49,6 @@ class layout_reader {
   // Bit i of each mask stands for byte i of the slice.
   struct layout_key {
     std::uint64_t nonblank = 0, point = 0, minus = 0;
-  };
-
-  // How to convert one value: the 8 bytes ending at `end` hold it; dropping
-  // the point and keeping the digit nibbles leaves its digits right-aligned.
-  struct value_plan {
-    std::uint64_t above = 0, below = 0, keep = 0;
-    std::uint32_t decimals = 0;  // digits after the point
-    std::uint32_t sign = 0;      // the sign bit, for a negative value
-    std::uint32_t end = 0;
   };
 
   // A slice is in the plan's layout when each byte b, with e and s the
@@ -76,34 +60,15 @@ class layout_reader {
     unsigned char expect[window];
     unsigned char spread[window];
     std::size_t size = 0;
-    std::uint64_t marks = 0;  // where its blanks and points are, a bit per byte
-    bool known = false;       // the slot holds a layout
-    bool usable = false;      // and that layout is plain
-    value_plan values[max_values];
+    std::uint64_t marks = 0;          // where its blanks and points are, a bit per byte
+    bool known = false;               // the slot holds a layout
+    bool usable = false;              // and that layout is plain
+    decimal_word values[max_values];  // how to convert each value
   };
 
   // Remembered plans: two ways in each of 16 sets, the way used last tried
   // first, the other replaced by a new layout.
   static constexpr int sets = 16;
-
-  // Eight bytes, the first in the lowest byte of the word (x86-64 is
-  // little-endian).
-  static std::uint64_t load_little(const char* p) {
-    static_assert(std::endian::native == std::endian::little);
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  }
-
-  // Eight digit values, the first in the lowest byte, as one number: pairs,
-  // then fours, then all eight, each step a multiply and a shift.
-  static std::uint32_t eight_digits(std::uint64_t d) {
-    d = d * 10 + (d >> 8);  // byte 2k: the pair 2k, 2k+1
-    d = ((d & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32)) +
-         ((d >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32))) >>
-        32;
-    return static_cast<std::uint32_t>(d);
-  }
 
   void build(const layout_key& key, std::size_t size, plan& p) const;
   static bool fits(const plan& p, const char* first, std::size_t size, std::uint64_t marks);

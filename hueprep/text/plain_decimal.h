@@ -1,6 +1,11 @@
 #pragma once
-// The one conversion both fast readers of plain decimals share.
+// The one conversion both fast readers of plain decimals share: a value of
+// an optional leading minus, one to seven digits and at most one point,
+// converted from the 8 bytes that end with its last, with no per-character
+// loop.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace hueprep::text {
 
@@ -15,6 +20,72 @@ namespace hueprep::text {
 inline float plain_decimal(std::uint32_t digits, int decimals) {
   static constexpr double tenths[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
   return static_cast<float>(static_cast<double>(digits) * tenths[decimals]);
+}
+
+// How to convert one value from the word of the 8 bytes that end with its
+// last: the bytes after the point stay, those before it move up over it,
+// then only the digits' low nibbles are kept, right-aligned.
+struct decimal_word {
+  std::uint64_t after_point;   // bytes of the word after the point
+  std::uint64_t before_point;  // bytes before it
+  std::uint64_t digits;        // the digits' nibbles, once the point is dropped
+  int end;                     // the slice's byte that ends the value
+  int decimals;                // digits after the point
+  std::uint32_t sign;          // the sign bit, for a negative value
+};
+
+// The low n bytes of a word, for n from -1 (none) to 8 (all).
+inline std::uint64_t low_bytes(int n) {
+  static constexpr std::uint64_t masks[] = {0,
+                                            0,
+                                            0xFF,
+                                            0xFFFF,
+                                            0xFFFFFF,
+                                            0xFFFFFFFF,
+                                            0xFFFFFFFFFF,
+                                            0xFFFFFFFFFFFF,
+                                            0xFFFFFFFFFFFFFF,
+                                            ~std::uint64_t{0}};
+  return masks[n + 1];
+}
+
+// The conversion of the value in bytes [start, end] of a slice, whose point,
+// if any, is the one bit of `point` (a bit per byte of the slice), and which
+// starts with a minus sign when `negative`. Its digits and point must fit
+// the 8 bytes that end at `end`; a minus sign may lie before them.
+inline decimal_word decimal_word_of(int start, int end, std::uint64_t point, bool negative) {
+  // Without a point, one is taken to stand just before the word: nothing
+  // moves, and there are no decimals.
+  const int at = point != 0 ? std::countr_zero(point) : end - 8;
+  const int in_word = at - (end - 7);  // -1 to 7
+  const int digits = end - start + 1 - static_cast<int>(negative) - (point != 0);
+  return {~low_bytes(in_word + 1),
+          low_bytes(in_word),
+          ~low_bytes(8 - digits) & 0x0F0F0F0F0F0F0F0F,
+          end,
+          point != 0 ? end - at : 0,
+          static_cast<std::uint32_t>(negative) << 31};
+}
+
+// Eight digit values, the first in the lowest byte, as one number: pairs,
+// then fours, then all eight, each step a multiply and a shift.
+inline std::uint32_t eight_digits(std::uint64_t d) {
+  d = d * 10 + (d >> 8);  // byte 2k: the pair 2k, 2k+1
+  d = ((d & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32)) +
+       ((d >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32))) >>
+      32;
+  return static_cast<std::uint32_t>(d);
+}
+
+// The value that `v` describes in the slice at `slice`; byte b of the word
+// is byte v.end - 7 + b of the slice (x86-64 is little-endian).
+inline float read_decimal_word(const char* slice, const decimal_word& v) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t word;
+  std::memcpy(&word, slice + v.end - 7, sizeof word);
+  word = ((word & v.after_point) | ((word & v.before_point) << 8)) & v.digits;
+  const float magnitude = plain_decimal(eight_digits(word), v.decimals);
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ v.sign);
 }
 
 }  // namespace hueprep::text
