@@ -17,23 +17,11 @@
 #include <string>
 
 #include "hueprep/text/slice_reader.h"
+#include "value_slices.h"
 
 namespace {
 
 using hueprep::text::slice_reader;
-
-bool plain_decimal_token(const char* t, int length) {
-  int i = t[0] == '-' ? 1 : 0, digits = 0, points = 0;
-  for (; i < length; ++i) {
-    if (t[i] >= '0' && t[i] <= '9')
-      ++digits;
-    else if (t[i] == '.')
-      ++points;
-    else
-      return false;
-  }
-  return digits >= 1 && digits <= 7 && points <= 1;
-}
 
 long checked = 0;
 slice_reader::vectors vectors = slice_reader::vectors::best;
@@ -45,7 +33,7 @@ void check(const char* token, int length) {
   std::memcpy(window + 8, token, static_cast<std::size_t>(length));
   slice_reader reader(1, vectors);
   const bool taken = reader.find(window + 8, static_cast<std::size_t>(length));
-  const bool plain = plain_decimal_token(token, length);
+  const bool plain = plain_decimal_token(std::string_view(token, static_cast<std::size_t>(length)));
   if (taken != plain) {
     std::printf("\"%s\": %s, but it is %sa plain decimal\n", token, taken ? "taken" : "left",
                 plain ? "" : "not ");

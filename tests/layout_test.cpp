@@ -7,23 +7,11 @@
 
 #include "hueprep/text/free_format.h"
 #include "hueprep/text/layout_reader.h"
+#include "value_slices.h"
 
 namespace {
 
 using namespace hueprep::text;
-
-// A slice inside the readable window the reader needs, with filler bytes
-// before and after it that must not change the values.
-struct framed {
-  char bytes[8 + layout_reader::window];
-  framed(const std::string& slice, char filler) {
-    std::memset(bytes, filler, sizeof bytes);
-    std::memcpy(bytes + 8, slice.data(), slice.size());
-  }
-  const char* first() const { return bytes + 8; }
-};
-
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Reads `slice` with the reader and checks any values it gives against
 // read_reals; returns whether the reader took the slice. A new layout is
@@ -31,13 +19,10 @@ bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // given to it once more.
 bool read_and_compare(layout_reader& reader, const std::string& slice, int count, char filler) {
   const framed f(slice, filler);
-  float fast[layout_reader::max_values], slow[layout_reader::max_values];
+  float fast[layout_reader::max_values];
   if (!reader.read(f.first(), slice.size(), fast) && !reader.read(f.first(), slice.size(), fast))
     return false;
-  EXPECT_EQ(read_reals(slice.data(), slice.data() + slice.size(), slow, count), read_status::ok)
-      << slice;
-  for (int i = 0; i < count; ++i)
-    EXPECT_TRUE(same_bits(fast[i], slow[i])) << '"' << slice << "\" value " << i;
+  expect_read_reals_values(slice, fast, count);
   return true;
 }
 

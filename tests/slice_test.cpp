@@ -7,21 +7,11 @@
 
 #include "hueprep/text/free_format.h"
 #include "hueprep/text/slice_reader.h"
+#include "value_slices.h"
 
 namespace {
 
 using namespace hueprep::text;
-
-// A slice inside the readable window the reader needs, with filler bytes
-// before and after it that must not change the values.
-struct framed {
-  char bytes[8 + slice_reader::window];
-  framed(const std::string& slice, char filler) {
-    std::memset(bytes, filler, sizeof bytes);
-    std::memcpy(bytes + 8, slice.data(), slice.size());
-  }
-  const char* first() const { return bytes + 8; }
-};
 
 // Every test runs on each way of classifying the bytes the processor has.
 class SliceReader : public ::testing::TestWithParam<slice_reader::vectors> {
@@ -32,19 +22,14 @@ class SliceReader : public ::testing::TestWithParam<slice_reader::vectors> {
   }
 };
 
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // Reads `slice` with the reader and checks any values it gives against
 // read_reals; returns whether the reader took the slice.
 bool read_and_compare(slice_reader& reader, const std::string& slice, int count, char filler) {
   const framed f(slice, filler);
-  float fast[slice_reader::max_values], slow[slice_reader::max_values];
+  float fast[slice_reader::max_values];
   if (!reader.find(f.first(), slice.size())) return false;
   for (int i = 0; i < count; ++i) fast[i] = reader.value(i);
-  EXPECT_EQ(read_reals(slice.data(), slice.data() + slice.size(), slow, count), read_status::ok)
-      << slice;
-  for (int i = 0; i < count; ++i)
-    EXPECT_TRUE(same_bits(fast[i], slow[i])) << '"' << slice << "\" value " << i;
+  expect_read_reals_values(slice, fast, count);
   return true;
 }
 
@@ -96,22 +81,6 @@ TEST_P(SliceReader, TakesPlainDecimalsAndLeavesTheRest) {
           << '"' << slice << "\" filler " << filler;
     }
   }
-}
-
-// Whether a token is what the reader takes: an optional leading minus, one
-// to seven digits, at most one point.
-bool plain_decimal_token(const std::string& t) {
-  std::size_t i = t[0] == '-' ? 1 : 0;
-  int digits = 0, points = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] >= '0' && t[i] <= '9')
-      ++digits;
-    else if (t[i] == '.')
-      ++points;
-    else
-      return false;
-  }
-  return digits >= 1 && digits <= 7 && points <= 1;
 }
 
 // Every token of up to five bytes of digits, points and minus signs, as the
