@@ -7,6 +7,7 @@
 // data file (var.dat) and print the averages and the matrix. Every failure
 // prints one line on standard output, its reason on standard error, and exits
 // with status 1; a wrong command line exits with status 2.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -18,8 +19,8 @@
 
 #include "hueprep/catalogue.h"
 #include "hueprep/command_line.h"
+#include "hueprep/data_file.h"
 #include "hueprep/outputs.h"
-#include "hueprep/replacement_file.h"
 #include "hueprep/statistics.h"
 #include "hueprep/tables.h"
 #include "hueprep/text/free_format.h"
@@ -146,13 +147,20 @@ int main(int argc, char** argv) {
       return fail("# hueprep: Error reading standard input.");
   }
 
-  // The data file's place is tried before a long reading, not after it.
-  replacement_file data(line.output);
-  if (!data.create()) return fail_writing(line.output, std::strerror(errno));
+  // The data file's place is decided and tried before a long reading, not
+  // after it.
+  data_file data(line.output);
+  if (!data.open()) return fail_writing(line.output, data.reason());
 
   const bool from_stdin = line.catalogue && name == "-";
   const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
   if (fd < 0) return fail_reading(name, std::strerror(errno));
+  struct stat catalogue_file;
+  if (::fstat(fd, &catalogue_file) == 0 && data.overwrites(catalogue_file)) {
+    if (!from_stdin) ::close(fd);
+    return fail_writing(line.output,
+                        "the catalogue itself: writing the data file would destroy it");
+  }
   catalogue_counts counts;
   const catalogue_outcome outcome = read_catalogue(fd, max_error, tables, counts,
                                                    show_progress(line.progress) ? stderr : nullptr);
@@ -191,8 +199,12 @@ int main(int argc, char** argv) {
   centre_colours(tables.var, counts.selected, avg);
   covariances(tables.var, counts.selected, cov);
 
-  if (!write_var_dat(data.descriptor(), tables, counts.selected) || !data.commit())
+  // The data file may be standard output itself: what the run has printed
+  // goes first.
+  std::fflush(stdout);
+  if (!write_var_dat(data.descriptor(), tables, counts.selected))
     return fail_writing(line.output, std::strerror(errno));
+  if (!data.commit()) return fail_writing(line.output, data.reason());
   print_report(stdout, avg, cov);
   return finish(0);
 }

@@ -2,6 +2,7 @@
 // the files left in the working directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -784,6 +785,10 @@ struct hostile_row {
   std::string setup = "";
   bool keeps_previous = false;  // a previous var.dat was there, and survived
   std::string output = "";      // standard output's file, when not the usual
+  std::string args = "";        // options before the dialogue's answers
+  // What the row left that it should not have, in words; empty when all is
+  // as it should be (special files, the catalogue, a link's target).
+  std::function<std::string(const fs::path& dir, const fs::path& root)> left_wrong = nullptr;
 };
 
 const std::string previous_results = "previous results\n";
@@ -908,16 +913,167 @@ std::vector<hostile_row> hostile_rows() {
        1,
        {"c"},
        "hueprep: /proc/self/mem: Input/output error\n"},
+      // The data file's place is decided before the catalogue is read.
       {"var.dat is a directory",
        [ok_line](const fs::path& d, const fs::path&) {
          write_file(d / "c", ok_line);
          return fs::create_directory(d / "var.dat");
        },
        "c\n0.1\n",
-       summary_line(1, "c", 1) + " # hueprep: Error writing file var.dat.\n",
+       " # hueprep: Error writing file var.dat.\n",
        1,
        {"c", "var.dat"},
        "hueprep: var.dat: Is a directory\n"},
+      {"the catalogue as the data file",
+       file("c", one),
+       "c\n0.1\n",
+       " # hueprep: Error writing file c.\n",
+       1,
+       {"c"},
+       "hueprep: c: the catalogue itself: writing the data file would destroy it\n",
+       "",
+       false,
+       "",
+       "-o c",
+       [ok_line](const fs::path& d, const fs::path&) {
+         return read_file(d / "c") == ok_line ? "" : "the catalogue changed";
+       }},
+      {"a symbolic link to the catalogue as the data file",
+       [ok_line](const fs::path& d, const fs::path&) {
+         write_file(d / "c", ok_line);
+         fs::create_symlink("c", d / "var.dat");
+         return true;
+       },
+       "c\n0.1\n",
+       " # hueprep: Error writing file var.dat.\n",
+       1,
+       {"c", "var.dat"},
+       "hueprep: var.dat: the catalogue itself: writing the data file would destroy it\n",
+       "",
+       false,
+       "",
+       "",
+       [ok_line](const fs::path& d, const fs::path&) -> std::string {
+         if (!fs::is_symlink(d / "var.dat")) return "the link was replaced";
+         return read_file(d / "c") == ok_line ? "" : "the catalogue changed";
+       }},
+      {"a symbolic link as the data file: its target is replaced",
+       [ok_line](const fs::path& d, const fs::path& root) {
+         write_file(d / "c", ok_line);
+         fs::create_directory(d / "sub");
+         write_file(d / "sub" / "target.dat", previous_results);
+         fs::create_symlink("sub/target.dat", d / "var.dat");
+         fs::create_symlink("work/var.dat", root / "link.dat");  // a chain of two
+         return true;
+       },
+       "c\n0.1\n",
+       summary_line(1, "c", 1),
+       0,
+       {"c", "sub", "var.dat"},
+       none,
+       "",
+       false,
+       "",
+       "-o ../link.dat",
+       [](const fs::path& d, const fs::path& root) -> std::string {
+         if (!fs::is_symlink(d / "var.dat") || !fs::is_symlink(root / "link.dat"))
+           return "a link was replaced";
+         std::set<std::string> beside;
+         for (const auto& e : fs::directory_iterator(d / "sub"))
+           beside.insert(e.path().filename().string());
+         if (beside != std::set<std::string>{"target.dat"}) return "files left beside the target";
+         return read_file(d / "sub" / "target.dat").rfind("# Colour indices", 0) == 0
+                    ? ""
+                    : "the target was not replaced";
+       }},
+      {"a dangling symbolic link as the data file: its target is made",
+       [ok_line](const fs::path& d, const fs::path&) {
+         write_file(d / "c", ok_line);
+         fs::create_symlink("made.dat", d / "var.dat");
+         return true;
+       },
+       "c\n0.1\n",
+       summary_line(1, "c", 1),
+       0,
+       {"c", "made.dat", "var.dat"},
+       none,
+       "",
+       false,
+       "",
+       "",
+       [](const fs::path& d, const fs::path&) -> std::string {
+         if (!fs::is_symlink(d / "var.dat")) return "the link was replaced";
+         return read_file(d / "made.dat").size() == 161u + 85u ? "" : "the target was not made";
+       }},
+      // Special files are written in place, never renamed over. The device
+      // nodes are made here, with a system device's numbers (needs root).
+      {"a full device as the data file",
+       [ok_line](const fs::path& d, const fs::path&) {
+         write_file(d / "c", ok_line);
+         return mknod((d / "var.dat").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+       },
+       "c\n0.1\n",
+       summary_line(1, "c", 1) + " # hueprep: Error writing file var.dat.\n",
+       1,
+       {"c", "var.dat"},
+       "hueprep: var.dat: No space left on device\n",
+       "",
+       false,
+       "",
+       "",
+       [](const fs::path& d, const fs::path&) -> std::string {
+         return fs::is_character_file(d / "var.dat") ? "" : "the device node was replaced";
+       }},
+      {"a null device as the data file",
+       [ok_line](const fs::path& d, const fs::path&) {
+         write_file(d / "c", ok_line);
+         return mknod((d / "var.dat").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+       },
+       "c\n0.1\n",
+       summary_line(1, "c", 1),
+       0,
+       {"c", "var.dat"},
+       none,
+       "",
+       false,
+       "",
+       "",
+       [](const fs::path& d, const fs::path&) -> std::string {
+         return fs::is_character_file(d / "var.dat") ? "" : "the device node was replaced";
+       }},
+      {"a FIFO with a reader as the data file",
+       [ok_line](const fs::path& d, const fs::path&) {
+         write_file(d / "c", ok_line);
+         return mkfifo((d / "var.dat").c_str(), 0600) == 0;
+       },
+       "c\n0.1\n",
+       summary_line(1, "c", 1),
+       0,
+       {"c", "var.dat"},
+       none,
+       "cat var.dat > '{root}/from-fifo' &",
+       false,
+       "",
+       "",
+       [](const fs::path& d, const fs::path& root) -> std::string {
+         if (!fs::is_fifo(d / "var.dat")) return "the FIFO was replaced";
+         // The reader ends once the data file is closed.
+         for (int k = 0; k < 200 && read_file(root / "from-fifo").size() < 246; ++k) usleep(10000);
+         return read_file(root / "from-fifo").size() == 161u + 85u ? "" : "the reader got no data";
+       }},
+      {"standard output as the data file",
+       file("c", one),
+       "c\n0.1\n",
+       summary_line(1, "c", 1) +
+           "# Colour indices (and their errors) used in the PCA analysis of the Sloan DSS "
+           "catalogue\n",
+       0,
+       {"c"},
+       none,
+       "",
+       false,
+       "",
+       "-o /dev/stdout"},
       // The data file is tried before the catalogue is read: no summary line.
       {"a read-only place",
        [ok_line](const fs::path& d, const fs::path&) {
@@ -1049,8 +1205,9 @@ TEST_P(HostileInput, FailsCleanlyOrReads) {
     fs::path at;
     ~unmount() { shell("umount '" + at.string() + "' 2>/dev/null"); }
   } unmount_after{dir_};
-  if (!r.prepare(dir_, root_)) GTEST_SKIP() << "cannot mount a file system here";
-  const run_result result = run(with_root(r.input, root_), with_root(r.setup, root_), r.output);
+  if (!r.prepare(dir_, root_)) GTEST_SKIP() << "needs root here (mount, mknod)";
+  const run_result result =
+      run(with_root(r.input, root_), with_root(r.setup, root_), r.output, r.args);
   EXPECT_EQ(result.status, r.status);
   if (r.output.empty()) {
     const std::string out = with_root(r.out, root_);
@@ -1068,6 +1225,9 @@ TEST_P(HostileInput, FailsCleanlyOrReads) {
     EXPECT_EQ(result.err.substr(0, r.err.size()), r.err);
   }
   EXPECT_EQ(files(), r.files);
+  if (r.left_wrong) {
+    EXPECT_EQ(r.left_wrong(dir_, root_), "");
+  }
   if (r.keeps_previous) {
     EXPECT_EQ(read_file(dir_ / "var.dat"), previous_results);
   }
