@@ -9,10 +9,15 @@
 namespace hueprep {
 namespace {
 
+// liblzma's limit is on all the memory a stream needs: its dictionary and
+// some tens of kilobytes of decoder state. A dictionary of max_window
+// passes; the next size LZMA2 can declare, 1.5 times larger, does not.
+constexpr std::uint64_t dictionary_limit = max_window + (std::uint64_t{1} << 20);
+
 class xz_source final : public byte_source {
  public:
   explicit xz_source(byte_source& compressed) : in_(compressed) {
-    ready_ = lzma_stream_decoder(&stream_, max_window, LZMA_CONCATENATED) == LZMA_OK;
+    ready_ = lzma_stream_decoder(&stream_, dictionary_limit, LZMA_CONCATENATED) == LZMA_OK;
   }
   ~xz_source() override { lzma_end(&stream_); }
 
