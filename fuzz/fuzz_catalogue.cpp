@@ -1,7 +1,8 @@
 // The catalogue reader on arbitrary file contents, compressed ones included:
 // no crash, and the same counts and rows as a plain reading that decompresses
 // the whole file, splits it into lines and reads each value slice with
-// read_reals; a compressed stream that fails to decompress is a read failure.
+// read_reals; a compressed stream that fails to decompress, or text that
+// begins as no catalogue, is a read failure.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "hueprep/catalogue.h"
 #include "hueprep/colours.h"
 #include "hueprep/source/compression.h"
+#include "hueprep/source/foreign_formats.h"
 #include "hueprep/text/free_format.h"
 
 namespace {
@@ -105,6 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   close(fd);
   std::string text;
   if (!whole_text(file, text)) {
+    if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
+    return 0;
+  }
+  // Text that begins as no catalogue is refused, whatever follows.
+  char reason[96];
+  const auto* head = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t checked = std::min(text.size(), std::size_t{4096});
+  if (hueprep::foreign_format(head, checked) != nullptr ||
+      hueprep::binary_fault(head, checked, reason, sizeof reason) != nullptr) {
     if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
     return 0;
   }

@@ -149,17 +149,15 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
                  terminal);
   progress_hook hook{&shown, &file};
   line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
-  const catalogue_outcome outcome = select_lines(lines, max_error, tables, counts);
+  catalogue_outcome outcome = select_lines(lines, max_error, tables, counts);
+  outcome.empty = outcome.status == catalogue_status::read && lines.bytes_read() == 0;
   // A compressed stream is checked only as it is decompressed, so garbage
-  // from a corrupt one can end the reading before its check fails: when
-  // reading stops early, the rest of the stream is decompressed all the
-  // same, and a stream that fails there is a read failure, not an end.
-  if (outcome.stopped_early && file.format() != compression::none) {
-    std::ptrdiff_t n;
-    while ((n = file.text().read(read_buffer(), read_buffer_size)) > 0) {
-    }
-    if (n < 0) return read_failure(file.text().failure());
-  }
+  // from a corrupt one can end the reading, or be refused as binary data,
+  // before its check fails: then the rest of the stream is decompressed all
+  // the same, and a stream that fails there fails for its own reason.
+  if ((outcome.stopped_early || file.found_binary()) && !file.rest_decompresses())
+    return read_failure(file.text().failure());
+  if (const char* notice = file.text().notice()) outcome.notice = notice;
   return outcome;
 }
 

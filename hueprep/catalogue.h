@@ -20,7 +20,9 @@ struct catalogue_outcome {
   // Reading ended at a line (number counts.read + 1) whose value slice does
   // not hold ten numbers, rather than at the end of the file.
   bool stopped_early = false;
+  bool empty = false;  // the catalogue holds no byte at all
   std::string reason;  // why the catalogue could not be read
+  std::string notice;  // what was ignored at its end, worth a warning
 };
 
 // Opens the catalogue file `name` for reading: a descriptor, or -1 with

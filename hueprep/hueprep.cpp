@@ -189,7 +189,18 @@ int main(int argc, char** argv) {
     std::fputs(": columns 164-218 do not hold ten numbers; the rest of the file was not read\n",
                stderr);
   }
-  if (counts.selected == 0) {
+  if (!outcome.notice.empty()) {
+    std::fflush(stdout);
+    std::fputs("hueprep: warning: ", stderr);
+    put(stderr, name);
+    std::fprintf(stderr, ": %s\n", outcome.notice.c_str());
+  }
+  if (outcome.empty) {
+    std::fflush(stdout);
+    std::fputs("hueprep: warning: ", stderr);
+    put(stderr, name);
+    std::fputs(": the catalogue is empty; no object was selected\n", stderr);
+  } else if (counts.selected == 0) {
     std::fflush(stdout);
     std::fprintf(stderr, "hueprep: warning: no object was selected (maximum error %s)\n",
                  shortest(max_error).c_str());

@@ -237,7 +237,7 @@ TEST_F(Run, NoSelectedObjectsGiveNaNAveragesAndNegativeZeroCovariances) {
       read_file(dir_ / "var.dat"),
       "# Colour indices (and their errors) used in the PCA analysis of the Sloan DSS catalogue\n"
       "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & g-z & (g-z)_err \n");
-  EXPECT_EQ(r.err, "hueprep: warning: no object was selected (maximum error 0.1)\n");
+  EXPECT_EQ(r.err, "hueprep: warning: cat.txt: the catalogue is empty; no object was selected\n");
   EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
 #if !defined(HUEPREP_SANITIZE)
   EXPECT_LT(r.max_rss_kb, 32 * 1024);
@@ -653,6 +653,34 @@ TEST_F(Run, CommandLine) {
 // file as the text, by name and through a pipe; several members or streams
 // one after another; and every way a stream can be broken is a read failure
 // that leaves the previous data file as it was.
+// The xz stream `xz` (one block, LZMA2) with the dictionary size its block
+// header declares changed to `size` (a size LZMA2 can declare), and the
+// header's CRC-32 made right again.
+std::string xz_with_dictionary(std::string xz, std::uint32_t size) {
+  const std::size_t header = 12, header_size = (static_cast<unsigned char>(xz[header]) + 1u) * 4u;
+  const unsigned flags = static_cast<unsigned char>(xz[header + 1]);
+  std::size_t at = header + 2;
+  auto skip_number = [&] {
+    while (static_cast<unsigned char>(xz[at++]) & 0x80) {
+    }
+  };
+  if (flags & 0x40) skip_number();  // compressed size
+  if (flags & 0x80) skip_number();  // uncompressed size
+  at += 2;                          // the filter's ID (LZMA2, 0x21) and its properties' size
+  unsigned code = 0;
+  while (((2u | (code & 1u)) << (code / 2 + 11)) != size) ++code;
+  xz[at] = static_cast<char>(code);
+  std::uint32_t crc = 0xffffffff;
+  for (std::size_t k = header; k < header + header_size - 4; ++k) {
+    crc ^= static_cast<unsigned char>(xz[k]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  crc = ~crc;
+  for (int k = 0; k < 4; ++k)
+    xz[header + header_size - 4 + static_cast<std::size_t>(k)] = static_cast<char>(crc >> (8 * k));
+  return xz;
+}
+
 TEST_F(Run, CompressedCatalogues) {
   const fs::path text = dir_ / "cat.txt";
   ASSERT_EQ(make_catalogue(3000, 11, text), 0);
@@ -662,11 +690,22 @@ TEST_F(Run, CompressedCatalogues) {
   const std::string catalogue = read_file(text);
   const std::string previous = "previous results\n";
 
+  // Each format's command, and the reasons a changed byte may give: a
+  // decoding error, or data that decodes but fails its check.
   struct Format {
-    const char* name;
-    std::string compress;
+    std::string name, compress;
+    std::set<std::string> corrupt;
   } formats[] = {
-      {"gzip", "gzip -c"}, {"bzip2", "bzip2 -c"}, {"xz", "xz -c"}, {"zstd", "zstd -q -c"}};
+      {"gzip", "gzip -c", {"invalid gzip data", "gzip data fails its check (CRC or length)"}},
+      {"bzip2", "bzip2 -c", {"invalid bzip2 data"}},
+      {"xz", "xz -c", {"invalid xz data"}},
+      {"zstd",
+       "zstd -q -c",
+       {"zstd data fails its checksum", "invalid zstd data (Data corruption detected)"}},
+      {"lz4",
+       "lz4 -q -c",
+       {"lz4 data fails its checksum", "invalid lz4 data (ERROR_decompressionFailed)"}},
+  };
   for (const auto& f : formats) {
     SCOPED_TRACE(f.name);
     auto compress = [&](const std::string& from, const std::string& to) {
@@ -712,22 +751,64 @@ TEST_F(Run, CompressedCatalogues) {
     EXPECT_EQ(empty.out.substr(0, no_records.size()), no_records);
 
     // Broken streams: cut short at several points, a byte changed, text after the end.
-    std::vector<std::pair<std::string, std::string>> broken;
+    // Broken streams, each with its reason: cut short at several points, a
+    // byte changed at several places, text (long or short) after the end.
+    const std::string cut_short = "unexpected end of " + f.name + " data";
+    const std::string after_end = "text after the end of the " + f.name + " data";
+    struct Broken {
+      std::string what, bytes;
+      std::set<std::string> reasons;
+    };
+    std::vector<Broken> broken;
     for (const std::size_t cut : {std::size_t{12}, whole.size() / 3, whole.size() - 1})
-      broken.emplace_back("cut at " + std::to_string(cut), whole.substr(0, cut));
-    std::string flipped = whole;
-    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
-    broken.emplace_back("a byte changed", flipped);
-    broken.emplace_back("text after the end", whole + "trailing text\n");
-    for (const auto& [what, bytes] : broken) {
-      SCOPED_TRACE(what);
-      write_file(dir_ / "bad", bytes);
+      broken.push_back({"cut at " + std::to_string(cut), whole.substr(0, cut), {cut_short}});
+    for (const std::size_t at : {whole.size() / 3, whole.size() / 2}) {
+      std::string flipped = whole;
+      flipped[at] = static_cast<char>(flipped[at] ^ 0x55);
+      broken.push_back({"byte " + std::to_string(at) + " changed", flipped, f.corrupt});
+    }
+    broken.push_back({"text after the end", whole + "trailing text\n", {after_end}});
+    broken.push_back({"a byte after the end", whole + "x", {after_end}});
+    for (const auto& b : broken) {
+      SCOPED_TRACE(b.what);
+      write_file(dir_ / "bad", b.bytes);
       write_file(dir_ / "var.dat", previous);
       const run_result r = run("", "", "", "bad 0.1");
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, " # hueprep: Error reading file bad.\n");
-      EXPECT_EQ(r.err.rfind("hueprep: bad: ", 0), 0u) << r.err;
+      const std::string prefix = "hueprep: bad: ";
+      ASSERT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+      EXPECT_EQ(b.reasons.count(r.err.substr(prefix.size(), r.err.size() - prefix.size() - 1)), 1u)
+          << r.err;
       EXPECT_EQ(read_file(dir_ / "var.dat"), previous);
+    }
+  }
+
+  // Zero bytes after the last gzip member, as tapes and archives pad it, are
+  // read with a warning.
+  ASSERT_EQ(shell("cd '" + dir_.string() + "' && { gzip -c < cat.txt; head -c 4096 /dev/zero; } " +
+                  "> padded"),
+            0);
+  const run_result padded = run("", "", "", "padded 0.1");
+  EXPECT_EQ(padded.status, 0);
+  EXPECT_EQ(after_summary(padded.out), after_summary(plain.out));
+  EXPECT_EQ(padded.err,
+            "hueprep: warning: padded: zero bytes after the end of the gzip data, ignored\n");
+
+  // An xz stream may ask for a dictionary of up to 1 GiB; one that asks
+  // more is refused with the reason.
+  ASSERT_EQ(shell("cd '" + dir_.string() + "' && xz -c < cat.txt > d"), 0);
+  for (const auto& [dictionary, refused] :
+       {std::pair{1u << 30, false}, std::pair{3u << 29, true}}) {
+    SCOPED_TRACE(dictionary);
+    write_file(dir_ / "d2", xz_with_dictionary(read_file(dir_ / "d"), dictionary));
+    const run_result r = run("", "", "", "d2 0.1");
+    if (refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "hueprep: d2: the xz data needs a dictionary of more than 1 GiB\n");
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(after_summary(r.out), after_summary(plain.out));
     }
   }
 
@@ -743,7 +824,7 @@ TEST_F(Run, CompressedCatalogues) {
   EXPECT_EQ(refused.err, "hueprep: w31: the zstd data needs a window of more than 1 GiB\n");
 
   // Text whose first bytes look like a magic number, but are not one, is text.
-  for (const std::string head : {"BZh91AY&SZ", "7zXZ", "(\xb5/", "\x1f\x8b"}) {
+  for (const std::string head : {"BZh91AY&SZ", "7zXZ", "(\xb5/"}) {
     SCOPED_TRACE(head);
     std::string look_alike = catalogue;
     look_alike.replace(0, head.size(), head);
@@ -813,6 +894,32 @@ std::vector<hostile_row> hostile_rows() {
   ten_thousand_digits.append(9995, '0');
   ten_thousand_digits += '1';
   auto edges = [] { return edge_catalogue(); };
+  // A row whose catalogue is refused before anything is read: the previous
+  // var.dat stays.
+  auto refused = [](std::string what, std::function<bool(const fs::path&, const fs::path&)> prepare,
+                    const std::string& reason) {
+    return hostile_row{std::move(what),
+                       [prepare](const fs::path& d, const fs::path& root) {
+                         write_file(d / "var.dat", previous_results);
+                         return prepare(d, root);
+                       },
+                       "c\n0.1\n",
+                       " # hueprep: Error reading file c.\n",
+                       1,
+                       {"c", "var.dat"},
+                       "hueprep: c: " + reason + "\n",
+                       "",
+                       true};
+  };
+  // Makes the catalogue c by a shell command, from a one-line cat.txt.
+  auto made_by = [ok_line](const std::string& command) {
+    return [ok_line, command](const fs::path& d, const fs::path&) {
+      write_file(d / "cat.txt", ok_line);
+      const bool made = shell("cd '" + d.string() + "' && " + command) == 0;
+      fs::remove(d / "cat.txt");
+      return made;
+    };
+  };
   auto one = [ok_line] { return ok_line; };
   auto with_previous = [](std::function<bool(const fs::path&, const fs::path&)> prepare) {
     return [prepare](const fs::path& d, const fs::path& root) {
@@ -821,26 +928,58 @@ std::vector<hostile_row> hostile_rows() {
     };
   };
   return {
-      {"random binary",
-       file("c",
-            [] {
-              std::mt19937 rng(21);
-              std::string bytes(65536, '\0');
-              for (char& c : bytes) c = static_cast<char>(rng());
-              return bytes;
-            }),
-       "c\n0.1\n",
-       summary_line(0, "c", 0),
+      refused("random binary",
+              file("c",
+                   [] {
+                     std::mt19937 rng(21);
+                     std::string bytes(65536, '\0');
+                     for (char& c : bytes) c = static_cast<char>(rng());
+                     return bytes;
+                   }),
+              "binary data (control character 0x04 at byte 4): not a catalogue"),
+      refused("a file of NUL bytes", file("c", [] { return std::string(1 << 20, '\0'); }),
+              "binary data (a NUL byte at byte 1): not a catalogue"),
+      refused("catalogue lines, then a NUL",
+              file("c", [ok_line] { return ok_line + ok_line + ok_line + '\0' + ok_line; }),
+              "binary data (a NUL byte at byte 1933): not a catalogue"),
+      // Formats that hold no catalogue hueprep can read, by their magic
+      // numbers; made by their own tools where Debian has them.
+      refused("a zip archive", file("c", [ok_line] { return "PK\x03\x04\x14\0\0\0" + ok_line; }),
+              "zip archive: not a catalogue; unpack it first"),
+      refused("a 7z archive", file("c", [ok_line] { return "7z\xbc\xaf\x27\x1c\0\x04" + ok_line; }),
+              "7z archive: not a catalogue; unpack it first"),
+      refused("a gzip-compressed tar archive", made_by("tar czf c cat.txt"),
+              "tar archive: not a catalogue; unpack it first"),
+      refused("lzma-alone data", made_by("xz --format=lzma -c cat.txt > c"),
+              "lzma data (.lzma): not read here; decompress it first (xz -d)"),
+      refused("lz4 legacy data", made_by("lz4 -q -l -c cat.txt > c"),
+              "lz4 legacy data (lz4 -l): not read here; decompress it first"),
+      refused("compress (.Z) data",
+              file("c", [] { return std::string("\x1f\x9d\x90\x53\x44", 5); }),
+              "compress (.Z) data: not read here; decompress it first (gzip -d)"),
+      refused("a Parquet file", file("c", [] { return std::string("PAR1\x15\x04\x15", 7); }),
+              "Parquet file: not a catalogue; export the table as text first"),
+      refused("an HDF5 file",
+              file("c", [] { return std::string("\x89HDF\r\n\x1a\n\0\0\0\0", 12); }),
+              "HDF5 file: not a catalogue; export the table as text first"),
+      refused("a FITS file",
+              file("c",
+                   [] {
+                     std::string card = "SIMPLE  =                    T";
+                     card.resize(2880, ' ');
+                     return card;
+                   }),
+              "FITS file: not read here; export the table as text first"),
+      {"an empty pipe",
+       [](const fs::path&, const fs::path& root) {
+         return mkfifo((root / "fifo").c_str(), 0600) == 0;
+       },
+       "{root}/fifo\n0.1\n",
+       summary_line(0, "{root}/fifo", 0),
        0,
-       {"c", "var.dat"},
-       stopped_at_1},
-      {"a file of NUL bytes",
-       file("c", [] { return std::string(1 << 20, '\0'); }),
-       "c\n0.1\n",
-       summary_line(0, "c", 0),
-       0,
-       {"c", "var.dat"},
-       stopped_at_1},
+       {"var.dat"},
+       "hueprep: warning: {root}/fifo: the catalogue is empty; no object was selected\n",
+       ": > '{root}/fifo' &"},
       {"a 100 MB line without a line end",
        file("c",
             [ok_line] {
@@ -1219,10 +1358,11 @@ TEST_P(HostileInput, FailsCleanlyOrReads) {
       EXPECT_EQ(after, out);
     }
   }
-  if (r.err.empty()) {
+  const std::string err = with_root(r.err, root_);
+  if (err.empty()) {
     EXPECT_EQ(result.err, "");
   } else {
-    EXPECT_EQ(result.err.substr(0, r.err.size()), r.err);
+    EXPECT_EQ(result.err.substr(0, err.size()), err);
   }
   EXPECT_EQ(files(), r.files);
   if (r.left_wrong) {

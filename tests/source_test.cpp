@@ -11,6 +11,7 @@
 
 #include "hueprep/line_reader.h"
 #include "hueprep/source/compression.h"
+#include "hueprep/source/text_check.h"
 #include "hueprep/source/threaded_source.h"
 
 namespace {
@@ -139,6 +140,8 @@ TEST(Compression, ToldByTheFirstBytesOnly) {
       {"\x28\xb5\x2f\xfd\x24", compression::zstd},
       {"\x5e\x2a\x4d\x18\x00", compression::zstd},  // a skippable frame
       {"\x28\xb5\x2f", compression::none},
+      {"\x04\x22\x4d\x18\x64\x40", compression::lz4},
+      {"\x04\x22\x4d", compression::none},
       {"SDSS J012345.67+012345.6 1237650000000000000", compression::none},
       {"", compression::none},
   };
@@ -235,6 +238,15 @@ TEST(Decompressors, SameTextWhateverThePieces) {
       {"xz, two streams", output_of("xz -c < " + file) + output_of("xz -c < " + file), text + text},
       {"zstd, two frames", output_of("zstd -q -c < " + file) + output_of("zstd -q -c < " + file),
        text + text},
+      {"gzip, zero bytes after the end", gzip + std::string(1000, '\0'), text},
+      {"xz, stream padding between and after streams",
+       output_of("xz -c < " + file) + std::string(8, '\0') + output_of("xz -c < " + file) +
+           std::string(4, '\0'),
+       text + text},
+      {"lz4, two frames and a skippable one",
+       output_of("lz4 -q -c < " + file) + std::string("\x5a\x2a\x4d\x18\x03\0\0\0abc", 11) +
+           output_of("lz4 -q -c < " + file),
+       text + text},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,6 +260,56 @@ TEST(Decompressors, SameTextWhateverThePieces) {
     }
   }
   std::remove(file.c_str());
+}
+
+// Where the first bytes of a catalogue are no text, its reading fails with
+// the reason, however the bytes arrive; text passes unchanged.
+TEST(TextCheck, SameVerdictWhateverThePieces) {
+  const std::string text(6000, 'a');
+  std::string late_nul = text;
+  late_nul[4000] = '\0';
+  std::string tar(600, 'x');
+  tar.replace(257, 5, "ustar");
+  struct Case {
+    const char* what;
+    std::string data;
+    const char* failure;  // nullptr: read through unchanged
+  } cases[] = {
+      {"text", text + "\tcr\r\n", nullptr},
+      {"a NUL past the checked bytes", text.substr(0, 4096) + '\0', nullptr},
+      {"a NUL at the last checked byte", text.substr(0, 4095) + '\0',
+       "binary data (a NUL byte at byte 4096): not a catalogue"},
+      {"a NUL after 4000 bytes", late_nul,
+       "binary data (a NUL byte at byte 4001): not a catalogue"},
+      {"a control character", "ab\x01",
+       "binary data (control character 0x01 at byte 3): not a catalogue"},
+      {"a zip archive", "PK\x03\x04rest", "zip archive: not a catalogue; unpack it first"},
+      {"a tar archive", tar, "tar archive: not a catalogue; unpack it first"},
+      {"an HDF5 file", "\x89HDF\r\n\x1a\n",
+       "HDF5 file: not a catalogue; export the table as text first"},
+      {"empty", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{5000}}) {
+      SCOPED_TRACE(step);
+      scripted_source inner(c.data, step);
+      text_check checked(inner);
+      std::string out;
+      char buffer[10000];
+      std::ptrdiff_t n;
+      while ((n = checked.read(buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+      if (c.failure == nullptr) {
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(out, c.data);
+      } else {
+        EXPECT_EQ(n, -1);
+        EXPECT_STREQ(checked.failure(), c.failure);
+        EXPECT_EQ(out, "");
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ class byte_source {
 
   // Why the last read returned -1, in words for a person.
   virtual const char* failure() const = 0;
+
+  // Once the data has ended: something about it worth a warning, in words
+  // for a person (bytes that were ignored, say); nullptr when there is none.
+  virtual const char* notice() const { return nullptr; }
 };
 
 }  // namespace hueprep

@@ -4,13 +4,16 @@
 #include "hueprep/source/byte_source.h"
 #include "hueprep/source/compression.h"
 #include "hueprep/source/descriptor_source.h"
+#include "hueprep/source/text_check.h"
 #include "hueprep/source/threaded_source.h"
 
 namespace hueprep {
 
 // The text of a catalogue file: the file's bytes, or, when its first bytes
-// are those of a gzip, bzip2, xz or zstd stream, its decompressed bytes,
-// decompressed on a second thread when the process may use a second CPU.
+// are those of a gzip, bzip2, xz, zstd or lz4 stream, its decompressed
+// bytes, decompressed on a second thread when the process may use a second
+// CPU. Either way, text that begins as no catalogue can (an archive, binary
+// data) fails to read.
 class catalogue_text {
  public:
   explicit catalogue_text(int fd) : file_(fd) {}
@@ -23,6 +26,13 @@ class catalogue_text {
   const char* failure() const { return file_.failure(); }
   compression format() const { return format_; }
 
+  // Whether the text failed to read as binary data (see text_check).
+  bool found_binary() const { return checked_ && checked_->found_binary(); }
+
+  // Reads what is left of a compressed stream, which checks it: false, with
+  // the stream's own failure() in text().failure(), when it is broken.
+  bool rest_decompresses();
+
   // Bytes taken from the file so far (compressed bytes, for a compressed one).
   std::uint64_t file_bytes() const { return file_.bytes_read(); }
 
@@ -31,6 +41,7 @@ class catalogue_text {
   compression format_ = compression::none;
   std::unique_ptr<byte_source> decompressor_;
   std::unique_ptr<threaded_source> ahead_;
+  std::unique_ptr<text_check> checked_;
   byte_source* text_ = &file_;
 };
 

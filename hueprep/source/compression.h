@@ -7,7 +7,7 @@
 
 namespace hueprep {
 
-enum class compression { none, gzip, bzip2, xz, zstd };
+enum class compression { none, gzip, bzip2, xz, zstd, lz4 };
 
 // Bytes enough to tell the formats apart.
 constexpr std::size_t compression_magic_size = 10;

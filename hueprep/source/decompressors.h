@@ -12,5 +12,6 @@ std::unique_ptr<byte_source> make_gzip_source(byte_source& compressed);
 std::unique_ptr<byte_source> make_bzip2_source(byte_source& compressed);
 std::unique_ptr<byte_source> make_xz_source(byte_source& compressed);
 std::unique_ptr<byte_source> make_zstd_source(byte_source& compressed);
+std::unique_ptr<byte_source> make_lz4_source(byte_source& compressed);
 
 }  // namespace hueprep

@@ -92,6 +92,7 @@ class gzip_source final : public byte_source {
         // A member ended: the data ends here, or another member follows.
         if (!in_.refill()) return fail(in_.failure());
         if (in_.at_end()) return 0;
+        if (in_.next[0] == 0) return skip_zero_padding();
         if (in_.next[0] != 0x1f) return fail("text after the end of the gzip data");
         start_member();
       }
@@ -115,6 +116,7 @@ class gzip_source final : public byte_source {
   }
 
   const char* failure() const override { return failure_; }
+  const char* notice() const override { return notice_; }
 
  private:
   void start_member() {
@@ -122,6 +124,21 @@ class gzip_source final : public byte_source {
     // Raw deflate data, then the CRC-32 and length, which ISA-L checks.
     state_->crc_flag = ISAL_GZIP_NO_HDR_VER;
     header_ = {};
+  }
+
+  // Zero bytes after the last member, as tape and archive blocks leave
+  // them: read, as gzip -d reads them, with a notice; anything after them
+  // is text after the end.
+  std::ptrdiff_t skip_zero_padding() {
+    for (;;) {
+      if (!in_.refill()) return fail(in_.failure());
+      if (in_.at_end()) {
+        notice_ = "zero bytes after the end of the gzip data, ignored";
+        return 0;
+      }
+      for (; in_.available > 0; ++in_.next, --in_.available)
+        if (*in_.next != 0) return fail("text after the end of the gzip data");
+    }
   }
 
   std::ptrdiff_t fail(const char* why) {
@@ -146,6 +163,7 @@ class gzip_source final : public byte_source {
   header_reader header_;
   std::unique_ptr<inflate_state> state_;  // about 40 KB
   const char* failure_ = "";
+  const char* notice_ = nullptr;
 };
 
 }  // namespace

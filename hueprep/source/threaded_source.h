@@ -24,6 +24,8 @@ class threaded_source final : public byte_source {
 
   std::ptrdiff_t read(char* out, std::size_t size) override;
   const char* failure() const override { return failure_; }
+  // Read after the end, once the second thread is done with the source.
+  const char* notice() const override { return inner_.notice(); }
 
  private:
   struct chunk {

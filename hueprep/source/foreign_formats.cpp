@@ -1,0 +1,72 @@
+#include "hueprep/source/foreign_formats.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace hueprep {
+namespace {
+
+struct foreign {
+  const char* magic;
+  std::size_t magic_size;
+  std::size_t offset;
+  const char* reason;
+};
+
+// Each format by its magic number. The text after the colon says what to
+// do: most of these hold a catalogue only after unpacking or exporting.
+constexpr foreign formats[] = {
+    {"PK\x03\x04", 4, 0, "zip archive: not a catalogue; unpack it first"},
+    {"PK\x05\x06", 4, 0, "zip archive (empty): not a catalogue"},
+    {"PK\x07\x08", 4, 0, "zip archive: not a catalogue; unpack it first"},
+    {"7z\xbc\xaf\x27\x1c", 6, 0, "7z archive: not a catalogue; unpack it first"},
+    {"Rar!\x1a\x07", 6, 0, "RAR archive: not a catalogue; unpack it first"},
+    {"ustar", 5, 257, "tar archive: not a catalogue; unpack it first"},
+    {"\x1f\x9d", 2, 0, "compress (.Z) data: not read here; decompress it first (gzip -d)"},
+    {"\x1f\x1e", 2, 0, "pack (.z) data: not read here; decompress it first (gzip -d)"},
+    {"\x02\x21\x4c\x18", 4, 0, "lz4 legacy data (lz4 -l): not read here; decompress it first"},
+    {"\x5d\x00\x00", 3, 0, "lzma data (.lzma): not read here; decompress it first (xz -d)"},
+    {"LZIP", 4, 0, "lzip data: not read here; decompress it first (lzip -d)"},
+    {"PAR1", 4, 0, "Parquet file: not a catalogue; export the table as text first"},
+    {"\x89HDF\r\n\x1a\n", 8, 0, "HDF5 file: not a catalogue; export the table as text first"},
+    {"ARROW1", 6, 0, "Arrow file: not a catalogue; export the table as text first"},
+    {"SQLite format 3", 16, 0, "SQLite database: not a catalogue; export the table as text first"},
+    {"\x93NUMPY", 6, 0, "NumPy array file: not a catalogue; write the table as text first"},
+    {"SIMPLE  =", 9, 0, "FITS file: not read here; export the table as text first"},
+    {"\x89PNG\r\n\x1a\n", 8, 0, "PNG image: not a catalogue"},
+    {"\xff\xd8\xff", 3, 0, "JPEG image: not a catalogue"},
+    {"GIF8", 4, 0, "GIF image: not a catalogue"},
+    {"%PDF-", 5, 0, "PDF document: not a catalogue"},
+    {"\x7f"
+     "ELF",
+     4, 0, "ELF executable: not a catalogue"},
+    {"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8, 0, "Microsoft Office document: not a catalogue"},
+};
+
+}  // namespace
+
+const char* foreign_format(const unsigned char* head, std::size_t size) {
+  for (const foreign& f : formats)
+    if (size >= f.offset + f.magic_size && std::memcmp(head + f.offset, f.magic, f.magic_size) == 0)
+      return f.reason;
+  return nullptr;
+}
+
+const char* binary_fault(const unsigned char* text, std::size_t size, char* reason,
+                         std::size_t reason_size) {
+  for (std::size_t k = 0; k < size; ++k) {
+    const unsigned char c = text[k];
+    if (c >= 0x20 || (c >= '\t' && c <= '\r')) continue;
+    if (c == 0)
+      std::snprintf(reason, reason_size, "binary data (a NUL byte at byte %zu): not a catalogue",
+                    k + 1);
+    else
+      std::snprintf(reason, reason_size,
+                    "binary data (control character 0x%02x at byte %zu): not a catalogue", c,
+                    k + 1);
+    return reason;
+  }
+  return nullptr;
+}
+
+}  // namespace hueprep

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+
+namespace hueprep {
+
+// Bytes enough to tell the foreign formats apart (a tar header's magic
+// stands at bytes 257 to 262).
+constexpr std::size_t foreign_magic_size = 263;
+
+// When the first bytes `head` (all of them when there are fewer than
+// foreign_magic_size) are those of a format that is no catalogue -- an
+// archive, a compression hueprep does not read, a binary table, an image,
+// a program -- why it is refused and what to do instead; nullptr otherwise.
+const char* foreign_format(const unsigned char* head, std::size_t size);
+
+// When the first bytes of a catalogue's text are not text -- a NUL byte, or
+// a control character other than tab, line end, vertical tab, form feed and
+// carriage return -- why it is refused, written into `reason` (of
+// `reason_size` bytes); nullptr when they are text.
+const char* binary_fault(const unsigned char* text, std::size_t size, char* reason,
+                         std::size_t reason_size);
+
+}  // namespace hueprep
