@@ -27,7 +27,7 @@ struct plain_result {
   std::int64_t read = 0, selected = 0;
 };
 
-plain_result plain_reading(const std::string& file, float max_error) {
+plain_result plain_reading(const std::string& file, float max_error, bool skip) {
   const hueprep::error_limit limit(max_error);
   plain_result r;
   std::size_t start = 0;
@@ -36,12 +36,17 @@ plain_result plain_reading(const std::string& file, float max_error) {
     if (end == std::string::npos) end = file.size();
     const std::string line = file.substr(start, end - start);
     start = end + 1;
-    if (line.size() <= 163) break;
+    if (line.size() <= 163) {
+      if (skip) continue;
+      break;
+    }
     float record[10];
     const std::string slice = line.substr(163, 55);
     if (hueprep::text::read_reals(slice.data(), slice.data() + slice.size(), record, 10) !=
-        hueprep::text::read_status::ok)
+        hueprep::text::read_status::ok) {
+      if (skip) continue;
       break;
+    }
     ++r.read;
     float colour[4], error[4];
     if (!hueprep::form_colours(record, limit, colour, error)) continue;
@@ -89,6 +94,31 @@ bool whole_text(const std::string& file, std::string& text) {
   return n == 0;
 }
 
+// One reading of the catalogue on `fd` in `mode`, against the plain one.
+void check(int fd, bool whole, const std::string& text, float max_error,
+           hueprep::bad_line_mode mode) {
+  if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
+  hueprep::catalogue_counts counts;
+  const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts, nullptr, mode);
+  if (!whole) {
+    if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
+    return;
+  }
+  // Text that begins as no catalogue is refused, whatever follows.
+  char reason[96];
+  const auto* head = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t checked = std::min(text.size(), std::size_t{4096});
+  if (hueprep::foreign_format(head, checked) != nullptr ||
+      hueprep::binary_fault(head, checked, reason, sizeof reason) != nullptr) {
+    if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
+    return;
+  }
+  if (outcome.status != hueprep::catalogue_status::read) std::abort();
+  if (counts.selected > counts.read) std::abort();
+  const plain_result plain = plain_reading(text, max_error, mode == hueprep::bad_line_mode::skip);
+  if (plain.read != counts.read || plain.selected != counts.selected) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -101,27 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fd = memfd_create("catalogue", 0);
   if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()))
     std::abort();
-  if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
-  hueprep::catalogue_counts counts;
-  const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts);
-  close(fd);
   std::string text;
-  if (!whole_text(file, text)) {
-    if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
-    return 0;
-  }
-  // Text that begins as no catalogue is refused, whatever follows.
-  char reason[96];
-  const auto* head = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t checked = std::min(text.size(), std::size_t{4096});
-  if (hueprep::foreign_format(head, checked) != nullptr ||
-      hueprep::binary_fault(head, checked, reason, sizeof reason) != nullptr) {
-    if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
-    return 0;
-  }
-  if (outcome.status != hueprep::catalogue_status::read) std::abort();
-  if (counts.selected > counts.read) std::abort();
-  const plain_result plain = plain_reading(text, max_error);
-  if (plain.read != counts.read || plain.selected != counts.selected) std::abort();
+  const bool whole = whole_text(file, text);
+  for (const auto mode : {hueprep::bad_line_mode::stop, hueprep::bad_line_mode::skip})
+    check(fd, whole, text, max_error, mode);
+  close(fd);
   return 0;
 }

@@ -31,36 +31,69 @@ catalogue_outcome read_failure(const char* reason) {
   return o;
 }
 
-catalogue_outcome stopped_early() {
-  catalogue_outcome o;
-  o.stopped_early = true;
-  return o;
+// Whether a line holds nothing but blanks (a blank line, or one of spaces,
+// tabs and a CR before its line end).
+bool blank(std::string_view line) {
+  for (const char c : line)
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  return true;
 }
 
-catalogue_outcome too_many() {
-  catalogue_outcome o;
-  o.status = catalogue_status::too_many;
-  return o;
-}
+// What the selection makes of lines whose value slice does not hold ten
+// numbers, counted from `first` (a run of blank lines is taken as one
+// decision). True when the reading goes on.
+struct bad_line_policy {
+  bad_line_mode mode;
+  catalogue_outcome& outcome;
+  bool take(std::int64_t first, std::int64_t lines) {
+    if (outcome.bad_lines == 0) outcome.first_bad_line = first;
+    outcome.bad_lines += lines;
+    switch (mode) {
+      case bad_line_mode::stop:
+        outcome.stopped_early = true;
+        return false;
+      case bad_line_mode::fail:
+        outcome.status = catalogue_status::bad_line;
+        return false;
+      case bad_line_mode::skip:
+        break;
+    }
+    return true;
+  }
+};
 
-catalogue_outcome select_lines(line_reader& lines, float max_error, colour_tables& tables,
-                               catalogue_counts& counts) {
+catalogue_outcome select_lines(line_reader& lines, float max_error, bad_line_mode on_bad_line,
+                               colour_tables& tables, catalogue_counts& counts) {
   const error_limit limit(max_error);
   text::layout_reader layouts(10);
   text::slice_reader slices(10);
+  catalogue_outcome outcome;
+  bad_line_policy bad{on_bad_line, outcome};
   // Where the layout changes from line to line, the layout reader finds no
   // plan and costs its look-up: after many misses running it is tried on
   // every sixteenth line only, until it finds plans again.
   constexpr int misses_to_rest = 32;
   int layout_misses = 0;
+  std::int64_t line_number = 0;
+  // Blank lines are bad lines only when something follows them: a run of
+  // them waits here for the next line that is not blank.
+  std::int64_t blank_from = 0, blank_run = 0;
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
     if (status == line_status::failed) return read_failure(lines.failure());
-    if (status == line_status::end) return {};
-    if (line.size() <= slice_begin) return stopped_early();
+    if (status == line_status::end) break;
+    ++line_number;
+    if (blank_run != 0) {
+      if (blank(line)) {
+        ++blank_run;
+        continue;
+      }
+      if (!bad.take(blank_from, blank_run)) return outcome;
+      blank_run = 0;
+    }
     float record[10];
-    const char* slice = line.data() + slice_begin;
+    const char* slice = line.data() + std::min(line.size(), slice_begin);
     const char* slice_stop = line.data() + std::min(line.size(), slice_end);
     // The fast readers look at a whole window past the slice start, and at
     // the 8 bytes before it, all inside a full-length line: the layout
@@ -89,17 +122,30 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, colour_table
       ++counts.read;
       if (!errors_first(slices)) continue;
     } else {
-      if (text::read_reals(slice, slice_stop, record, 10) != text::read_status::ok)
-        return stopped_early();
+      if (line.size() <= slice_begin ||
+          text::read_reals(slice, slice_stop, record, 10) != text::read_status::ok) {
+        if (blank(line)) {
+          blank_from = line_number;
+          blank_run = 1;
+        } else if (!bad.take(line_number, 1)) {
+          return outcome;
+        }
+        continue;
+      }
       ++counts.read;
     }
     float colour[4], error[4];
     if (!form_colours(record, limit, colour, error)) continue;
-    if (counts.selected == tables.rows) return too_many();
-    std::memcpy(tables.var[counts.selected], colour, sizeof colour);
-    std::memcpy(tables.err[counts.selected], error, sizeof error);
+    // Past the tables' end the objects are still counted, so that the
+    // failure can say how many rows the catalogue needs.
+    if (counts.selected < tables.rows) {
+      std::memcpy(tables.var[counts.selected], colour, sizeof colour);
+      std::memcpy(tables.err[counts.selected], error, sizeof error);
+    }
     ++counts.selected;
   }
+  if (counts.selected > tables.rows) outcome.status = catalogue_status::too_many;
+  return outcome;
 }
 
 // The reading buffer. The kernel copies the whole catalogue into it, which
@@ -138,7 +184,8 @@ int open_catalogue(std::string_view name) {
 }
 
 catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
-                                 catalogue_counts& counts, std::FILE* terminal) {
+                                 catalogue_counts& counts, std::FILE* terminal,
+                                 bad_line_mode on_bad_line) {
   counts = {};
   catalogue_text file(fd);
   if (!file.open()) return read_failure(file.failure());
@@ -149,13 +196,14 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
                  terminal);
   progress_hook hook{&shown, &file};
   line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
-  catalogue_outcome outcome = select_lines(lines, max_error, tables, counts);
+  catalogue_outcome outcome = select_lines(lines, max_error, on_bad_line, tables, counts);
   outcome.empty = outcome.status == catalogue_status::read && lines.bytes_read() == 0;
   // A compressed stream is checked only as it is decompressed, so garbage
   // from a corrupt one can end the reading, or be refused as binary data,
   // before its check fails: then the rest of the stream is decompressed all
   // the same, and a stream that fails there fails for its own reason.
-  if ((outcome.stopped_early || file.found_binary()) && !file.rest_decompresses())
+  const bool stopped = outcome.stopped_early || outcome.status == catalogue_status::bad_line;
+  if ((stopped || file.found_binary()) && !file.rest_decompresses())
     return read_failure(file.text().failure());
   if (const char* notice = file.text().notice()) outcome.notice = notice;
   return outcome;

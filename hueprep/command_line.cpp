@@ -13,7 +13,7 @@
 namespace hueprep {
 namespace {
 
-enum long_only { max_rows_option = 256, progress_option, no_progress_option };
+enum long_only { max_rows_option = 256, progress_option, no_progress_option, bad_line_option };
 
 constexpr option options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -22,6 +22,7 @@ constexpr option options[] = {
     {"max-rows", required_argument, nullptr, max_rows_option},
     {"progress", no_argument, nullptr, progress_option},
     {"no-progress", no_argument, nullptr, no_progress_option},
+    {"on-bad-line", required_argument, nullptr, bad_line_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -71,6 +72,16 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
           return usage_error("--max-rows needs a whole number of rows from 1 to 2^40, not '%s'",
                              optarg);
         break;
+      case bad_line_option:
+        if (std::strcmp(optarg, "stop") == 0)
+          line.on_bad_line = bad_line_mode::stop;
+        else if (std::strcmp(optarg, "skip") == 0)
+          line.on_bad_line = bad_line_mode::skip;
+        else if (std::strcmp(optarg, "fail") == 0)
+          line.on_bad_line = bad_line_mode::fail;
+        else
+          return usage_error("--on-bad-line takes stop, skip or fail, not '%s'", optarg);
+        break;
       case progress_option:
         line.progress = progress_mode::on;
         break;
@@ -117,6 +128,10 @@ void print_help(std::FILE* out) {
       "\n"
       "  -o, --output=FILE   write the data file to FILE instead of var.dat\n"
       "      --max-rows=N    hold up to N selected objects (default 300000)\n"
+      "      --on-bad-line=MODE  what a line whose columns 164-218 do not hold ten\n"
+      "                      numbers does: stop the reading there (the default),\n"
+      "                      skip it, or fail the run (blank lines at the end of\n"
+      "                      the catalogue are no such lines)\n"
       "      --progress      show a progress line on standard error\n"
       "      --no-progress   never show it (default: only on a terminal)\n"
       "  -h, --help          display this help and exit\n"

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "hueprep/catalogue.h"
 #include "hueprep/tables.h"
 
 namespace hueprep {
@@ -17,6 +18,7 @@ struct command_line {
   std::string output = "var.dat";
   std::int64_t max_rows = default_rows;
   progress_mode progress = progress_mode::automatic;
+  bad_line_mode on_bad_line = bad_line_mode::stop;
 };
 
 enum class command_action { run, help, version, usage_error };

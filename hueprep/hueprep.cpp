@@ -162,21 +162,28 @@ int main(int argc, char** argv) {
                         "the catalogue itself: writing the data file would destroy it");
   }
   catalogue_counts counts;
-  const catalogue_outcome outcome = read_catalogue(fd, max_error, tables, counts,
-                                                   show_progress(line.progress) ? stderr : nullptr);
+  const catalogue_outcome outcome =
+      read_catalogue(fd, max_error, tables, counts, show_progress(line.progress) ? stderr : nullptr,
+                     line.on_bad_line);
   if (!from_stdin) ::close(fd);
   switch (outcome.status) {
     case catalogue_status::read:
       break;
     case catalogue_status::read_failed:
       return fail_reading(name, outcome.reason.c_str());
+    case catalogue_status::bad_line: {
+      const std::string reason = "line " + std::to_string(outcome.first_bad_line) +
+                                 ": columns 164-218 do not hold ten numbers";
+      return fail_reading(name, reason.c_str());
+    }
     case catalogue_status::too_many: {
       const int status = fail("# hueprep: Too many selected objects: the tables hold " +
                               std::to_string(tables.rows) + " rows.");
       std::fprintf(stderr,
-                   "hueprep: more than %lld objects pass a maximum error of %s; give a smaller "
-                   "maximum error, or a larger limit with --max-rows\n",
-                   static_cast<long long>(tables.rows), shortest(max_error).c_str());
+                   "hueprep: %lld objects pass a maximum error of %s; give a smaller maximum "
+                   "error, or --max-rows %lld or more\n",
+                   static_cast<long long>(counts.selected), shortest(max_error).c_str(),
+                   static_cast<long long>(counts.selected));
       return status;
     }
   }
@@ -184,10 +191,17 @@ int main(int argc, char** argv) {
   if (outcome.stopped_early) {
     std::fflush(stdout);
     std::fprintf(stderr, "hueprep: warning: reading stopped at line %lld of ",
-                 static_cast<long long>(counts.read + 1));
+                 static_cast<long long>(outcome.first_bad_line));
     put(stderr, name);
     std::fputs(": columns 164-218 do not hold ten numbers; the rest of the file was not read\n",
                stderr);
+  } else if (outcome.bad_lines != 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "hueprep: warning: skipped %lld line%s of ",
+                 static_cast<long long>(outcome.bad_lines), outcome.bad_lines == 1 ? "" : "s");
+    put(stderr, name);
+    std::fprintf(stderr, " whose columns 164-218 do not hold ten numbers, the first at line %lld\n",
+                 static_cast<long long>(outcome.first_bad_line));
   }
   if (!outcome.notice.empty()) {
     std::fflush(stdout);

@@ -68,12 +68,24 @@ reference_output reference_run(const std::string& catalogue, const std::string& 
                            o.nearest_z_offset ? -0.59f : std::bit_cast<float>(0xBF170A3Eu)};
   std::vector<float> colour[4], error[4];
   long read = 0;
-  std::istringstream lines(catalogue);
-  std::string line;
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(catalogue);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  // Blank lines at the end are no bad lines.
+  auto blank = [](const std::string& line) {
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+  };
+  std::size_t end = lines.size();
+  while (end > 0 && blank(lines[end - 1])) --end;
   float v[10];
   bool stopped_early = false;
-  while (std::getline(lines, line)) {
-    if (!read_ten(line, v)) {
+  long bad_lines = 0, first_bad_line = 0;
+  for (std::size_t k = 0; k < end; ++k) {
+    if (!read_ten(lines[k], v)) {
+      if (bad_lines++ == 0) first_bad_line = static_cast<long>(k + 1);
+      if (o.skip_bad_lines) continue;
       stopped_early = true;
       break;
     }
@@ -111,6 +123,8 @@ reference_output reference_run(const std::string& catalogue, const std::string& 
   const std::size_t n = colour[0].size();
   out.read = read;
   out.stopped_early = stopped_early;
+  out.bad_lines = bad_lines;
+  out.first_bad_line = first_bad_line;
   out.selected = static_cast<long>(n);
   char text[256];
   std::snprintf(text, sizeof text, "# hueprep: Read %7ld records from %s, selected %7ld.\n", read,

@@ -11,6 +11,7 @@ struct reference_options {
   bool sums_in_double = false;       // averages and covariances summed in double
   bool sums_in_single = false;       // ... or in single
   bool nearest_z_offset = false;     // -0.59f instead of the catalogue's offset
+  bool skip_bad_lines = false;       // --on-bad-line=skip
 };
 
 struct reference_output {
@@ -19,6 +20,8 @@ struct reference_output {
   long read = 0;
   long selected = 0;
   bool stopped_early = false;  // a line that does not hold ten numbers ended the reading
+  long bad_lines = 0;          // lines that do not hold ten numbers, met or skipped
+  long first_bad_line = 0;     // the first one's number, from 1
 };
 
 reference_output reference_run(const std::string& catalogue, const std::string& name,

@@ -118,24 +118,35 @@ class Run : public ::testing::Test {
     return names;
   }
 
-  // Runs on `catalogue` and checks the whole output against the model.
-  reference_output check_against_model(const std::string& catalogue, const std::string& max_error) {
+  // Runs on `catalogue` and checks the whole output against the model; with
+  // `skip`, under --on-bad-line=skip.
+  reference_output check_against_model(const std::string& catalogue, const std::string& max_error,
+                                       bool skip = false) {
     write_file(dir_ / "cat.txt", catalogue);
-    const run_result r = run("cat.txt\n" + max_error + "\n");
-    const reference_output expected =
-        reference_run(catalogue, "cat.txt", std::strtof(max_error.c_str(), nullptr));
+    const run_result r =
+        run("cat.txt\n" + max_error + "\n", "", "", skip ? "--on-bad-line=skip" : "");
+    const reference_output expected = reference_run(
+        catalogue, "cat.txt", std::strtof(max_error.c_str(), nullptr), {.skip_bad_lines = skip});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, prompts + expected.console);
     EXPECT_EQ(read_file(dir_ / "var.dat"), expected.var_dat);
-    // The warnings: where the reading stopped short of the end, and that
-    // nothing was selected.
+    // The warnings: where the reading stopped short of the end, or the lines
+    // it skipped, and that nothing was selected.
     std::string warnings;
+    const std::string bad = std::to_string(expected.bad_lines);
+    const std::string first = std::to_string(expected.first_bad_line);
     if (expected.stopped_early)
-      warnings = "hueprep: warning: reading stopped at line " + std::to_string(expected.read + 1) +
+      warnings = "hueprep: warning: reading stopped at line " + first +
                  " of cat.txt: columns 164-218 do not hold ten numbers; the rest of the file was "
                  "not read\n";
+    else if (expected.bad_lines != 0)
+      warnings = "hueprep: warning: skipped " + bad +
+                 (expected.bad_lines == 1 ? " line" : " lines") +
+                 " of cat.txt whose columns 164-218 do not hold ten numbers, the first at line " +
+                 first + "\n";
     if (expected.selected == 0)
-      warnings += "hueprep: warning: no object was selected (maximum error ";
+      warnings += catalogue.empty() ? "hueprep: warning: cat.txt: the catalogue is empty"
+                                    : "hueprep: warning: no object was selected (maximum error ";
     EXPECT_EQ(r.err.substr(0, warnings.size()), warnings);
     if (expected.selected != 0) {
       EXPECT_EQ(r.err, warnings);
@@ -208,6 +219,8 @@ TEST_F(Run, CatalogueReadingAndSelection) {
       {"CRLF line ends", ok.substr(0, 642) + "\r\n" + other.substr(0, 642) + "\r\n", "0.1", 2, 2},
       {"a 600 kB line", line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 600000) + other, "0.1",
        2, 2},
+      {"blank lines at the end are no bad lines", ok + other + "\n   \n\t\r\n\n", "0.1", 2, 2},
+      {"blank lines before a last line are", ok + "\n \n" + other, "0.1", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,6 +230,23 @@ TEST_F(Run, CatalogueReadingAndSelection) {
                   "# hueprep: Read %7ld records from cat.txt, selected %7ld.\n", c.read,
                   c.selected);
     EXPECT_EQ(expected.console.substr(0, std::strlen(summary)), summary);
+  }
+}
+
+// Catalogues joined with their headers, blank lines between and after
+// them: read up to the first header, or past every bad line.
+TEST_F(Run, BadLinesStopOrAreSkipped) {
+  const fs::path part = root_ / "part.cat";
+  ASSERT_EQ(make_catalogue(400, 13, part), 0);
+  const std::string header = "# objID ra dec psfMag_u psfMagErr_u ...\n";
+  const std::string catalogue = read_file(part);
+  const std::string joined =
+      catalogue + "\n" + header + catalogue + "\r\n" + header + catalogue + "\n\n";
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    const reference_output expected = check_against_model(joined, "0.1", skip);
+    EXPECT_EQ(expected.read, skip ? 1200 : 400);
+    EXPECT_EQ(expected.bad_lines, skip ? 4 : 1);
   }
 }
 
@@ -569,9 +599,8 @@ TEST_F(Run, CommandLine) {
       {"--max-rows=3 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},
       {"--max-rows 1 two.txt 0.1", "",
        " # hueprep: Too many selected objects: the tables hold 1 rows.\n",
-       "hueprep: more than 1 objects pass a maximum error of 0.1; give a smaller maximum error, or "
-       "a larger limit "
-       "with --max-rows\n",
+       "hueprep: 2 objects pass a maximum error of 0.1; give a smaller maximum error, or "
+       "--max-rows 2 or more\n",
        1, fixtures},
       {"--max-rows 1000000000 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},
       {"three.txt 0.1", "", model_three.console,
@@ -600,6 +629,8 @@ TEST_F(Run, CommandLine) {
       {"--max-rows 2199023255553 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number",
        2, fixtures},
       {"cat.txt 0.05 extra", "", "", "hueprep: extra operand 'extra'\n" + usage, 2, fixtures},
+      {"--on-bad-line=ignore cat.txt 0.05", "", "",
+       "hueprep: --on-bad-line takes stop, skip or fail, not 'ignore'\n" + usage, 2, fixtures},
       {"cat.txt abc", "", "", "hueprep: MAX_ERROR is not a number: 'abc'\n" + usage, 2, fixtures},
       {"cat.txt ''", "", "", "hueprep: MAX_ERROR is not a number: ''\n" + usage, 2, fixtures},
       {"-", "0.05\n", "", "hueprep: reading the catalogue from standard input needs MAX_ERROR", 2,
@@ -886,8 +917,6 @@ std::vector<hostile_row> hostile_rows() {
   const std::string ok_line = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
   const std::string none = "";  // standard error stays empty
   const std::string nothing_selected = "hueprep: warning: no object was selected (maximum error ";
-  const std::string stopped_at_1 =
-      "hueprep: warning: reading stopped at line 1 of c: columns 164-218 do not hold ten numbers";
   const std::string long_name(300, 'n');
   const std::string name_255 = long_name.substr(0, 255);
   std::string ten_thousand_digits = "0.05";
@@ -998,7 +1027,7 @@ std::vector<hostile_row> hostile_rows() {
        summary_line(0, "c", 0),
        0,
        {"c", "var.dat"},
-       stopped_at_1},
+       nothing_selected + "0.1)\n"},
       {"a name with leading blanks",
        file("  c", one),
        "  c\n0.1\n",
@@ -1265,11 +1294,33 @@ std::vector<hostile_row> hostile_rows() {
        " # hueprep: Too many selected objects: the tables hold 300000 rows.\n",
        1,
        {"c", "var.dat"},
-       "hueprep: more than 300000 objects pass a maximum error of 0.1; give a smaller maximum "
-       "error, or a larger "
-       "limit with --max-rows\n",
+       "hueprep: 300001 objects pass a maximum error of 0.1; give a smaller maximum error, or "
+       "--max-rows 300001 or more\n",
        "",
        true},
+      {"a header in the middle, --on-bad-line=fail",
+       with_previous(
+           file("c", [ok_line] { return ok_line + ok_line + "# u g r i z\n" + ok_line; })),
+       "c\n0.1\n",
+       " # hueprep: Error reading file c.\n",
+       1,
+       {"c", "var.dat"},
+       "hueprep: c: line 3: columns 164-218 do not hold ten numbers\n",
+       "",
+       true,
+       "",
+       "--on-bad-line=fail"},
+      {"blank lines at the end, --on-bad-line=fail",
+       file("c", [ok_line] { return ok_line + ok_line + "\n  \n"; }),
+       "c\n0.1\n",
+       summary_line(2, "c", 2),
+       0,
+       {"c", "var.dat"},
+       none,
+       "",
+       false,
+       "",
+       "--on-bad-line=fail"},
       {"numbers at the edges of the single range",
        file("c", edges),
        "c\n0.1\n",
