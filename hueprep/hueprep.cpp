@@ -83,6 +83,21 @@ int fail_writing(const std::string& output, const char* reason) {
   return status;
 }
 
+// A dialogue answer that could not be read: the input ended before it
+// (`missing` says what was missing), the stream failed, or the answer is no
+// number (`unreadable`).
+int fail_answer(text::read_status got, const char* missing, const char* unreadable = nullptr) {
+  const int error = std::ferror(stdin) ? errno : 0;
+  const int status = fail("# hueprep: Error reading standard input.");
+  std::string reason = missing + std::string(" (the input ended)");
+  if (error != 0)
+    reason = std::strerror(error);
+  else if (got == text::read_status::error && unreadable != nullptr)
+    reason = unreadable;
+  explain("standard input", reason.c_str());
+  return status;
+}
+
 // Shows a prompt before waiting for its answer, also on a pipe.
 bool prompt(const char* text) {
   std::fputs(text, stdout);
@@ -132,8 +147,8 @@ int main(int argc, char** argv) {
   } else {
     if (!prompt("# hueprep: Input filename of the Sloan DSS catalogue: \n")) return finish(1);
     char name_text[name_size];
-    if (text::read_line(stdin, name_text, name_size) != text::read_status::ok)
-      return fail("# hueprep: Error reading standard input.");
+    const text::read_status got = text::read_line(stdin, name_text, name_size);
+    if (got != text::read_status::ok) return fail_answer(got, "no catalogue name");
     // Trailing blanks are padding; leading blanks belong to the name.
     name.assign(name_text, static_cast<std::size_t>(text::length(name_text, name_size)));
   }
@@ -143,8 +158,9 @@ int main(int argc, char** argv) {
     max_error = *line.max_error;
   } else {
     if (!prompt("# hueprep: Maximum magnitude error for 4 colour indices: \n")) return finish(1);
-    if (text::read_reals(stdin, &max_error, 1) != text::read_status::ok)
-      return fail("# hueprep: Error reading standard input.");
+    const text::read_status got = text::read_reals(stdin, &max_error, 1);
+    if (got != text::read_status::ok)
+      return fail_answer(got, "no maximum error", "the maximum error is not a number");
   }
 
   // The data file's place is decided and tried before a long reading, not

@@ -163,22 +163,26 @@ TEST_F(Run, DialogueFailuresAndNames) {
   write_file(dir_ / "cat.txt", worked_example);
   const std::string summary_cat =
       "# hueprep: Read       1 records from cat.txt, selected       1.\n";
+  const std::string why = "hueprep: standard input: ";
   struct Case {
     std::string input, out;
     int status;
+    std::string err;
   } cases[] = {
-      {"", prompt_name + input_failure, 1},
-      {"cat.txt\n", prompts + input_failure, 1},
-      {"cat.txt\nabc\n", prompts + input_failure, 1},
-      {"cat.txt\n\n  \n", prompts + input_failure, 1},
-      {"nope   \n0.1\n", prompts + " # hueprep: Error reading file nope.\n", 1},
-      {"cat.txt   \n\n\n 0.05 trailing words\n", prompts + summary_cat, 0},
-      {"cat.txt\n0.05", prompts + summary_cat, 0},
+      {"", prompt_name + input_failure, 1, why + "no catalogue name (the input ended)\n"},
+      {"cat.txt\n", prompts + input_failure, 1, why + "no maximum error (the input ended)\n"},
+      {"cat.txt\nabc\n", prompts + input_failure, 1, why + "the maximum error is not a number\n"},
+      {"cat.txt\n\n  \n", prompts + input_failure, 1, why + "no maximum error (the input ended)\n"},
+      {"nope   \n0.1\n", prompts + " # hueprep: Error reading file nope.\n", 1,
+       "hueprep: nope: No such file or directory\n"},
+      {"cat.txt   \n\n\n 0.05 trailing words\n", prompts + summary_cat, 0, ""},
+      {"cat.txt\n0.05", prompts + summary_cat, 0, ""},
   };
   for (const auto& c : cases) {
     fs::remove(dir_ / "var.dat");
     const run_result r = run(c.input);
     EXPECT_EQ(r.status, c.status) << c.input;
+    EXPECT_EQ(r.err, c.err) << c.input;
     if (c.status != 0) {
       EXPECT_EQ(r.out, c.out) << c.input;
       EXPECT_FALSE(fs::exists(dir_ / "var.dat")) << c.input;
