@@ -17,7 +17,8 @@ namespace {
 char pending[PATH_MAX];
 volatile std::sig_atomic_t has_pending = 0;
 
-constexpr int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a reader of standard output that goes away ends the run.
+constexpr int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void remove_pending_and_die(int signal) {
   if (has_pending != 0) ::unlink(pending);

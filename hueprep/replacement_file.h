@@ -6,7 +6,7 @@ namespace hueprep {
 // A file written under a temporary name beside its final one and renamed over
 // it only once complete, so that a failed or interrupted run leaves any
 // previous file as it was. One at a time: an interrupting signal (INT, TERM,
-// HUP) removes the temporary file before the program ends.
+// HUP, PIPE) removes the temporary file before the program ends.
 class replacement_file {
  public:
   explicit replacement_file(std::string path) : path_(std::move(path)) {}

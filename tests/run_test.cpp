@@ -580,6 +580,23 @@ TEST_F(Run, InterruptedRunLeavesNoTemporaryFile) {
   EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
 }
 
+// A reader of standard output that has gone (hueprep ... | head -1, where
+// head is done) ends the run by SIGPIPE: no temporary file is left either.
+TEST_F(Run, BrokenPipeLeavesNoTemporaryFile) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  write_file(root_ / "cat.txt", repeated_catalogue(10));
+  write_file(dir_ / "var.dat", "previous\n");
+  // The catalogue comes once `true` has surely ended.
+  ASSERT_EQ(
+      shell("cd '" + dir_.string() + "' && { sleep 0.3; cat ../cat.txt > fifo; } & cd '" +
+            dir_.string() + "' && { '" HUEPREP_BIN "' fifo 0.1; echo $? > ../status; } | true"),
+      0);
+  EXPECT_EQ(read_file(root_ / "status"), std::to_string(128 + SIGPIPE) + "\n");
+  EXPECT_EQ(files(), (std::set<std::string>{"fifo", "var.dat"}));
+  EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
+}
+
 // Values at the edges of the single range: infinities and NaN among the
 // magnitudes and errors, the largest single, overflow, subnormals, underflow.
 std::string edge_catalogue() {
