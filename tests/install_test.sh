@@ -2,8 +2,8 @@
 # Installs the build tree to a temporary prefix and builds the library's
 # callers against the installed files only: a C program through pkg-config,
 # a Fortran program through the installed interface module (and checks that
-# a call with the wrong kinds does not compile), and a CMake project through
-# find_package(ordperm). Installs to a libdir of Debian's form too.
+# a call with the wrong kinds does not compile), and a C++ and a Fortran
+# CMake project through find_package(ordperm). Installs to a libdir of Debian's form too.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
@@ -50,4 +50,10 @@ cmake -S "$source/tests/callers/consumer" -B "$work/consumer" -G Ninja \
       -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" >"$work/consumer.log" || { cat "$work/consumer.log"; exit 1; }
 "$work/consumer/consumer"
+
+cmake -S "$source/tests/callers/fortran_consumer" -B "$work/fortran_consumer" -G Ninja \
+      -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/fortran_consumer" >"$work/fortran_consumer.log" ||
+  { cat "$work/fortran_consumer.log"; exit 1; }
+"$work/fortran_consumer/fortran_consumer"
 echo "install test: ok"
