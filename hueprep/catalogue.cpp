@@ -89,7 +89,7 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, bad_line_mod
         ++blank_run;
         continue;
       }
-      if (!bad.take(blank_from, blank_run)) return outcome;
+      if (!bad.take(blank_from, blank_run)) break;
       blank_run = 0;
     }
     float record[10];
@@ -128,7 +128,7 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, bad_line_mod
           blank_from = line_number;
           blank_run = 1;
         } else if (!bad.take(line_number, 1)) {
-          return outcome;
+          break;
         }
         continue;
       }
@@ -144,7 +144,9 @@ catalogue_outcome select_lines(line_reader& lines, float max_error, bad_line_mod
     }
     ++counts.selected;
   }
-  if (counts.selected > tables.rows) outcome.status = catalogue_status::too_many;
+  // Wherever the reading ended: whether the tables held every object.
+  if (outcome.status == catalogue_status::read && counts.selected > tables.rows)
+    outcome.status = catalogue_status::too_many;
   return outcome;
 }
 

@@ -656,6 +656,12 @@ TEST_F(Run, CommandLine) {
        "hueprep: 2 objects pass a maximum error of 0.1; give a smaller maximum error, or "
        "--max-rows 2 or more\n",
        1, fixtures},
+      // Objects past the tables' end, then a line that stops the reading.
+      {"--max-rows 1 three.txt 0.1", "",
+       " # hueprep: Too many selected objects: the tables hold 1 rows.\n",
+       "hueprep: 2 objects pass a maximum error of 0.1; give a smaller maximum error, or "
+       "--max-rows 2 or more\n",
+       1, fixtures},
       {"--max-rows 1000000000 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},
       {"three.txt 0.1", "", model_three.console,
        "hueprep: warning: reading stopped at line 3 of three.txt: columns 164-218 do not hold ten "
