@@ -187,9 +187,17 @@ int main(int argc, char** argv) {
       break;
     case catalogue_status::read_failed:
       return fail_reading(name, outcome.reason.c_str());
+    case catalogue_status::columns_unknown:
+      std::fflush(stdout);
+      std::fputs("hueprep: ", stderr);
+      put(stderr, name);
+      std::fprintf(stderr, ": %s\nTry 'hueprep --help' for more information.\n",
+                   outcome.reason.c_str());
+      return finish(2);
     case catalogue_status::bad_line: {
-      const std::string reason = "line " + std::to_string(outcome.first_bad_line) +
-                                 ": columns 164-218 do not hold ten numbers";
+      const std::string reason = std::string(outcome.unit) + " " +
+                                 std::to_string(outcome.first_bad_line) + ": " +
+                                 outcome.bad_line_reason;
       return fail_reading(name, reason.c_str());
     }
     case catalogue_status::too_many: {
@@ -206,18 +214,23 @@ int main(int argc, char** argv) {
   print_summary(stdout, counts.read, counts.selected, name);
   if (outcome.stopped_early) {
     std::fflush(stdout);
-    std::fprintf(stderr, "hueprep: warning: reading stopped at line %lld of ",
+    std::fprintf(stderr, "hueprep: warning: reading stopped at %s %lld of ", outcome.unit,
                  static_cast<long long>(outcome.first_bad_line));
     put(stderr, name);
-    std::fputs(": columns 164-218 do not hold ten numbers; the rest of the file was not read\n",
-               stderr);
+    std::fprintf(stderr, ": %s; the rest of the file was not read\n",
+                 outcome.bad_line_reason.c_str());
   } else if (outcome.bad_lines != 0) {
     std::fflush(stdout);
-    std::fprintf(stderr, "hueprep: warning: skipped %lld line%s of ",
-                 static_cast<long long>(outcome.bad_lines), outcome.bad_lines == 1 ? "" : "s");
+    std::fprintf(stderr, "hueprep: warning: skipped %lld %s%s of ",
+                 static_cast<long long>(outcome.bad_lines), outcome.unit,
+                 outcome.bad_lines == 1 ? "" : "s");
     put(stderr, name);
-    std::fprintf(stderr, " whose columns 164-218 do not hold ten numbers, the first at line %lld\n",
-                 static_cast<long long>(outcome.first_bad_line));
+    if (std::strcmp(outcome.unit, "line") == 0)
+      std::fprintf(stderr, " whose %s, the first at line %lld\n", outcome.bad_line_reason.c_str(),
+                   static_cast<long long>(outcome.first_bad_line));
+    else
+      std::fprintf(stderr, " that could not be read, the first at %s %lld: %s\n", outcome.unit,
+                   static_cast<long long>(outcome.first_bad_line), outcome.bad_line_reason.c_str());
   }
   if (!outcome.notice.empty()) {
     std::fflush(stdout);
