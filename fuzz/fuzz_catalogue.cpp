@@ -99,7 +99,10 @@ void check(int fd, bool whole, const std::string& text, float max_error,
            hueprep::bad_line_mode mode) {
   if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
   hueprep::catalogue_counts counts;
-  const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts, nullptr, mode);
+  hueprep::reading_options options;
+  options.on_bad_line = mode;
+  options.format = hueprep::catalogue_format::fixed;
+  const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts, options);
   if (!whole) {
     if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
     return;

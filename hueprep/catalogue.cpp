@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hueprep/colours.h"
+#include "hueprep/delimited/delimited_reader.h"
 #include "hueprep/line_reader.h"
 #include "hueprep/progress.h"
 #include "hueprep/selection.h"
@@ -117,21 +118,46 @@ int open_catalogue(std::string_view name) {
 }
 
 catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
-                                 catalogue_counts& counts, std::FILE* terminal,
-                                 bad_line_mode on_bad_line) {
+                                 catalogue_counts& counts, const reading_options& options) {
   counts = {};
   catalogue_text file(fd);
   if (!file.open()) return read_failure(file.failure());
+  if (!file.take_head()) {
+    // Binary data from a broken compressed stream fails for the stream's reason.
+    if (file.found_binary()) file.rest_decompresses();
+    return read_failure(file.text().failure());
+  }
+  catalogue_format format = options.format;
+  if (format == catalogue_format::automatic) format = tell_format(file.head(), options.columns);
   // The size, when the catalogue is a regular file, lets progress show a percentage.
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   progress shown(counts.read, counts.selected, sized ? static_cast<std::int64_t>(info.st_size) : -1,
-                 terminal);
+                 options.terminal);
   progress_hook hook{&shown, &file};
   line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
   catalogue_outcome outcome;
-  selection chosen(max_error, on_bad_line, tables, counts, outcome);
-  select_lines(lines, chosen, outcome);
+  selection chosen(max_error, options.on_bad_line, tables, counts, outcome);
+  if (format == catalogue_format::fixed) {
+    select_lines(lines, chosen, outcome);
+  } else {
+    const text_table kind = format == catalogue_format::csv   ? text_table::csv
+                            : format == catalogue_format::tsv ? text_table::tsv
+                                                              : text_table::ecsv;
+    outcome.unit = "row";
+    const table_result table = read_delimited(lines, kind, options.columns, chosen);
+    switch (table.status) {
+      case table_result::read:
+        outcome.columns = table.columns;
+        break;
+      case table_result::failed:
+        return read_failure(table.reason.c_str());
+      case table_result::columns_unknown:
+        outcome.status = catalogue_status::columns_unknown;
+        outcome.reason = table.reason;
+        return outcome;
+    }
+  }
   chosen.finish();
   outcome.empty = outcome.status == catalogue_status::read && lines.bytes_read() == 0;
   // A compressed stream is checked only as it is decompressed, so garbage

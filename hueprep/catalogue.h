@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "hueprep/catalogue_format.h"
+#include "hueprep/columns.h"
 #include "hueprep/selection.h"
 #include "hueprep/tables.h"
 
@@ -13,14 +15,21 @@ namespace hueprep {
 // errno set.
 int open_catalogue(std::string_view name);
 
+// How to read a catalogue, beyond the maximum error.
+struct reading_options {
+  bad_line_mode on_bad_line = bad_line_mode::stop;
+  catalogue_format format = catalogue_format::automatic;
+  const ten_columns* columns = nullptr;  // the ten columns of a table, when named
+  int hdu = 0;                    // the FITS extension to read, from 1; 0: the first that fits
+  std::FILE* terminal = nullptr;  // where to show progress, or nowhere
+};
+
 // Reads the catalogue on `fd` and fills `tables` with the colours of the
 // objects that pass the selection. Reading ends at the end of the file or,
-// as `on_bad_line` says, at the first line whose value slice does not hold
-// ten numbers. When more objects pass than the tables hold, the reading
-// goes on to count them, and the status says too_many. A long reading shows
-// its progress on `terminal` unless that is nullptr.
+// as `on_bad_line` says, at the first line or row whose values cannot be
+// read. When more objects pass than the tables hold, the reading goes on to
+// count them, and the status says too_many.
 catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
-                                 catalogue_counts& counts, std::FILE* terminal = nullptr,
-                                 bad_line_mode on_bad_line = bad_line_mode::stop);
+                                 catalogue_counts& counts, const reading_options& options = {});
 
 }  // namespace hueprep

@@ -13,7 +13,15 @@
 namespace hueprep {
 namespace {
 
-enum long_only { max_rows_option = 256, progress_option, no_progress_option, bad_line_option };
+enum long_only {
+  max_rows_option = 256,
+  progress_option,
+  no_progress_option,
+  bad_line_option,
+  format_option,
+  columns_option,
+  hdu_option,
+};
 
 constexpr option options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -23,6 +31,9 @@ constexpr option options[] = {
     {"progress", no_argument, nullptr, progress_option},
     {"no-progress", no_argument, nullptr, no_progress_option},
     {"on-bad-line", required_argument, nullptr, bad_line_option},
+    {"format", required_argument, nullptr, format_option},
+    {"columns", required_argument, nullptr, columns_option},
+    {"hdu", required_argument, nullptr, hdu_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -82,6 +93,26 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         else
           return usage_error("--on-bad-line takes stop, skip or fail, not '%s'", optarg);
         break;
+      case format_option:
+        if (!parse_format(optarg, line.format))
+          return usage_error("--format takes auto, fixed, csv, tsv, ecsv or fits, not '%s'",
+                             optarg);
+        break;
+      case columns_option: {
+        ten_columns columns;
+        std::string why;
+        if (!parse_column_list(optarg, columns, why)) return usage_error("%s", why.c_str());
+        line.columns = columns;
+        break;
+      }
+      case hdu_option: {
+        std::int64_t hdu;
+        if (!parse_rows(optarg, hdu) || hdu > 9999)
+          return usage_error("--hdu needs the number of a FITS extension, from 1, not '%s'",
+                             optarg);
+        line.hdu = static_cast<int>(hdu);
+        break;
+      }
       case progress_option:
         line.progress = progress_mode::on;
         break;
@@ -132,6 +163,15 @@ void print_help(std::FILE* out) {
       "                      numbers does: stop the reading there (the default),\n"
       "                      skip it, or fail the run (blank lines at the end of\n"
       "                      the catalogue are no such lines)\n"
+      "      --format=FORMAT read the catalogue as FORMAT: auto (the default), fixed,\n"
+      "                      csv, tsv, ecsv or fits\n"
+      "      --columns=LIST  a table's ten columns: U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z,\n"
+      "                      each a name (any case) or NAME[k], element k (from 0) of an\n"
+      "                      array column; by default psfMag_u and psfMagErr_u ...,\n"
+      "                      PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], or\n"
+      "                      u and err_u ..., whichever one the table holds\n"
+      "      --hdu=N         read FITS extension N (by default the first binary\n"
+      "                      table that holds the columns)\n"
       "      --progress      show a progress line on standard error\n"
       "      --no-progress   never show it (default: only on a terminal)\n"
       "  -h, --help          display this help and exit\n"

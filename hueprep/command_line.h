@@ -19,6 +19,9 @@ struct command_line {
   std::int64_t max_rows = default_rows;
   progress_mode progress = progress_mode::automatic;
   bad_line_mode on_bad_line = bad_line_mode::stop;
+  catalogue_format format = catalogue_format::automatic;
+  std::optional<ten_columns> columns;
+  int hdu = 0;  // 0: the first binary table that holds the columns
 };
 
 enum class command_action { run, help, version, usage_error };

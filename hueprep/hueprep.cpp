@@ -178,9 +178,13 @@ int main(int argc, char** argv) {
                         "the catalogue itself: writing the data file would destroy it");
   }
   catalogue_counts counts;
-  const catalogue_outcome outcome =
-      read_catalogue(fd, max_error, tables, counts, show_progress(line.progress) ? stderr : nullptr,
-                     line.on_bad_line);
+  reading_options options;
+  options.on_bad_line = line.on_bad_line;
+  options.format = line.format;
+  options.columns = line.columns ? &*line.columns : nullptr;
+  options.hdu = line.hdu;
+  options.terminal = show_progress(line.progress) ? stderr : nullptr;
+  const catalogue_outcome outcome = read_catalogue(fd, max_error, tables, counts, options);
   if (!from_stdin) ::close(fd);
   switch (outcome.status) {
     case catalogue_status::read:
@@ -212,6 +216,11 @@ int main(int argc, char** argv) {
     }
   }
   print_summary(stdout, counts.read, counts.selected, name);
+  // Where progress is shown, the columns a table was read by are named.
+  if (options.terminal != nullptr && !outcome.columns.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "hueprep: columns %s\n", outcome.columns.c_str());
+  }
   if (outcome.stopped_early) {
     std::fflush(stdout);
     std::fprintf(stderr, "hueprep: warning: reading stopped at %s %lld of ", outcome.unit,

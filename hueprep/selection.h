@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hueprep/colours.h"
+#include "hueprep/record_sink.h"
 #include "hueprep/tables.h"
 
 namespace hueprep {
@@ -38,7 +39,7 @@ struct catalogue_outcome {
   std::string columns;              // the columns read, named for the user (tables only)
 };
 
-class selection {
+class selection final : public record_sink {
  public:
   selection(float max_error, bad_line_mode on_bad_line, colour_tables& tables,
             catalogue_counts& counts, catalogue_outcome& outcome)
@@ -51,10 +52,11 @@ class selection {
   const error_limit& limit() const { return limit_; }
 
   // An object whose ten values were read (u, err u, g, err g, ... z, err z).
-  void add(const float record[10]) {
+  void add(const float record[10]) override {
     ++counts_.read;
     keep(record);
   }
+  void add_unmeasured() override { ++counts_.read; }
   // The two halves of add(), for a reader that turns most objects away
   // before it has converted all their values: count, then keep.
   void count() { ++counts_.read; }
@@ -66,16 +68,16 @@ class selection {
 
   // A line or row whose values cannot be read, numbered from 1, and why.
   // False when the reading ends there.
-  bool bad(std::int64_t number, const char* why) { return bad_run(number, 1, why); }
+  bool bad(std::int64_t number, const char* why) override { return bad_run(number, 1, why); }
 
   // Blank lines are bad lines only when something follows them: a blank
   // line waits here, and is settled by the next line that is not blank.
-  void blank(std::int64_t number) {
+  void blank(std::int64_t number) override {
     if (blank_run_++ == 0) blank_from_ = number;
   }
-  bool blanks_waiting() const { return blank_run_ != 0; }
+  bool blanks_waiting() const override { return blank_run_ != 0; }
   // False when the reading ends at the blank lines.
-  bool settle_blanks(const char* why) {
+  bool settle_blanks(const char* why) override {
     const std::int64_t run = blank_run_;
     blank_run_ = 0;
     return bad_run(blank_from_, run, why);

@@ -23,6 +23,11 @@ class catalogue_text {
   bool open();
 
   byte_source& text() { return *text_; }
+
+  // Gathers and checks the text's first bytes, which tell its format: false
+  // when they cannot be read or are refused (text().failure() tells why).
+  bool take_head() { return checked_->take_head(); }
+  std::string_view head() const { return checked_->head(); }
   const char* failure() const { return file_.failure(); }
   compression format() const { return format_; }
 

@@ -1,36 +1,46 @@
 #include "hueprep/source/text_check.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "hueprep/source/foreign_formats.h"
 
 namespace hueprep {
 
 static_assert(text_check::checked >= foreign_magic_size);
+static_assert(text_check::head_size >= text_check::checked);
 
-std::ptrdiff_t text_check::read(char* out, std::size_t size) {
-  if (checked_) return inner_.read(out, size);
-  checked_ = true;
-  return check_first(out, size);
-}
-
-std::ptrdiff_t text_check::check_first(char* out, std::size_t size) {
-  const std::size_t wanted = std::min(size, checked);
-  std::size_t got = 0;
-  while (got < wanted) {
-    const std::ptrdiff_t n = inner_.read(out + got, wanted - got);
-    if (n < 0) return -1;
+bool text_check::take_head() {
+  if (taken_) return !failed_;
+  taken_ = true;
+  head_ = std::make_unique<char[]>(head_size);
+  while (head_end_ < head_size) {
+    const std::ptrdiff_t n = inner_.read(head_.get() + head_end_, head_size - head_end_);
+    if (n < 0) {
+      failed_ = true;
+      return false;
+    }
     if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    head_end_ += static_cast<std::size_t>(n);
   }
-  const auto* head = reinterpret_cast<const unsigned char*>(out);
-  refusal_ = foreign_format(head, got);
+  const auto* head = reinterpret_cast<const unsigned char*>(head_.get());
+  const std::size_t size = std::min(head_end_, checked);
+  refusal_ = foreign_format(head, size);
   if (refusal_ == nullptr) {
-    refusal_ = binary_fault(head, got, reason_, sizeof reason_);
+    refusal_ = binary_fault(head, size, reason_, sizeof reason_);
     found_binary_ = refusal_ != nullptr;
   }
-  if (refusal_ != nullptr) return -1;
-  return static_cast<std::ptrdiff_t>(got);
+  failed_ = refusal_ != nullptr;
+  return !failed_;
+}
+
+std::ptrdiff_t text_check::read(char* out, std::size_t size) {
+  if (!take_head()) return -1;
+  if (head_begin_ == head_end_) return inner_.read(out, size);
+  const std::size_t n = std::min(size, head_end_ - head_begin_);
+  std::memcpy(out, head_.get() + head_begin_, n);
+  head_begin_ += n;
+  return static_cast<std::ptrdiff_t>(n);
 }
 
 }  // namespace hueprep

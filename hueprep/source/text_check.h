@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <memory>
+#include <string_view>
 
 #include "hueprep/source/byte_source.h"
 
@@ -7,17 +9,29 @@ namespace hueprep {
 
 // Passes the bytes of another source through, after checking that its first
 // bytes are text: neither a format that is no catalogue (foreign_format) nor
-// binary data (binary_fault). The first read gathers `checked` bytes, or all
-// there are, before it returns, so that the check never depends on how the
-// bytes arrive, nor on how much of them the reader goes on to use.
+// binary data (binary_fault). The first bytes are gathered before anything
+// is handed out, so that the check never depends on how the bytes arrive,
+// nor on how much of them the reader goes on to use, and so that the
+// catalogue's format can be told from them.
 class text_check final : public byte_source {
  public:
-  static constexpr std::size_t checked = 4096;
+  static constexpr std::size_t checked = 4096;       // bytes checked as text
+  static constexpr std::size_t head_size = 1 << 16;  // bytes kept to tell the format by
 
   explicit text_check(byte_source& inner) : inner_(inner) {}
 
+  // Gathers the first head_size bytes, or all there are, and checks them.
+  // False when reading fails or they are refused (failure() tells why).
+  // read() calls it first when no one has.
+  bool take_head();
+
+  // The first bytes, once take_head() has succeeded.
+  std::string_view head() const { return {head_.get(), head_end_}; }
+
   std::ptrdiff_t read(char* out, std::size_t size) override;
-  const char* failure() const override { return refusal_ != nullptr ? refusal_ : inner_.failure(); }
+  const char* failure() const override {
+    return refusal_ != nullptr ? refusal_ : inner_.failure();
+  }
   const char* notice() const override { return inner_.notice(); }
 
   // Whether reading failed on bytes that are not text (rather than on a
@@ -26,10 +40,11 @@ class text_check final : public byte_source {
   bool found_binary() const { return found_binary_; }
 
  private:
-  std::ptrdiff_t check_first(char* out, std::size_t size);
-
   byte_source& inner_;
-  bool checked_ = false;
+  bool taken_ = false;
+  bool failed_ = false;
+  std::unique_ptr<char[]> head_;
+  std::size_t head_end_ = 0, head_begin_ = 0;  // [head_begin_, head_end_) not yet handed out
   const char* refusal_ = nullptr;  // why the first bytes are refused
   bool found_binary_ = false;
   char reason_[96];

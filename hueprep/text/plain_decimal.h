@@ -88,4 +88,32 @@ inline float read_decimal_word(const char* slice, const decimal_word& v) {
   return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ v.sign);
 }
 
+// A whole field [first, last) in the same plain form (an optional leading
+// minus, one to seven digits, at most one point), converted a character at
+// a time: the fast path of a table's fields. False for any other form,
+// which read_reals, the definition of the values, must decide.
+inline bool read_plain_decimal(const char* first, const char* last, float& value) {
+  const bool negative = first != last && *first == '-';
+  first += negative;
+  std::uint32_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (const char* p = first; p != last; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
+      ++count;
+      decimals += point;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 7) return false;
+  const float magnitude = plain_decimal(digits, decimals);
+  value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^
+                               (static_cast<std::uint32_t>(negative) << 31));
+  return true;
+}
+
 }  // namespace hueprep::text

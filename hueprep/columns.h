@@ -1,0 +1,57 @@
+#pragma once
+// Which columns of a table hold the ten values, found by name: named on the
+// command line (--columns), or by the survey's own naming conventions.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hueprep {
+
+// A column of a table, or one element of an array column (element >= 0).
+struct column_ref {
+  std::string name;
+  int element = -1;
+};
+
+// The ten columns in the selection's order: u, err u, g, err g, r, err r,
+// i, err i, z, err z.
+using ten_columns = std::array<column_ref, 10>;
+
+// Reads the list --columns takes: ten names separated by commas, each NAME or
+// NAME[k] (an element of an array column, from 0). False, with the reason in
+// `why`, when it is not such a list.
+bool parse_column_list(std::string_view text, ten_columns& columns, std::string& why);
+
+// The list as --columns takes it: "psfMag_u,psfMagErr_u,...", "PSFMAG[0],...".
+std::string column_list(const ten_columns& columns);
+
+// A column as a table declares it: its name, and how many values it holds
+// (1 for a scalar).
+struct table_column {
+  std::string name;
+  long repeat = 1;
+};
+
+enum class column_choice {
+  chosen,
+  none_known,     // no naming convention matches (and none was named)
+  several_known,  // more than one does: the user must choose
+  absent,         // a column named on the command line is not in the table
+};
+
+// The ten columns, as names and as positions in the table.
+struct chosen_columns {
+  ten_columns columns;
+  int position[10] = {};  // index into the table's columns
+  std::string message;    // for the user, when the choice fails
+};
+
+// Chooses the ten columns of `table`: the `named` ones when not nullptr,
+// else those of the one naming convention that matches (case-insensitively,
+// as the archives' SQL is): psfMag_u with psfMagErr_u ...; PSFMAG[0..4] with
+// ERR_PSFMAG[0..4] or PSFMAGERR[0..4]; u with err_u ...
+column_choice choose_columns(const std::vector<table_column>& table, const ten_columns* named,
+                             chosen_columns& chosen);
+
+}  // namespace hueprep

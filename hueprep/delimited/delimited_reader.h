@@ -1,0 +1,29 @@
+#pragma once
+// Tables of delimited text, one row per object: CSV (RFC 4180), TSV, and
+// ECSV (astropy's: a YAML header in '#' lines, the delimiter read from it,
+// then a header row). The header row names the columns; the ten are chosen
+// by name (columns.h).
+#include <string>
+
+#include "hueprep/columns.h"
+#include "hueprep/line_reader.h"
+#include "hueprep/record_sink.h"
+
+namespace hueprep {
+
+enum class text_table { csv, tsv, ecsv };
+
+struct table_result {
+  enum status { read, failed, columns_unknown } status = read;
+  std::string reason;   // why, when not read
+  std::string columns;  // the columns read, as --columns would name them
+};
+
+// Reads the table on `lines` into `sink`, a row at a time. A field that is
+// empty, null, NULL or NaN (any case), or a number that is NaN, is a missing
+// value: its row is counted and not selected. Rows are numbered from 1,
+// after the header.
+table_result read_delimited(line_reader& lines, text_table kind, const ten_columns* named,
+                            record_sink& sink);
+
+}  // namespace hueprep

@@ -1,0 +1,32 @@
+#pragma once
+// Where a catalogue format's reader puts what it reads: each object's ten
+// values (u, err u, g, err g, r, err r, i, err i, z, err z), and the lines or
+// rows it cannot read. The selection is one; the readers know only this.
+#include <cstdint>
+
+namespace hueprep {
+
+class record_sink {
+ public:
+  virtual ~record_sink() = default;
+
+  // An object whose ten values were read.
+  virtual void add(const float record[10]) = 0;
+
+  // An object with a value missing (a band not measured): counted, never
+  // selected.
+  virtual void add_unmeasured() = 0;
+
+  // A line or row whose values cannot be read, numbered from 1, and why.
+  // False when the reading ends there.
+  virtual bool bad(std::int64_t number, const char* why) = 0;
+
+  // Blank lines are bad lines only when something follows them: a blank
+  // line waits, and is settled by the next line that is not blank (false
+  // when the reading ends at the blank lines).
+  virtual void blank(std::int64_t number) = 0;
+  virtual bool blanks_waiting() const = 0;
+  virtual bool settle_blanks(const char* why) = 0;
+};
+
+}  // namespace hueprep
