@@ -12,6 +12,7 @@
 
 #include "hueprep/colours.h"
 #include "hueprep/delimited/delimited_reader.h"
+#include "hueprep/fits/fits_reader.h"
 #include "hueprep/line_reader.h"
 #include "hueprep/progress.h"
 #include "hueprep/selection.h"
@@ -141,11 +142,18 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   if (format == catalogue_format::fixed) {
     select_lines(lines, chosen, outcome);
   } else {
-    const text_table kind = format == catalogue_format::csv   ? text_table::csv
-                            : format == catalogue_format::tsv ? text_table::tsv
-                                                              : text_table::ecsv;
     outcome.unit = "row";
-    const table_result table = read_delimited(lines, kind, options.columns, chosen);
+    table_result table;
+    if (format == catalogue_format::fits) {
+      fits::fits_stream blocks(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled,
+                               &hook);
+      table = read_fits(blocks, options.hdu, options.columns, chosen);
+    } else {
+      const text_table kind = format == catalogue_format::csv   ? text_table::csv
+                              : format == catalogue_format::tsv ? text_table::tsv
+                                                                : text_table::ecsv;
+      table = read_delimited(lines, kind, options.columns, chosen);
+    }
     switch (table.status) {
       case table_result::read:
         outcome.columns = table.columns;
@@ -159,12 +167,14 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     }
   }
   chosen.finish();
-  outcome.empty = outcome.status == catalogue_status::read && lines.bytes_read() == 0;
+  outcome.empty = outcome.status == catalogue_status::read && file.head().empty();
   // A compressed stream is checked only as it is decompressed, so garbage
   // from a corrupt one can end the reading, or be refused as binary data,
   // before its check fails: then the rest of the stream is decompressed all
   // the same, and a stream that fails there fails for its own reason.
-  const bool stopped = outcome.stopped_early || outcome.status == catalogue_status::bad_line;
+  // A FITS table may be followed by more of the file, unread: the same.
+  const bool stopped = outcome.stopped_early || outcome.status == catalogue_status::bad_line ||
+                       format == catalogue_format::fits;
   if ((stopped || file.found_binary()) && !file.rest_decompresses())
     return read_failure(file.text().failure());
   if (const char* notice = file.text().notice()) outcome.notice = notice;

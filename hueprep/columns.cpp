@@ -57,7 +57,7 @@ std::string ref_text(const column_ref& ref) {
 int find(const std::vector<table_column>& table, const column_ref& ref) {
   for (std::size_t c = 0; c < table.size(); ++c) {
     const bool fits = ref.element < 0 ? table[c].repeat == 1 : ref.element < table[c].repeat;
-    if (fits && same_name(table[c].name, ref.name)) return static_cast<int>(c);
+    if (fits && table[c].numeric && same_name(table[c].name, ref.name)) return static_cast<int>(c);
   }
   return -1;
 }

@@ -31,6 +31,7 @@ std::string column_list(const ten_columns& columns);
 struct table_column {
   std::string name;
   long repeat = 1;
+  bool numeric = true;  // only numbers are ever chosen
 };
 
 enum class column_choice {

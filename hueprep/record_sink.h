@@ -3,6 +3,7 @@
 // values (u, err u, g, err g, r, err r, i, err i, z, err z), and the lines or
 // rows it cannot read. The selection is one; the readers know only this.
 #include <cstdint>
+#include <string>
 
 namespace hueprep {
 
@@ -27,6 +28,13 @@ class record_sink {
   virtual void blank(std::int64_t number) = 0;
   virtual bool blanks_waiting() const = 0;
   virtual bool settle_blanks(const char* why) = 0;
+};
+
+// How a table's reading ended.
+struct table_result {
+  enum status { read, failed, columns_unknown } status = read;
+  std::string reason;   // why, when not read
+  std::string columns;  // the columns read, as --columns would name them
 };
 
 }  // namespace hueprep

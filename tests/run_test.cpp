@@ -939,6 +939,17 @@ std::string summary_line(long read, const std::string& name, long selected) {
   return text;
 }
 
+// A FITS header of `cards`, padded to its block.
+std::string fits_header(std::initializer_list<std::string> cards) {
+  std::string h;
+  for (std::string card : cards) {
+    card.resize(80, ' ');
+    h += card;
+  }
+  h.resize((h.size() + 2879) / 2880 * 2880, ' ');
+  return h;
+}
+
 // One row of the hostile-input table. `{root}` in the input, the setup and
 // the expected output stands for the test's scratch directory, which holds
 // the working directory `work`.
@@ -1051,14 +1062,18 @@ std::vector<hostile_row> hostile_rows() {
       refused("an HDF5 file",
               file("c", [] { return std::string("\x89HDF\r\n\x1a\n\0\0\0\0", 12); }),
               "HDF5 file: not a catalogue; export the table as text first"),
-      refused("a FITS file",
+      refused(
+          "a FITS file cut short in its header",
+          file("c", [] { return fits_header({"SIMPLE  =                    T"}).substr(0, 2000); }),
+          "the FITS file ends inside a header"),
+      refused("a FITS file without a binary table",
               file("c",
                    [] {
-                     std::string card = "SIMPLE  =                    T";
-                     card.resize(2880, ' ');
-                     return card;
+                     return fits_header({"SIMPLE  =                    T",
+                                         "BITPIX  =                    8",
+                                         "NAXIS   =                    0", "END"});
                    }),
-              "FITS file: not read here; export the table as text first"),
+              "no binary table in the FITS file"),
       {"an empty pipe",
        [](const fs::path&, const fs::path& root) {
          return mkfifo((root / "fifo").c_str(), 0600) == 0;

@@ -13,12 +13,6 @@ namespace hueprep {
 
 enum class text_table { csv, tsv, ecsv };
 
-struct table_result {
-  enum status { read, failed, columns_unknown } status = read;
-  std::string reason;   // why, when not read
-  std::string columns;  // the columns read, as --columns would name them
-};
-
 // Reads the table on `lines` into `sink`, a row at a time. A field that is
 // empty, null, NULL or NaN (any case), or a number that is NaN, is a missing
 // value: its row is counted and not selected. Rows are numbered from 1,

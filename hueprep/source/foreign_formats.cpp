@@ -32,7 +32,6 @@ constexpr foreign formats[] = {
     {"ARROW1", 6, 0, "Arrow file: not a catalogue; export the table as text first"},
     {"SQLite format 3", 16, 0, "SQLite database: not a catalogue; export the table as text first"},
     {"\x93NUMPY", 6, 0, "NumPy array file: not a catalogue; write the table as text first"},
-    {"SIMPLE  =", 9, 0, "FITS file: not read here; export the table as text first"},
     {"\x89PNG\r\n\x1a\n", 8, 0, "PNG image: not a catalogue"},
     {"\xff\xd8\xff", 3, 0, "JPEG image: not a catalogue"},
     {"GIF8", 4, 0, "GIF image: not a catalogue"},

@@ -23,6 +23,8 @@ bool text_check::take_head() {
     if (n == 0) break;
     head_end_ += static_cast<std::size_t>(n);
   }
+  // A FITS file is binary after its headers, and read as such.
+  if (head().substr(0, 9) == "SIMPLE  =") return true;
   const auto* head = reinterpret_cast<const unsigned char*>(head_.get());
   const std::size_t size = std::min(head_end_, checked);
   refusal_ = foreign_format(head, size);

@@ -9,10 +9,10 @@ namespace hueprep {
 
 // Passes the bytes of another source through, after checking that its first
 // bytes are text: neither a format that is no catalogue (foreign_format) nor
-// binary data (binary_fault). The first bytes are gathered before anything
-// is handed out, so that the check never depends on how the bytes arrive,
-// nor on how much of them the reader goes on to use, and so that the
-// catalogue's format can be told from them.
+// binary data (binary_fault) -- but for a FITS file, binary by nature. The first bytes are gathered
+// before anything is handed out, so that the check never depends on how the bytes arrive, nor on
+// how much of them the reader goes on to use, and so that the catalogue's format can be told from
+// them.
 class text_check final : public byte_source {
  public:
   static constexpr std::size_t checked = 4096;       // bytes checked as text
@@ -29,9 +29,7 @@ class text_check final : public byte_source {
   std::string_view head() const { return {head_.get(), head_end_}; }
 
   std::ptrdiff_t read(char* out, std::size_t size) override;
-  const char* failure() const override {
-    return refusal_ != nullptr ? refusal_ : inner_.failure();
-  }
+  const char* failure() const override { return refusal_ != nullptr ? refusal_ : inner_.failure(); }
   const char* notice() const override { return inner_.notice(); }
 
   // Whether reading failed on bytes that are not text (rather than on a
@@ -45,7 +43,7 @@ class text_check final : public byte_source {
   bool failed_ = false;
   std::unique_ptr<char[]> head_;
   std::size_t head_end_ = 0, head_begin_ = 0;  // [head_begin_, head_end_) not yet handed out
-  const char* refusal_ = nullptr;  // why the first bytes are refused
+  const char* refusal_ = nullptr;              // why the first bytes are refused
   bool found_binary_ = false;
   char reason_[96];
 };

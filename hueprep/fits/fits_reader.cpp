@@ -1,0 +1,290 @@
+#include "hueprep/fits/fits_reader.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hueprep/fits/header.h"
+
+namespace hueprep {
+namespace {
+
+using fits::header;
+
+// A column of a binary table: where it lies in a row, and how to read it.
+struct column {
+  table_column named;
+  int type = 0;                   // CFITSIO's data code: TBYTE, TSHORT, TLONG, ...
+  std::uint64_t offset = 0;       // its first byte in the row
+  std::uint64_t element = 0;      // the bytes of one element
+  double scale = 1, zero = 0;     // TSCALn, TZEROn
+  std::optional<long long> null;  // TNULLn
+};
+
+// The bytes of one element of each type (a bit column counts as a whole).
+std::uint64_t element_size(int type) {
+  switch (type) {
+    case TBYTE:
+    case TSBYTE:
+    case TLOGICAL:
+    case TSTRING:
+      return 1;
+    case TSHORT:
+      return 2;
+    case TLONG:
+    case TFLOAT:
+      return 4;
+    case TLONGLONG:
+    case TDOUBLE:
+    case TCOMPLEX:
+      return 8;
+    case TDBLCOMPLEX:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+// The columns of a binary table's header: false, with `why`, when they are
+// not those of a binary table.
+bool table_columns(const header& h, std::vector<column>& columns, std::string& why) {
+  const auto fields = h.integer("TFIELDS");
+  const auto width = h.integer("NAXIS1");
+  if (!fields || *fields < 0 || *fields > 999 || !width || *width < 0) {
+    why = "a binary table without TFIELDS or NAXIS1";
+    return false;
+  }
+  std::uint64_t offset = 0;
+  columns.clear();
+  for (long n = 1; n <= *fields; ++n) {
+    column c;
+    c.named.name = h.text(header::indexed("TTYPE", n)).value_or("");
+    std::string form = h.text(header::indexed("TFORM", n)).value_or("");
+    int status = 0;
+    LONGLONG repeat = 0;
+    long element_width = 0;
+    fits_binary_tformll(form.data(), &c.type, &repeat, &element_width, &status);
+    if (status != 0 || repeat < 0) {
+      fits_clear_errmsg();
+      why = "a binary table column of unknown form '" + form + "'";
+      return false;
+    }
+    std::uint64_t bytes;
+    if (c.type < 0) {
+      bytes = form.find('Q') != std::string::npos ? 16 : 8;  // a descriptor into the heap
+    } else if (c.type == TBIT) {
+      bytes = (static_cast<std::uint64_t>(repeat) + 7) / 8;
+    } else {
+      c.element = element_size(c.type);
+      bytes = c.element * static_cast<std::uint64_t>(repeat);
+    }
+    c.named.repeat = c.type < 0 || c.type == TSTRING ? 1 : static_cast<long>(repeat);
+    c.named.numeric = c.type == TBYTE || c.type == TSBYTE || c.type == TSHORT || c.type == TLONG ||
+                      c.type == TLONGLONG || c.type == TFLOAT || c.type == TDOUBLE;
+    c.offset = offset;
+    offset += bytes;
+    c.scale = h.real(header::indexed("TSCAL", n)).value_or(1.0);
+    c.zero = h.real(header::indexed("TZERO", n)).value_or(0.0);
+    c.null = h.integer(header::indexed("TNULL", n));
+    columns.push_back(c);
+  }
+  if (offset != static_cast<std::uint64_t>(*width)) {
+    why = "a binary table whose columns do not fill its rows (NAXIS1)";
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t big_endian(const char* p, std::size_t size) {
+  std::uint64_t v = 0;
+  for (std::size_t k = 0; k < size; ++k) v = v << 8 | static_cast<unsigned char>(p[k]);
+  return v;
+}
+
+// One value: the field at `p` as its column says; false when it is missing.
+bool decode(const column& c, const char* p, float& value) {
+  const bool scaled = c.scale != 1.0 || c.zero != 0.0;
+  long double x;
+  switch (c.type) {
+    case TFLOAT: {
+      const float f = std::bit_cast<float>(static_cast<std::uint32_t>(big_endian(p, 4)));
+      if (std::isnan(f)) return false;
+      if (!scaled) {
+        value = f;  // bit for bit
+        return true;
+      }
+      x = f;
+      break;
+    }
+    case TDOUBLE: {
+      const double d = std::bit_cast<double>(big_endian(p, 8));
+      if (std::isnan(d)) return false;
+      x = d;
+      break;
+    }
+    default: {
+      long long raw;
+      switch (c.type) {
+        case TBYTE:
+          raw = static_cast<unsigned char>(*p);
+          break;
+        case TSBYTE:
+          raw = static_cast<signed char>(*p);
+          break;
+        case TSHORT:
+          raw = static_cast<std::int16_t>(big_endian(p, 2));
+          break;
+        case TLONG:
+          raw = static_cast<std::int32_t>(big_endian(p, 4));
+          break;
+        default:
+          raw = static_cast<std::int64_t>(big_endian(p, 8));
+          break;
+      }
+      if (c.null && raw == *c.null) return false;
+      x = static_cast<long double>(raw);  // exact: a 64-bit significand
+      break;
+    }
+  }
+  if (scaled) x = x * static_cast<long double>(c.scale) + static_cast<long double>(c.zero);
+  value = static_cast<float>(x);  // the one rounding to single
+  return !std::isnan(value);
+}
+
+class fits_walker {
+ public:
+  fits_walker(fits::fits_stream& in, int hdu, const ten_columns* named, record_sink& sink)
+      : in_(in), hdu_(hdu), named_(named), sink_(sink) {}
+
+  table_result read() {
+    header primary;
+    std::string why;
+    if (!primary.read(in_, why)) return failed(why);
+    if (!skip_data(primary, 0, why)) return failed(why);
+    for (int number = 1;; ++number) {
+      header h;
+      const std::uint64_t before = in_.position();
+      if (!h.read(in_, why)) {
+        if (in_.position() == before && !in_.failed()) break;  // no more extensions
+        return failed(why + " (HDU " + std::to_string(number) + ")");
+      }
+      const bool table = h.text("XTENSION") == "BINTABLE";
+      if (hdu_ != 0 && number != hdu_) {
+        if (!skip_data(h, number, why)) return failed(why);
+        continue;
+      }
+      if (!table) {
+        if (hdu_ != 0)
+          return failed("HDU " + std::to_string(number) + " of the FITS file is no binary table");
+        if (!skip_data(h, number, why)) return failed(why);
+        continue;
+      }
+      ++tables_;
+      std::vector<column> columns;
+      if (!table_columns(h, columns, why))
+        return failed(why + " (HDU " + std::to_string(number) + ")");
+      std::vector<table_column> named;
+      for (const column& c : columns) named.push_back(c.named);
+      chosen_columns chosen;
+      const column_choice choice = choose_columns(named, named_, chosen);
+      if (choice == column_choice::chosen) return read_rows(h, number, columns, chosen);
+      if (!first_miss_) first_miss_ = std::pair{choice, chosen.message};
+      if (hdu_ != 0) break;
+      if (!skip_data(h, number, why)) return failed(why);
+    }
+    if (first_miss_) {
+      const auto& [choice, message] = *first_miss_;
+      return {
+          choice == column_choice::absent ? table_result::failed : table_result::columns_unknown,
+          message,
+          {}};
+    }
+    if (hdu_ != 0) return failed("the FITS file has no HDU " + std::to_string(hdu_));
+    return failed(tables_ == 0 ? "no binary table in the FITS file" : "no table to read");
+  }
+
+ private:
+  static table_result failed(std::string why) { return {table_result::failed, std::move(why), {}}; }
+
+  bool skip_data(const header& h, int number, std::string& why) {
+    const auto size = h.data_size();
+    if (!size) {
+      why = "a FITS header whose data size cannot be told (HDU " + std::to_string(number) + ")";
+      return false;
+    }
+    if (!in_.skip(*size)) {
+      why = in_.failed() ? in_.failure()
+                         : "the FITS file ends inside the data of HDU " + std::to_string(number);
+      return false;
+    }
+    return true;
+  }
+
+  table_result read_rows(const header& h, int number, const std::vector<column>& columns,
+                         const chosen_columns& chosen) {
+    // The ten fields, in the order they lie in a row.
+    struct field {
+      const column* of;
+      std::uint64_t offset;
+      int place;  // in the record
+    };
+    field fields[10];
+    for (int k = 0; k < 10; ++k) {
+      const column& c = columns[static_cast<std::size_t>(chosen.position[k])];
+      const int element = chosen.columns[static_cast<std::size_t>(k)].element;
+      fields[k] = {&c, c.offset + c.element * static_cast<std::uint64_t>(std::max(element, 0)), k};
+    }
+    std::sort(fields, fields + 10,
+              [](const field& a, const field& b) { return a.offset < b.offset; });
+    const std::uint64_t width = static_cast<std::uint64_t>(h.integer("NAXIS1").value_or(0));
+    const long long rows = h.integer("NAXIS2").value_or(0);
+    for (long long row = 1; row <= rows; ++row) {
+      float record[10];
+      bool missing = false;
+      std::uint64_t at = 0;
+      for (const field& f : fields) {
+        const char* p = nullptr;
+        if (!in_.skip(f.offset - at) || (p = in_.take(f.of->element)) == nullptr)
+          return cut_short(number, row);
+        at = f.offset + f.of->element;
+        missing |= !decode(*f.of, p, record[f.place]);
+      }
+      if (!in_.skip(width - at)) return cut_short(number, row);
+      if (missing)
+        sink_.add_unmeasured();
+      else
+        sink_.add(record);
+    }
+    table_result result;
+    result.columns = column_list(chosen.columns) + " of HDU " + std::to_string(number);
+    return result;
+  }
+
+  table_result cut_short(int number, long long row) {
+    return failed(in_.failed() ? std::string(in_.failure())
+                               : "the FITS file ends in row " + std::to_string(row) + " of HDU " +
+                                     std::to_string(number));
+  }
+
+  fits::fits_stream& in_;
+  int hdu_;
+  const ten_columns* named_;
+  record_sink& sink_;
+  int tables_ = 0;
+  std::optional<std::pair<column_choice, std::string>> first_miss_;
+};
+
+}  // namespace
+
+table_result read_fits(fits::fits_stream& in, int hdu, const ten_columns* named,
+                       record_sink& sink) {
+  return fits_walker(in, hdu, named, sink).read();
+}
+
+}  // namespace hueprep
