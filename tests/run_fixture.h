@@ -1,0 +1,160 @@
+#pragma once
+// What the end-to-end tests share: a scratch working directory per test,
+// runs of the built program in it, the fixture files, and the check of a run
+// against the plain model of a run (reference.h).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "reference.h"
+
+namespace hueprep_test {
+
+namespace fs = std::filesystem;
+
+inline const std::string prompt_name = "# hueprep: Input filename of the Sloan DSS catalogue: \n";
+inline const std::string prompt_error =
+    "# hueprep: Maximum magnitude error for 4 colour indices: \n";
+inline const std::string prompts = prompt_name + prompt_error;
+inline const std::string input_failure = " # hueprep: Error reading standard input.\n";
+
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& content) {
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+// A catalogue line with `values` in columns 164-218 and filler elsewhere.
+inline std::string line(const std::string& values, std::size_t size = 643) {
+  std::string s = "SDSS J012345.67+012345.6 1237650000000000000  20.857374  +1.234567 GALAXY";
+  s.resize(163, ' ');
+  s += values;
+  s.resize(218, ' ');
+  while (s.size() < size) s += " 12.3456";
+  s.resize(size);
+  return s + '\n';
+}
+
+// Runs shell text; its exit status as std::system gives it.
+inline int shell(const std::string& text) { return std::system(text.c_str()); }
+
+// The shell text that runs `command` (a program and its arguments, with any
+// variable assignments before it) in `dir` after `setup`, with
+// `redirections`. Every run of the program in these tests goes through it.
+inline std::string command_in(const fs::path& dir, const std::string& setup,
+                              const std::string& command, const std::string& redirections) {
+  return "cd '" + dir.string() + "' || exit 99; " + setup + " exec " + command + " " + redirections;
+}
+
+// Writes `lines` generated catalogue lines to `path`.
+inline int make_catalogue(int lines, int seed, const fs::path& path) {
+  return shell("'" MAKE_CATALOGUE_BIN "' " + std::to_string(lines) + " " + std::to_string(seed) +
+               " > '" + path.string() + "'");
+}
+
+struct run_result {
+  std::string out, err;
+  int status = -1;
+  long max_rss_kb = 0;  // peak resident memory of the run
+};
+
+// One scratch working directory per test, removed afterwards.
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hueprep-run-XXXXXX";
+    root_ = mkdtemp(pattern);
+    dir_ = root_ / "work";
+    fs::create_directory(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  // Runs hueprep in the working directory with `input` on standard input;
+  // `setup` is shell text run just before it (limits, umask), `args` the
+  // command line's arguments as shell text.
+  run_result run(const std::string& input, const std::string& setup = "",
+                 const std::string& output = "", const std::string& args = "") {
+    write_file(root_ / "stdin", input);
+    const std::string out = output.empty() ? (root_ / "stdout").string() : output;
+    const std::string command = command_in(
+        dir_, setup,
+        "'" PEAK_RSS_BIN "' '" + (root_ / "rss").string() + "' '" HUEPREP_BIN "' " + args,
+        "< '" + (root_ / "stdin").string() + "' > '" + out + "' 2> '" +
+            (root_ / "stderr").string() + "'");
+    const int status = shell(command);
+    run_result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.max_rss_kb = std::atol(read_file(root_ / "rss").c_str());
+    if (output.empty()) r.out = read_file(root_ / "stdout");
+    r.err = read_file(root_ / "stderr");
+    return r;
+  }
+
+  // The names left in the working directory.
+  std::set<std::string> files() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  // Runs on `catalogue` and checks the whole output against the model; with
+  // `skip`, under --on-bad-line=skip.
+  reference_output check_against_model(const std::string& catalogue, const std::string& max_error,
+                                       bool skip = false) {
+    write_file(dir_ / "cat.txt", catalogue);
+    const run_result r =
+        run("cat.txt\n" + max_error + "\n", "", "", skip ? "--on-bad-line=skip" : "");
+    const reference_output expected = reference_run(
+        catalogue, "cat.txt", std::strtof(max_error.c_str(), nullptr), {.skip_bad_lines = skip});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, prompts + expected.console);
+    EXPECT_EQ(read_file(dir_ / "var.dat"), expected.var_dat);
+    // The warnings: where the reading stopped short of the end, or the lines
+    // it skipped, and that nothing was selected.
+    std::string warnings;
+    const std::string bad = std::to_string(expected.bad_lines);
+    const std::string first = std::to_string(expected.first_bad_line);
+    if (expected.stopped_early)
+      warnings = "hueprep: warning: reading stopped at line " + first +
+                 " of cat.txt: columns 164-218 do not hold ten numbers; the rest of the file was "
+                 "not read\n";
+    else if (expected.bad_lines != 0)
+      warnings = "hueprep: warning: skipped " + bad +
+                 (expected.bad_lines == 1 ? " line" : " lines") +
+                 " of cat.txt whose columns 164-218 do not hold ten numbers, the first at line " +
+                 first + "\n";
+    if (expected.selected == 0)
+      warnings += catalogue.empty() ? "hueprep: warning: cat.txt: the catalogue is empty"
+                                    : "hueprep: warning: no object was selected (maximum error ";
+    EXPECT_EQ(r.err.substr(0, warnings.size()), warnings);
+    if (expected.selected != 0) {
+      EXPECT_EQ(r.err, warnings);
+    }
+    return expected;
+  }
+
+  fs::path root_, dir_;
+};
+
+// Everything after the summary line, which names the catalogue.
+inline std::string after_summary(const std::string& out) {
+  const std::size_t summary = out.find("# hueprep: Read ");
+  return summary == std::string::npos ? out : out.substr(out.find('\n', summary) + 1);
+}
+
+}  // namespace hueprep_test
