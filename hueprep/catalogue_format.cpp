@@ -8,7 +8,9 @@
 namespace hueprep {
 namespace {
 
-// Whether `line`, split at `delimiter`, names the columns asked for.
+// Whether `line`, split at `delimiter` into ten fields or more, is a header
+// row: one that names the columns of a naming convention, or any, when the
+// columns are named on the command line.
 bool names_columns(std::string_view line, char delimiter, const ten_columns* named) {
   std::vector<delimited::field> fields;
   std::string scratch;
@@ -18,8 +20,11 @@ bool names_columns(std::string_view line, char delimiter, const ten_columns* nam
     return false;
   std::vector<table_column> header;
   for (const auto& f : fields) header.push_back({std::string(f.text), 1});
+  // Columns named on the command line say that the catalogue is a table:
+  // a header row without them is for the reading to report.
+  if (named != nullptr) return true;
   chosen_columns chosen;
-  const column_choice choice = choose_columns(header, named, chosen);
+  const column_choice choice = choose_columns(header, nullptr, chosen);
   // Several conventions at once is still a header: the choice is the user's.
   return choice == column_choice::chosen || choice == column_choice::several_known;
 }

@@ -1,0 +1,191 @@
+// End-to-end runs on tables -- CSV, TSV, ECSV and FITS, written by astropy
+// from a fixed-column catalogue's values -- against the run on the
+// catalogue itself; and the failures of tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace {
+
+using namespace hueprep_test;
+
+// astropy, as Debian installs it: not whatever python3 comes first on PATH.
+constexpr const char* python = "/usr/bin/python3";
+
+class Tables : public Run {
+ protected:
+  // Writes the catalogue of `lines` generated lines as cat.txt, and its
+  // tables beside it (tests/tables/make_tables.py).
+  void make_tables(int lines, int seed) {
+    ASSERT_EQ(make_catalogue(lines, seed, dir_ / "cat.txt"), 0);
+    ASSERT_EQ(shell(std::string(python) + " '" TABLES_SCRIPT "' '" + (dir_ / "cat.txt").string() +
+                    "' '" + dir_.string() + "'"),
+              0);
+  }
+
+  // Runs on the catalogue `name` and on each table, and checks that each
+  // gives its report (but the name) and var.dat byte for byte.
+  struct table_case {
+    std::string what, args, input = "", setup = "";
+  };
+  void expect_same_as(const std::string& name, const std::vector<table_case>& cases) {
+    const run_result fixed = run("", "", "", name + " 0.1");
+    ASSERT_EQ(fixed.status, 0);
+    const std::string var_dat = read_file(dir_ / "var.dat");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      fs::remove(dir_ / "var.dat");
+      const run_result r = run(c.input, c.setup, "", c.args + " 0.1");
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out.substr(0, 16), "# hueprep: Read ");
+      EXPECT_EQ(r.out.substr(16, 7), fixed.out.substr(16, 7));  // the count read
+      EXPECT_EQ(r.out.substr(r.out.find(", selected ")),
+                fixed.out.substr(fixed.out.find(", selected ")));
+      EXPECT_EQ(after_summary(r.out), after_summary(fixed.out));
+      EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
+#if !defined(HUEPREP_SANITIZE)
+      EXPECT_LT(r.max_rss_kb, 32 * 1024);
+#endif
+    }
+  }
+};
+
+TEST_F(Tables, SameValuesGiveTheFixedColumnResult) {
+  make_tables(3000, 17);
+  ASSERT_EQ(shell("cd '" + dir_.string() +
+                  "' && gzip -k casjobs.csv dr16q.fits && xz -k scalar.fits && "
+                  "zstd -q astropy.ecsv && lz4 -q double.fits double.fits.lz4"),
+            0);
+  expect_same_as(
+      "cat.txt",
+      {
+          {"CasJobs CSV: shuffled and extra columns, quoted fields, CR LF", "casjobs.csv"},
+          {"CSV with the short names", "short.csv"},
+          {"TSV", "astropy.tsv"},
+          {"ECSV", "astropy.ecsv"},
+          {"ECSV with commas", "comma.ecsv"},
+          {"FITS, scalar E columns", "scalar.fits"},
+          {"FITS, 5E array columns after an image", "dr16q.fits"},
+          {"FITS, D columns", "double.fits"},
+          {"FITS, the extension named", "--hdu=2 dr16q.fits"},
+          {"FITS, the columns named",
+           "--columns=psfmag[0],err_psfmag[0],psfmag[1],"
+           "err_psfmag[1],psfmag[2],err_psfmag[2],psfmag[3],err_psfmag[3],psfmag[4],"
+           "err_psfmag[4] dr16q.fits"},
+          {"CSV, gzip", "casjobs.csv.gz"},
+          {"FITS, gzip", "dr16q.fits.gz"},
+          {"FITS, xz", "scalar.fits.xz"},
+          {"ECSV, zstd", "astropy.ecsv.zst"},
+          {"FITS, lz4", "double.fits.lz4"},
+          {"FITS, gzip, on a pipe", "-", read_file(dir_ / "dr16q.fits.gz")},
+          {"CSV on a pipe", "-", read_file(dir_ / "casjobs.csv")},
+          {"FITS from a FIFO", "fifo", "", "mkfifo fifo; cat scalar.fits > fifo &"},
+          {"CSV, the format named", "--format=csv casjobs.csv"},
+      });
+}
+
+// A missing value -- an empty field, null, NULL, NaN, an ECSV masked value,
+// a FITS NaN or TNULL -- deselects its row as a magnitude of 99.99 does.
+TEST_F(Tables, MissingValuesDeselectTheirRows) {
+  make_tables(2000, 19);
+  expect_same_as("missing.cat", {
+                                    {"CSV", "missing.csv"},
+                                    {"ECSV", "missing.ecsv"},
+                                    {"FITS, NaN and TNULL of a scaled J column", "missing.fits"},
+                                });
+}
+
+std::string csv(const std::string& header, const std::vector<std::string>& rows) {
+  std::string s = header + "\n";
+  for (const auto& r : rows) s += r + "\n";
+  return s;
+}
+
+const std::string psf_header =
+    "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,"
+    "psfMagErr_z";
+const std::string good_row = "20.0,.03,19.0,.03,18.5,.03,18.3,.03,18.2,.03";
+
+// What tables do wrong: each row gives the catalogue, the arguments, the
+// exit status, all of standard output and of standard error; the previous
+// var.dat stays unless the run succeeds.
+TEST_F(Tables, Failures) {
+  make_tables(300, 23);
+  const std::string scalar = read_file(dir_ / "scalar.fits");
+  // The table's data start after the block of its header's END card; each
+  // row holds objID (K), ten E columns and ra (D): 56 bytes.
+  const std::size_t end_card = scalar.find("END" + std::string(77, ' '), 2880);
+  const std::size_t rows_start = (end_card / 2880 + 1) * 2880;
+  const std::string summary_2 = "# hueprep: Read       2 records from t, selected       2.\n";
+  struct Case {
+    std::string what, table, args;
+    int status;
+    std::string out_start, err;
+  } cases[] = {
+      {"a column named but absent", csv(psf_header, {good_row}),
+       "--columns=psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,"
+       "psfMagErr_i,psfMag_z,psfMagErr_q",
+       1, " # hueprep: Error reading file t.\n",
+       "hueprep: t: no column psfMagErr_q in the table\n"},
+      {"two conventions at once",
+       csv(psf_header + ",u,err_u,g,err_g,r,err_r,i,err_i,z,err_z", {good_row + "," + good_row}),
+       "", 2, "",
+       "hueprep: t: magnitudes under several names hueprep knows; choose with one of\n"
+       "  --columns=psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,"
+       "psfMagErr_i,psfMag_z,psfMagErr_z\n"
+       "  --columns=u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
+       "Try 'hueprep --help' for more information.\n"},
+      {"no convention, CSV named", csv("a,b,c,d,e,f,g,h,i,j", {"1,2,3,4,5,6,7,8,9,10"}),
+       "--format=csv", 2, "",
+       "hueprep: t: no u, g, r, i, z magnitudes with errors under the names hueprep knows "
+       "(psfMag_u and psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u "
+       "and err_u ...); the table has a, b, c, d, e, f, g, h, i, j; name them with "
+       "--columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z\nTry 'hueprep --help' for more "
+       "information.\n"},
+      {"a row with a field too few", csv(psf_header, {good_row, good_row, "20,.03", good_row}), "",
+       0, summary_2,
+       "hueprep: warning: reading stopped at row 3 of t: 2 fields where the header has 10; the "
+       "rest of the file was not read\n"},
+      {"a row with a field too few, --on-bad-line=fail",
+       csv(psf_header, {good_row, good_row, "20,.03", good_row}), "--on-bad-line=fail", 1,
+       " # hueprep: Error reading file t.\n",
+       "hueprep: t: row 3: 2 fields where the header has 10\n"},
+      {"a repeated header, --on-bad-line=skip", csv(psf_header, {good_row, psf_header, good_row}),
+       "--on-bad-line=skip", 0, summary_2,
+       "hueprep: warning: skipped 1 row of t that could not be read, the first at row 2: "
+       "psfMag_u is no number: 'psfMag_u'\n"},
+      {"a header only", csv(psf_header, {}), "", 0,
+       "# hueprep: Read       0 records from t, selected       0.\n",
+       "hueprep: warning: no object was selected (maximum error 0.1)\n"},
+      {"a blank line at the end, and a quoted field across lines",
+       csv(psf_header + ",note", {good_row + ",\"two\nlines\"", good_row + ",x", ""}), "", 0,
+       summary_2, ""},
+      {"FITS cut short in its rows", scalar.substr(0, rows_start + 20 * 56 + 30), "", 1,
+       " # hueprep: Error reading file t.\n",
+       "hueprep: t: the FITS file ends in row 21 of HDU 1\n"},
+      {"FITS without the extension named", scalar, "--hdu=2", 1,
+       " # hueprep: Error reading file t.\n", "hueprep: t: the FITS file has no HDU 2\n"},
+      {"FITS, the extension named is an image", read_file(dir_ / "dr16q.fits"), "--hdu=1", 1,
+       " # hueprep: Error reading file t.\n",
+       "hueprep: t: HDU 1 of the FITS file is no binary table\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir_ / "t", c.table);
+    write_file(dir_ / "var.dat", "previous\n");
+    const run_result r = run("", "", "", c.args + " t 0.1");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.substr(0, c.out_start.size()), c.out_start);
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, c.out_start);
+      EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
+    }
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+}  // namespace
