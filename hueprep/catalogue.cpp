@@ -42,9 +42,8 @@ bool blank(std::string_view line) {
 void select_lines(line_reader& lines, selection& chosen, catalogue_outcome& outcome) {
   constexpr const char* bad_slice = "columns 164-218 do not hold ten numbers";
   text::fixed_columns columns;
-  const error_limit& limit = chosen.limit();
-  auto turned_away = [&limit](const float* record, int errors) {
-    return errors == 2 ? u_error_beyond(record, limit) : !errors_within(record, limit);
+  auto turned_away = [&chosen](const float* record, int errors) {
+    return chosen.turned_away(record, errors);
   };
   std::int64_t line_number = 0;
   std::string_view line;

@@ -14,9 +14,15 @@ class record_sink {
   // An object whose ten values were read.
   virtual void add(const float record[10]) = 0;
 
-  // An object with a value missing (a band not measured): counted, never
-  // selected.
-  virtual void add_unmeasured() = 0;
+  // An object counted and never selected: a value missing (a band not
+  // measured), or errors that turn it away.
+  virtual void count_only() = 0;
+
+  // Whether an object is turned away on its errors, the odd places of
+  // `record`: asked with those of u and g in place (errors == 2), then with
+  // all five (errors == 5). Most objects are, so a reader may convert the
+  // magnitudes only of those that are not.
+  virtual bool turned_away(const float record[10], int errors) const = 0;
 
   // A line or row whose values cannot be read, numbered from 1, and why.
   // False when the reading ends there.

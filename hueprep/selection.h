@@ -56,7 +56,10 @@ class selection final : public record_sink {
     ++counts_.read;
     keep(record);
   }
-  void add_unmeasured() override { ++counts_.read; }
+  void count_only() override { ++counts_.read; }
+  bool turned_away(const float record[10], int errors) const override {
+    return errors == 2 ? u_error_beyond(record, limit_) : !errors_within(record, limit_);
+  }
   // The two halves of add(), for a reader that turns most objects away
   // before it has converted all their values: count, then keep.
   void count() { ++counts_.read; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hueprep/delimited/fields.h"
+#include "hueprep/delimited/plain_split.h"
 #include "hueprep/text/free_format.h"
 #include "hueprep/text/plain_decimal.h"
 
@@ -49,12 +50,12 @@ enum class value_status { ok, missing, bad };
 // One field's value, read as the fixed-column slice reads its values: the
 // same text gives the same single.
 value_status read_value(std::string_view text, float& value) {
+  if (text::read_plain_decimal(text.data(), text.data() + text.size(), value))
+    return value_status::ok;
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   if (text.empty() || same_text(text, "null") || same_text(text, "nan"))
     return value_status::missing;
-  if (text::read_plain_decimal(text.data(), text.data() + text.size(), value))
-    return value_status::ok;
   // One value, and nothing after it: read_reals would stop at a blank or a
   // comma and take the first of two.
   if (text.find_first_of(" \t,/") != std::string_view::npos) return value_status::bad;
@@ -95,19 +96,23 @@ class table_reader {
 
  private:
   // The next record: a line, or several when a quoted field holds line
-  // ends. False at the end of the data, or when reading fails.
-  bool next_record(std::string_view& record, split_status& status) {
+  // ends, split into its fields. False at the end of the data, or when
+  // reading fails.
+  bool next_record(split_status& status) {
     std::string_view line;
     const line_status got = lines_.next(line);
     if (got != line_status::ok) {
       failed_ = got == line_status::failed;
       return false;
     }
-    status = delimited::split_fields(line, delimiter_, fields_, scratch_);
-    if (status == split_status::complete) {
-      record = line;
+    status = split_status::complete;
+    if (row_.split(line, delimiter_)) {
+      plain_ = true;
       return true;
     }
+    plain_ = false;
+    status = delimited::split_fields(line, delimiter_, fields_, scratch_);
+    if (status == split_status::complete) return true;
     joined_.assign(line);
     while (status == split_status::open_quote) {
       if (!got_more(line)) return true;  // the data ends inside the quotes: a bad row
@@ -115,9 +120,17 @@ class table_reader {
       joined_ += line;
       status = delimited::split_fields(joined_, delimiter_, fields_, scratch_);
     }
-    record = joined_;
     return true;
   }
+
+  std::size_t field_count() const { return plain_ ? row_.fields() : fields_.size(); }
+
+  // Field k of the record last split.
+  std::string_view field_text(std::size_t k) const {
+    return plain_ ? row_.field(k) : fields_[k].text;
+  }
+
+  bool field_quoted(std::size_t k) const { return !plain_ && fields_[k].quoted; }
 
   bool got_more(std::string_view& line) {
     const line_status got = lines_.next(line);
@@ -158,13 +171,12 @@ class table_reader {
   bool read_rows(table_result& result) {
     const std::size_t width = header_.size();
     std::int64_t row = 0;
-    std::string_view record;
     split_status status;
     char why[160];
-    while (next_record(record, status)) {
+    while (next_record(status)) {
       ++row;
-      if (fields_.empty() ||
-          (fields_.size() == 1 && blank(fields_[0].text) && !fields_[0].quoted)) {
+      const std::size_t count = field_count();
+      if (count == 0 || (count == 1 && blank(field_text(0)) && !field_quoted(0))) {
         sink_.blank(row);
         continue;
       }
@@ -173,42 +185,66 @@ class table_reader {
         if (!sink_.bad(row, "a quoted field that does not end")) return true;
         continue;
       }
-      if (fields_.size() != width) {
-        std::snprintf(why, sizeof why, "%zu fields where the header has %zu", fields_.size(),
-                      width);
+      if (count != width) {
+        std::snprintf(why, sizeof why, "%zu fields where the header has %zu", count, width);
         if (!sink_.bad(row, why)) return true;
         continue;
       }
       float values[10];
-      bool missing = false, bad = false;
-      for (int k = 0; k < 10 && !bad; ++k) {
-        switch (read_value(fields_[position_[k]].text, values[k])) {
-          case value_status::ok:
-            break;
-          case value_status::missing:
-            missing = true;
-            break;
-          case value_status::bad:
-            bad = true;
-            std::snprintf(why, sizeof why, "%.60s is no number: '%.40s'", names_[k]->c_str(),
-                          std::string(fields_[position_[k]].text).c_str());
-            break;
-        }
-      }
-      if (bad) {
-        if (!sink_.bad(row, why)) return true;
-        continue;
-      }
-      if (missing)
-        sink_.add_unmeasured();
-      else
-        sink_.add(values);
+      if (!read_values(row, values)) return true;
     }
     if (failed_) {
       result.status = table_result::failed;
       result.reason = lines_.failure();
       return false;
     }
+    return true;
+  }
+
+  // Reads the ten values of the record last split into the sink: false
+  // when the reading ends at it. Every field is checked first; of the plain
+  // decimals, the errors are converted, and the magnitudes only of an object
+  // its errors do not turn away.
+  bool read_values(std::int64_t row, float values[10]) {
+    delimited::plain_row::plain_field fields[10];
+    bool plain[10];
+    bool missing = false;
+    for (int k = 0; k < 10; ++k) {
+      plain[k] = plain_ && row_.plain(position_[k], fields[k]);
+      if (plain[k]) continue;
+      const std::string_view text = field_text(position_[k]);
+      switch (read_value(text, values[k])) {
+        case value_status::ok:
+          break;
+        case value_status::missing:
+          missing = true;
+          break;
+        case value_status::bad: {
+          char why[160];
+          std::snprintf(why, sizeof why, "%.60s is no number: '%.40s'", names_[k]->c_str(),
+                        std::string(text).c_str());
+          return sink_.bad(row, why);
+        }
+      }
+    }
+    if (missing) {
+      sink_.count_only();
+      return true;
+    }
+    auto convert = [&](int k) {
+      if (plain[k]) values[k] = row_.value(fields[k]);
+    };
+    convert(1);
+    convert(3);
+    if (!sink_.turned_away(values, 2)) {
+      for (int k = 5; k < 10; k += 2) convert(k);
+      if (!sink_.turned_away(values, 5)) {
+        for (int k = 0; k < 10; k += 2) convert(k);
+        sink_.add(values);
+        return true;
+      }
+    }
+    sink_.count_only();
     return true;
   }
 
@@ -220,6 +256,9 @@ class table_reader {
   std::vector<table_column> header_;
   std::size_t position_[10] = {};
   const std::string* names_[10] = {};
+  // The record last split: by the fast path, or else into fields_.
+  bool plain_ = false;
+  delimited::plain_row row_;
   std::vector<field> fields_;
   std::string scratch_, joined_;
 };

@@ -257,7 +257,7 @@ class fits_walker {
       }
       if (!in_.skip(width - at)) return cut_short(number, row);
       if (missing)
-        sink_.add_unmeasured();
+        sink_.count_only();
       else
         sink_.add(record);
     }

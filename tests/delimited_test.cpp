@@ -1,0 +1,111 @@
+// The fields of delimited text: RFC 4180's cases for split_fields, and the
+// fast path (plain_row) against it and against read_reals, the definition
+// of the values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hueprep/delimited/fields.h"
+#include "hueprep/delimited/plain_split.h"
+#include "hueprep/text/free_format.h"
+
+namespace {
+
+using namespace hueprep::delimited;
+
+std::vector<std::string> texts(const std::vector<field>& fields) {
+  std::vector<std::string> t;
+  for (const auto& f : fields) t.emplace_back(f.text);
+  return t;
+}
+
+TEST(SplitFields, AsRfc4180Has) {
+  struct Case {
+    std::string record;
+    char delimiter;
+    std::vector<std::string> fields;
+    split_status status = split_status::complete;
+  } cases[] = {
+      {"a,b,c", ',', {"a", "b", "c"}},
+      {"a,b,c\r", ',', {"a", "b", "c"}},
+      {"a,,c,", ',', {"a", "", "c", ""}},
+      {"", ',', {""}},
+      {"\"a,b\",\"say \"\"hi\"\"\",c", ',', {"a,b", "say \"hi\"", "c"}},
+      {"\"\",x", ',', {"", "x"}},
+      {"\"open,field", ',', {}, split_status::open_quote},
+      {"a\tb c\td", '\t', {"a", "b c", "d"}},
+      {"  1.5   2 \"a b\"  \"\" ", ' ', {"1.5", "2", "a b", ""}},
+      {"   ", ' ', {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::vector<field> fields;
+    std::string scratch;
+    EXPECT_EQ(split_fields(c.record, c.delimiter, fields, scratch), c.status);
+    if (c.status == split_status::complete) {
+      EXPECT_EQ(texts(fields), c.fields);
+    }
+  }
+}
+
+// The fast path gives split_fields' fields, and, for each field, the value
+// read_reals reads when it takes it as plain, and leaves the field to the
+// general reading otherwise only when it is no plain decimal, or lies in
+// the record's first 8 bytes.
+void expect_same_as_general(const std::string& record, char delimiter) {
+  plain_row row;
+  std::vector<field> fields;
+  std::string scratch;
+  const bool fast = row.split(record, delimiter);
+  const bool quoted = record.find('"') != std::string::npos;
+  ASSERT_EQ(fast, !quoted && delimiter != ' ' && record.size() <= 4096) << record;
+  if (!fast) return;
+  ASSERT_EQ(split_fields(record, delimiter, fields, scratch), split_status::complete);
+  ASSERT_EQ(row.fields(), fields.size()) << record;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    ASSERT_EQ(row.field(k), fields[k].text) << record;
+    const std::string_view text = fields[k].text;
+    float general;
+    const bool plain_form =
+        hueprep::text::read_plain_decimal(text.data(), text.data() + text.size(), general);
+    const bool late = text.data() + text.size() - record.data() >= 8;
+    plain_row::plain_field f;
+    ASSERT_EQ(row.plain(k, f), plain_form && late) << record << " field " << k;
+    if (!row.plain(k, f)) continue;
+    float defined;
+    ASSERT_EQ(hueprep::text::read_reals(text.data(), text.data() + text.size(), &defined, 1),
+              hueprep::text::read_status::ok);
+    const float fast_value = row.value(f);
+    ASSERT_EQ(std::memcmp(&fast_value, &defined, sizeof defined), 0) << record << " field " << k;
+  }
+}
+
+TEST(PlainRow, SameAsTheGeneralReading) {
+  const std::string long_row = [] {
+    std::string r;
+    while (r.size() < 5000) r += "12.5,-3.25,";
+    return r;
+  }();
+  for (const std::string& record :
+       {std::string("1237650000000000000,21.67,.149,-0.5,-1234.567,1234567,12345678,1.2.3"),
+        std::string("objid,-,.,-.,5.,--1,1-2,+1,1e5, 12,12 ,nan"),
+        std::string("0.1234567,-0.1234567,-123456.7,1234567.,00000000,-0000000"),
+        std::string("x,1\r"), std::string("1,2,\"3\""), long_row.substr(0, 4096),
+        long_row.substr(0, 4097), std::string(64, ',') + "1.5", std::string(63, 'x') + ",21.5"}) {
+    expect_same_as_general(record, ',');
+  }
+  // Random records of the bytes that matter, fields across the 64-byte words.
+  std::mt19937 rng(11);
+  const char alphabet[] = "0123456789.-,,\r x\"\t";
+  for (int n = 0; n < 200000; ++n) {
+    std::string record(1 + rng() % 150, ' ');
+    const std::size_t kinds = n % 4 == 0 ? sizeof alphabet - 1 : 14;
+    for (char& c : record) c = alphabet[rng() % kinds];
+    expect_same_as_general(record, n % 8 == 0 ? '\t' : ',');
+  }
+}
+
+}  // namespace
