@@ -14,7 +14,7 @@ top=$(dirname "$here")
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(free_format fields catalogue decompress ordperm)
+((${#targets[@]})) || targets=(free_format fields catalogue decompress tables ordperm)
 build=${FUZZ_BUILD:-$top/build-fuzz}
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then

@@ -1,0 +1,165 @@
+// The readers of tables on arbitrary bytes: no crash, bounded memory, and,
+// for a CSV without quotes, the same counts as a plain reading that splits
+// each line at its commas and reads each of the ten fields with read_reals.
+// The first byte chooses: even, a CSV after a header row of the ten
+// columns; odd, a FITS file after a header of a binary table of ten E
+// columns, whose rows come from the bytes.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hueprep/catalogue.h"
+#include "hueprep/colours.h"
+#include "hueprep/text/free_format.h"
+
+namespace {
+
+hueprep::colour_tables tables(hueprep::default_rows);
+
+const char* const header_row =
+    "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,"
+    "psfMag_z,psfMagErr_z\n";
+
+std::string fits_card(const std::string& text) {
+  std::string card = text;
+  card.resize(80, ' ');
+  return card;
+}
+
+// A FITS file: a primary header, a binary table of ten E columns and
+// `rows` rows, then `data` (the rows, cut short or not).
+std::string fits_file(long rows, const std::string& data) {
+  std::string h = fits_card("SIMPLE  =                    T") +
+                  fits_card("BITPIX  =                    8") +
+                  fits_card("NAXIS   =                    0") + fits_card("END");
+  h.resize(2880, ' ');
+  std::string t =
+      fits_card("XTENSION= 'BINTABLE'") + fits_card("BITPIX  =                    8") +
+      fits_card("NAXIS   =                    2") + fits_card("NAXIS1  =                   40") +
+      fits_card("NAXIS2  = " + std::to_string(rows)) + fits_card("PCOUNT  =                    0") +
+      fits_card("GCOUNT  =                    1") + fits_card("TFIELDS =                   10");
+  const char* names[] = {"psfMag_u",    "psfMagErr_u", "psfMag_g",    "psfMagErr_g", "psfMag_r",
+                         "psfMagErr_r", "psfMag_i",    "psfMagErr_i", "psfMag_z",    "psfMagErr_z"};
+  for (int k = 0; k < 10; ++k) {
+    t += fits_card("TTYPE" + std::to_string(k + 1) + " = '" + names[k] + "'");
+    t += fits_card("TFORM" + std::to_string(k + 1) + " = 'E'");
+  }
+  t += fits_card("END");
+  t.resize((t.size() + 2879) / 2880 * 2880, ' ');
+  return h + t + data;
+}
+
+struct plain_result {
+  std::int64_t read = 0, selected = 0;
+  bool bad = false;
+};
+
+// The CSV's rows, each split at its commas; the reading stops at the first
+// row that is not ten numbers (blank rows at the end are no rows).
+plain_result plain_csv(const std::string& rows, float max_error) {
+  const hueprep::error_limit limit(max_error);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < rows.size();) {
+    std::size_t end = rows.find('\n', start);
+    if (end == std::string::npos) end = rows.size();
+    std::string line = rows.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string::npos)
+    lines.pop_back();
+  plain_result r;
+  for (const std::string& line : lines) {
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+      const std::size_t comma = line.find(',', start);
+      fields.push_back(
+          line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (fields.size() != 10) {
+      r.bad = true;
+      break;
+    }
+    float record[10];
+    bool missing = false, bad = false;
+    for (int k = 0; k < 10 && !bad; ++k) {
+      std::string f = fields[static_cast<std::size_t>(k)];
+      const std::size_t first = f.find_first_not_of(" \t"), last = f.find_last_not_of(" \t");
+      f = first == std::string::npos ? "" : f.substr(first, last - first + 1);
+      std::string lower;
+      for (const char c : f) lower += static_cast<char>(c | 0x20);
+      if (f.empty() || lower == "null" || lower == "nan") {
+        missing = true;
+        continue;
+      }
+      if (f.find_first_of(" \t,/") != std::string::npos ||
+          hueprep::text::read_reals(f.data(), f.data() + f.size(), &record[k], 1) !=
+              hueprep::text::read_status::ok) {
+        bad = true;
+        break;
+      }
+      missing |= std::isnan(record[k]);
+    }
+    if (bad) {
+      r.bad = true;
+      break;
+    }
+    ++r.read;
+    float colour[4], error[4];
+    if (!missing && hueprep::form_colours(record, limit, colour, error)) ++r.selected;
+  }
+  return r;
+}
+
+hueprep::catalogue_outcome read(const std::string& file, float max_error,
+                                hueprep::catalogue_format format,
+                                hueprep::catalogue_counts& counts) {
+  const int fd = memfd_create("table", 0);
+  if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()) ||
+      lseek(fd, 0, SEEK_SET) != 0)
+    std::abort();
+  hueprep::reading_options options;
+  options.format = format;
+  const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts, options);
+  close(fd);
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 + sizeof(float)) return 0;
+  float max_error;
+  std::memcpy(&max_error, data + 1, sizeof max_error);
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1 + sizeof max_error,
+                          size - 1 - sizeof max_error);
+  hueprep::catalogue_counts counts;
+  if (data[0] % 2 == 0) {
+    const auto outcome =
+        read(header_row + bytes, max_error, hueprep::catalogue_format::csv, counts);
+    if (bytes.find('"') != std::string::npos || bytes.find('\0') != std::string::npos) return 0;
+    // Text the check refuses (control bytes) is not compared.
+    if (outcome.status == hueprep::catalogue_status::read_failed) return 0;
+    const plain_result plain = plain_csv(bytes, max_error);
+    if (outcome.status != hueprep::catalogue_status::read) std::abort();
+    if (plain.read != counts.read || plain.selected != counts.selected) std::abort();
+    if (plain.bad != outcome.stopped_early) std::abort();
+  } else {
+    const long rows = static_cast<long>(bytes.size() / 40) + data[0] / 2 % 3 - 1;
+    const auto outcome = read(fits_file(rows < 0 ? 0 : rows, bytes), max_error,
+                              hueprep::catalogue_format::fits, counts);
+    const bool whole = static_cast<long>(bytes.size() / 40) >= rows;
+    if (whole != (outcome.status == hueprep::catalogue_status::read)) std::abort();
+    if (whole && counts.read != (rows < 0 ? 0 : rows)) std::abort();
+  }
+  return 0;
+}
