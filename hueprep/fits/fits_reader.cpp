@@ -101,9 +101,14 @@ bool table_columns(const header& h, std::vector<column>& columns, std::string& w
   return true;
 }
 
-std::uint64_t big_endian(const char* p, std::size_t size) {
-  std::uint64_t v = 0;
-  for (std::size_t k = 0; k < size; ++k) v = v << 8 | static_cast<unsigned char>(p[k]);
+// FITS numbers are big-endian; x86-64 is little-endian.
+template <class T>
+T big_endian(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (sizeof v == 2) return static_cast<T>(__builtin_bswap16(v));
+  if constexpr (sizeof v == 4) return __builtin_bswap32(v);
+  if constexpr (sizeof v == 8) return __builtin_bswap64(v);
   return v;
 }
 
@@ -113,7 +118,7 @@ bool decode(const column& c, const char* p, float& value) {
   long double x;
   switch (c.type) {
     case TFLOAT: {
-      const float f = std::bit_cast<float>(static_cast<std::uint32_t>(big_endian(p, 4)));
+      const float f = std::bit_cast<float>(big_endian<std::uint32_t>(p));
       if (std::isnan(f)) return false;
       if (!scaled) {
         value = f;  // bit for bit
@@ -123,7 +128,7 @@ bool decode(const column& c, const char* p, float& value) {
       break;
     }
     case TDOUBLE: {
-      const double d = std::bit_cast<double>(big_endian(p, 8));
+      const double d = std::bit_cast<double>(big_endian<std::uint64_t>(p));
       if (std::isnan(d)) return false;
       x = d;
       break;
@@ -138,13 +143,13 @@ bool decode(const column& c, const char* p, float& value) {
           raw = static_cast<signed char>(*p);
           break;
         case TSHORT:
-          raw = static_cast<std::int16_t>(big_endian(p, 2));
+          raw = static_cast<std::int16_t>(big_endian<std::uint16_t>(p));
           break;
         case TLONG:
-          raw = static_cast<std::int32_t>(big_endian(p, 4));
+          raw = static_cast<std::int32_t>(big_endian<std::uint32_t>(p));
           break;
         default:
-          raw = static_cast<std::int64_t>(big_endian(p, 8));
+          raw = static_cast<std::int64_t>(big_endian<std::uint64_t>(p));
           break;
       }
       if (c.null && raw == *c.null) return false;
@@ -242,11 +247,41 @@ class fits_walker {
     }
     std::sort(fields, fields + 10,
               [](const field& a, const field& b) { return a.offset < b.offset; });
+    const field* by_place[10];
+    for (const field& f : fields) by_place[f.place] = &f;
     const std::uint64_t width = static_cast<std::uint64_t>(h.integer("NAXIS1").value_or(0));
     const long long rows = h.integer("NAXIS2").value_or(0);
+    // A row that fits the buffer is taken whole; a wider one, a column at a
+    // time, the bytes between skipped.
+    const bool whole_rows = width <= in_.capacity() / 2;
     for (long long row = 1; row <= rows; ++row) {
       float record[10];
       bool missing = false;
+      if (whole_rows) {
+        const char* p = in_.take(width);
+        if (p == nullptr) return cut_short(number, row);
+        // The errors first: most objects are turned away on them, and their
+        // magnitudes are never decoded.
+        auto read = [&](int k) {
+          return decode(*by_place[k]->of, p + by_place[k]->offset, record[k]);
+        };
+        bool measured = read(1) && read(3);
+        if (measured && sink_.turned_away(record, 2)) {
+          sink_.count_only();
+          continue;
+        }
+        for (int k = 5; k < 10; k += 2) measured &= read(k);
+        if (measured && sink_.turned_away(record, 5)) {
+          sink_.count_only();
+          continue;
+        }
+        for (int k = 0; k < 10; k += 2) measured &= read(k);
+        if (measured)
+          sink_.add(record);
+        else
+          sink_.count_only();
+        continue;
+      }
       std::uint64_t at = 0;
       for (const field& f : fields) {
         const char* p = nullptr;

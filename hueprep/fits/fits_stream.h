@@ -36,6 +36,7 @@ class fits_stream {
   // Skips `size` bytes; false when the data ends first or reading fails.
   bool skip(std::uint64_t size);
 
+  std::size_t capacity() const { return capacity_; }
   bool failed() const { return failed_; }
   const char* failure() const { return source_.failure(); }
   std::uint64_t position() const { return position_; }  // bytes consumed
