@@ -46,6 +46,7 @@ void select_lines(line_reader& lines, selection& chosen, catalogue_outcome& outc
     return chosen.turned_away(record, errors);
   };
   std::int64_t line_number = 0;
+  const bool ids = chosen.wants_ids();
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
@@ -63,6 +64,7 @@ void select_lines(line_reader& lines, selection& chosen, catalogue_outcome& outc
       if (!chosen.settle_blanks(bad_slice)) return;
     }
     float record[10];
+    if (ids) chosen.at(line_number, {});
     switch (columns.read(line, record, turned_away)) {
       case text::fixed_columns::result::read:
         // form_colours tests the errors again for the few that pass, which
@@ -138,20 +140,27 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
   catalogue_outcome outcome;
   selection chosen(max_error, options.on_bad_line, tables, counts, outcome);
+  chosen.write_ids(options.ids);
   if (format == catalogue_format::fixed) {
+    if (options.id_column != nullptr)
+      return read_failure("--id-column names a table's column; this catalogue is no table");
     select_lines(lines, chosen, outcome);
   } else {
     outcome.unit = "row";
+    table_request request;
+    request.columns = options.columns;
+    request.id_column = options.id_column;
+    request.hdu = options.hdu;
     table_result table;
     if (format == catalogue_format::fits) {
       fits::fits_stream blocks(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled,
                                &hook);
-      table = read_fits(blocks, options.hdu, options.columns, chosen);
+      table = read_fits(blocks, request, chosen);
     } else {
       const text_table kind = format == catalogue_format::csv   ? text_table::csv
                               : format == catalogue_format::tsv ? text_table::tsv
                                                                 : text_table::ecsv;
-      table = read_delimited(lines, kind, options.columns, chosen);
+      table = read_delimited(lines, kind, request, chosen);
     }
     switch (table.status) {
       case table_result::read:

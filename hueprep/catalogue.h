@@ -6,6 +6,7 @@
 
 #include "hueprep/catalogue_format.h"
 #include "hueprep/columns.h"
+#include "hueprep/object_ids.h"
 #include "hueprep/selection.h"
 #include "hueprep/tables.h"
 
@@ -20,8 +21,10 @@ struct reading_options {
   bad_line_mode on_bad_line = bad_line_mode::stop;
   catalogue_format format = catalogue_format::automatic;
   const ten_columns* columns = nullptr;  // the ten columns of a table, when named
-  int hdu = 0;                    // the FITS extension to read, from 1; 0: the first that fits
-  std::FILE* terminal = nullptr;  // where to show progress, or nowhere
+  int hdu = 0;                // the FITS extension to read, from 1; 0: the first that fits
+  object_ids* ids = nullptr;  // where selected objects stand, when asked (--ids)
+  const std::string* id_column = nullptr;  // a table's identifier column, when named
+  std::FILE* terminal = nullptr;           // where to show progress, or nowhere
 };
 
 // Reads the catalogue on `fd` and fills `tables` with the colours of the

@@ -166,4 +166,21 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
   return column_choice::several_known;
 }
 
+int choose_id_column(const std::vector<table_column>& table, const std::string* named,
+                     std::string& message) {
+  auto position = [&table](std::string_view name) {
+    for (std::size_t c = 0; c < table.size(); ++c)
+      if (same_name(table[c].name, name)) return static_cast<int>(c);
+    return -1;
+  };
+  if (named != nullptr) {
+    const int found = position(*named);
+    if (found < 0) message = "no column " + *named + " in the table";
+    return found < 0 ? -2 : found;
+  }
+  for (const char* name : {"objID", "SDSS_NAME", "source_id", "THING_ID"})
+    if (const int found = position(name); found >= 0) return found;
+  return -1;
+}
+
 }  // namespace hueprep

@@ -55,4 +55,19 @@ struct chosen_columns {
 column_choice choose_columns(const std::vector<table_column>& table, const ten_columns* named,
                              chosen_columns& chosen);
 
+// What a table's reader is asked for beyond its rows' ten values.
+struct table_request {
+  const ten_columns* columns = nullptr;    // the ten columns named, or nullptr
+  const std::string* id_column = nullptr;  // the identifier column named, or nullptr
+  int hdu = 0;  // FITS: the extension to read, from 1; 0, the first that holds the columns
+};
+
+// The position in `table` of the identifier column, the one written to the
+// --ids file beside each object's row number: the column `named` when not
+// nullptr, else the first of objID, SDSS_NAME, source_id and THING_ID (any
+// case) there is. -1 when there is none; -2, with `message`, when the
+// column named is not there.
+int choose_id_column(const std::vector<table_column>& table, const std::string* named,
+                     std::string& message);
+
 }  // namespace hueprep

@@ -21,6 +21,8 @@ enum long_only {
   format_option,
   columns_option,
   hdu_option,
+  ids_option,
+  id_column_option,
 };
 
 constexpr option options[] = {
@@ -34,6 +36,8 @@ constexpr option options[] = {
     {"format", required_argument, nullptr, format_option},
     {"columns", required_argument, nullptr, columns_option},
     {"hdu", required_argument, nullptr, hdu_option},
+    {"ids", required_argument, nullptr, ids_option},
+    {"id-column", required_argument, nullptr, id_column_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -113,6 +117,14 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         line.hdu = static_cast<int>(hdu);
         break;
       }
+      case ids_option:
+        if (*optarg == '\0') return usage_error("an empty --ids file name");
+        line.ids = optarg;
+        break;
+      case id_column_option:
+        if (*optarg == '\0') return usage_error("an empty --id-column name");
+        line.id_column = optarg;
+        break;
       case progress_option:
         line.progress = progress_mode::on;
         break;
@@ -129,6 +141,8 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         return usage_error("unrecognized option '%s'", argv[optind - 1]);
     }
   }
+  if (line.ids && *line.ids == line.output)
+    return usage_error("--ids and the data file are one file: '%s'", line.ids->c_str());
   const int arguments = argc - optind;
   if (arguments > 2) return usage_error("extra operand '%s'", argv[optind + 2]);
   if (arguments >= 1) line.catalogue = argv[optind];
@@ -172,6 +186,10 @@ void print_help(std::FILE* out) {
       "                      u and err_u ..., whichever one the table holds\n"
       "      --hdu=N         read FITS extension N (by default the first binary\n"
       "                      table that holds the columns)\n"
+      "      --ids=FILE      write, for each row of the data file, its object's line\n"
+      "                      number (a table's row number) and a table's identifier\n"
+      "      --id-column=NAME the identifier (default: the first of objID, SDSS_NAME,\n"
+      "                      source_id, THING_ID the table has)\n"
       "      --progress      show a progress line on standard error\n"
       "      --no-progress   never show it (default: only on a terminal)\n"
       "  -h, --help          display this help and exit\n"

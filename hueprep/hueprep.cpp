@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hueprep/catalogue.h"
 #include "hueprep/command_line.h"
 #include "hueprep/data_file.h"
+#include "hueprep/object_ids.h"
 #include "hueprep/outputs.h"
 #include "hueprep/statistics.h"
 #include "hueprep/tables.h"
@@ -167,15 +169,26 @@ int main(int argc, char** argv) {
   // after it.
   data_file data(line.output);
   if (!data.open()) return fail_writing(line.output, data.reason());
+  // The --ids file, with the same care.
+  std::optional<data_file> ids_file;
+  std::optional<object_ids> ids;
+  if (line.ids) {
+    ids_file.emplace(*line.ids);
+    if (!ids_file->open()) return fail_writing(*line.ids, ids_file->reason());
+    ids.emplace(ids_file->descriptor());
+  }
 
   const bool from_stdin = line.catalogue && name == "-";
   const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
   if (fd < 0) return fail_reading(name, std::strerror(errno));
   struct stat catalogue_file;
-  if (::fstat(fd, &catalogue_file) == 0 && data.overwrites(catalogue_file)) {
-    if (!from_stdin) ::close(fd);
-    return fail_writing(line.output,
-                        "the catalogue itself: writing the data file would destroy it");
+  if (::fstat(fd, &catalogue_file) == 0) {
+    const char* destroys = "the catalogue itself: writing the data file would destroy it";
+    const bool data_over = data.overwrites(catalogue_file);
+    if (data_over || (ids_file && ids_file->overwrites(catalogue_file))) {
+      if (!from_stdin) ::close(fd);
+      return fail_writing(data_over ? line.output : *line.ids, destroys);
+    }
   }
   catalogue_counts counts;
   reading_options options;
@@ -184,6 +197,8 @@ int main(int argc, char** argv) {
   options.columns = line.columns ? &*line.columns : nullptr;
   options.hdu = line.hdu;
   options.terminal = show_progress(line.progress) ? stderr : nullptr;
+  options.ids = ids ? &*ids : nullptr;
+  options.id_column = line.id_column ? &*line.id_column : nullptr;
   const catalogue_outcome outcome = read_catalogue(fd, max_error, tables, counts, options);
   if (!from_stdin) ::close(fd);
   switch (outcome.status) {
@@ -267,7 +282,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (!write_var_dat(data.descriptor(), tables, counts.selected))
     return fail_writing(line.output, std::strerror(errno));
+  // Every file whole before any replaces its old one.
+  if (ids && !ids->flush()) return fail_writing(*line.ids, std::strerror(errno));
   if (!data.commit()) return fail_writing(line.output, data.reason());
+  if (ids_file && !ids_file->commit()) return fail_writing(*line.ids, ids_file->reason());
   print_report(stdout, avg, cov);
   return finish(0);
 }

@@ -4,6 +4,7 @@
 // rows it cannot read. The selection is one; the readers know only this.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace hueprep {
 
@@ -34,6 +35,15 @@ class record_sink {
   virtual void blank(std::int64_t number) = 0;
   virtual bool blanks_waiting() const = 0;
   virtual bool settle_blanks(const char* why) = 0;
+
+  // Where the next object stands, for the --ids file: its line or row
+  // number, and a table's identifier (empty when there is none). Readers
+  // tell it, before each object, only when it is wanted.
+  virtual bool wants_ids() const { return false; }
+  virtual void at(std::int64_t number, std::string_view id) {
+    static_cast<void>(number);
+    static_cast<void>(id);
+  }
 };
 
 // How a table's reading ended.

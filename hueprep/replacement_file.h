@@ -5,8 +5,9 @@ namespace hueprep {
 
 // A file written under a temporary name beside its final one and renamed over
 // it only once complete, so that a failed or interrupted run leaves any
-// previous file as it was. One at a time: an interrupting signal (INT, TERM,
-// HUP, PIPE) removes the temporary file before the program ends.
+// previous file as it was. An interrupting signal (INT, TERM, HUP, PIPE)
+// removes the temporary files of up to four at a time before the program
+// ends.
 class replacement_file {
  public:
   explicit replacement_file(std::string path) : path_(std::move(path)) {}
@@ -32,6 +33,7 @@ class replacement_file {
   std::string path_;
   std::string temporary_;
   int fd_ = -1;
+  int slot_ = -1;  // where the signal handler knows the temporary file
 };
 
 }  // namespace hueprep

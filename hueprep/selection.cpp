@@ -10,6 +10,7 @@ void selection::store(const float colour[4], const float error[4]) {
   if (counts_.selected < tables_.rows) {
     std::memcpy(tables_.var[counts_.selected], colour, sizeof(float[4]));
     std::memcpy(tables_.err[counts_.selected], error, sizeof(float[4]));
+    if (ids_ != nullptr) ids_->add(number_, id_);
   }
   ++counts_.selected;
 }

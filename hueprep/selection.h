@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hueprep/colours.h"
+#include "hueprep/object_ids.h"
 #include "hueprep/record_sink.h"
 #include "hueprep/tables.h"
 
@@ -50,6 +51,14 @@ class selection final : public record_sink {
         outcome_(outcome) {}
 
   const error_limit& limit() const { return limit_; }
+
+  // Writes where each selected object stands to `ids` (--ids).
+  void write_ids(object_ids* ids) { ids_ = ids; }
+  bool wants_ids() const override { return ids_ != nullptr; }
+  void at(std::int64_t number, std::string_view id) override {
+    number_ = number;
+    id_ = id;
+  }
 
   // An object whose ten values were read (u, err u, g, err g, ... z, err z).
   void add(const float record[10]) override {
@@ -103,6 +112,9 @@ class selection final : public record_sink {
   catalogue_counts& counts_;
   catalogue_outcome& outcome_;
   std::int64_t blank_from_ = 0, blank_run_ = 0;
+  object_ids* ids_ = nullptr;
+  std::int64_t number_ = 0;  // where the object being read stands
+  std::string_view id_;
 };
 
 }  // namespace hueprep

@@ -3,6 +3,9 @@
 // catalogue itself; and the failures of tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,61 @@ TEST_F(Tables, MissingValuesDeselectTheirRows) {
                                     {"ECSV", "missing.ecsv"},
                                     {"FITS, NaN and TNULL of a scaled J column", "missing.fits"},
                                 });
+}
+
+// --ids: for each row of var.dat, its object's line (row) number and a
+// table's identifier, the default one or the one named.
+TEST_F(Tables, IdsMatchRowsBackToObjects) {
+  make_tables(1500, 29);
+  const run_result fixed = run("", "", "", "--ids ids cat.txt 0.1");
+  ASSERT_EQ(fixed.status, 0);
+  std::vector<long> numbers;
+  {
+    std::istringstream in(read_file(dir_ / "ids"));
+    for (std::string line; std::getline(in, line);) numbers.push_back(std::stol(line));
+  }
+  // As many as var.dat's rows, in ascending order.
+  const std::string var_dat = read_file(dir_ / "var.dat");
+  ASSERT_EQ(numbers.size(),
+            static_cast<std::size_t>(std::count(var_dat.begin(), var_dat.end(), '\n') - 2));
+  ASSERT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+  auto expected = [&numbers](auto id_of) {
+    std::string s;
+    for (const long n : numbers) s += std::to_string(n) + " " + id_of(n - 1) + "\n";
+    return s;
+  };
+  const auto obj_id = [](long i) { return std::to_string(1237650000000000000L + i); };
+  const auto sdss_name = [](long i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "J%017ld", i);
+    return std::string(name);
+  };
+  const auto thing_id = [](long i) { return std::to_string(i); };
+  struct Case {
+    std::string args, ids;
+  } cases[] = {
+      {"casjobs.csv", expected(obj_id)},
+      {"astropy.ecsv", expected(obj_id)},
+      {"scalar.fits", expected(obj_id)},
+      {"dr16q.fits", expected(sdss_name)},
+      {"--id-column=thing_id dr16q.fits", expected(thing_id)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const run_result r = run("", "", "", "--ids ids " + c.args + " 0.1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir_ / "ids"), c.ids);
+    EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
+  }
+  // An identifier column that is not there fails before anything is
+  // replaced; so does one asked of a catalogue that is no table.
+  write_file(dir_ / "ids", "previous\n");
+  for (const std::string args : {"--id-column=nope casjobs.csv", "--id-column=objID cat.txt"}) {
+    SCOPED_TRACE(args);
+    const run_result r = run("", "", "", "--ids ids " + args + " 0.1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir_ / "ids"), "previous\n");
+  }
 }
 
 std::string csv(const std::string& header, const std::vector<std::string>& rows) {

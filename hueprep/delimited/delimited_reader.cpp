@@ -72,11 +72,11 @@ class table_reader {
     if (ecsv_) delimiter_ = ' ';
   }
 
-  table_result read(const ten_columns* named) {
+  table_result read(const table_request& request) {
     table_result result;
     if (!read_header(result)) return result;
     chosen_columns chosen;
-    switch (choose_columns(header_, named, chosen)) {
+    switch (choose_columns(header_, request.columns, chosen)) {
       case column_choice::chosen:
         break;
       case column_choice::absent:
@@ -86,6 +86,11 @@ class table_reader {
         return {table_result::columns_unknown, chosen.message, {}};
     }
     result.columns = column_list(chosen.columns);
+    if (sink_.wants_ids()) {
+      std::string why;
+      id_position_ = choose_id_column(header_, request.id_column, why);
+      if (id_position_ == -2) return {table_result::failed, why, {}};
+    }
     for (int k = 0; k < 10; ++k) {
       position_[k] = static_cast<std::size_t>(chosen.position[k]);
       names_[k] = &header_[position_[k]].name;
@@ -231,6 +236,9 @@ class table_reader {
       sink_.count_only();
       return true;
     }
+    if (sink_.wants_ids())
+      sink_.at(row, id_position_ >= 0 ? field_text(static_cast<std::size_t>(id_position_))
+                                       : std::string_view());
     auto convert = [&](int k) {
       if (plain[k]) values[k] = row_.value(fields[k]);
     };
@@ -255,6 +263,7 @@ class table_reader {
   bool failed_ = false;
   std::vector<table_column> header_;
   std::size_t position_[10] = {};
+  int id_position_ = -1;  // the identifier's field, or -1
   const std::string* names_[10] = {};
   // The record last split: by the fast path, or else into fields_.
   bool plain_ = false;
@@ -265,10 +274,10 @@ class table_reader {
 
 }  // namespace
 
-table_result read_delimited(line_reader& lines, text_table kind, const ten_columns* named,
+table_result read_delimited(line_reader& lines, text_table kind, const table_request& request,
                             record_sink& sink) {
   table_reader reader(lines, kind, sink);
-  return reader.read(named);
+  return reader.read(request);
 }
 
 }  // namespace hueprep

@@ -16,8 +16,9 @@ enum class text_table { csv, tsv, ecsv };
 // Reads the table on `lines` into `sink`, a row at a time. A field that is
 // empty, null, NULL or NaN (any case), or a number that is NaN, is a missing
 // value: its row is counted and not selected. Rows are numbered from 1,
-// after the header.
-table_result read_delimited(line_reader& lines, text_table kind, const ten_columns* named,
+// after the header; the --ids file, when asked for, gets each selected
+// row's number and its identifier field.
+table_result read_delimited(line_reader& lines, text_table kind, const table_request& request,
                             record_sink& sink);
 
 }  // namespace hueprep

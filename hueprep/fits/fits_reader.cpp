@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ struct column {
   int type = 0;                   // CFITSIO's data code: TBYTE, TSHORT, TLONG, ...
   std::uint64_t offset = 0;       // its first byte in the row
   std::uint64_t element = 0;      // the bytes of one element
+  std::uint64_t width = 0;        // the bytes of the whole column
   double scale = 1, zero = 0;     // TSCALn, TZEROn
   std::optional<long long> null;  // TNULLn
 };
@@ -88,6 +90,7 @@ bool table_columns(const header& h, std::vector<column>& columns, std::string& w
     c.named.numeric = c.type == TBYTE || c.type == TSBYTE || c.type == TSHORT || c.type == TLONG ||
                       c.type == TLONGLONG || c.type == TFLOAT || c.type == TDOUBLE;
     c.offset = offset;
+    c.width = bytes;
     offset += bytes;
     c.scale = h.real(header::indexed("TSCAL", n)).value_or(1.0);
     c.zero = h.real(header::indexed("TZERO", n)).value_or(0.0);
@@ -162,10 +165,55 @@ bool decode(const column& c, const char* p, float& value) {
   return !std::isnan(value);
 }
 
+// An identifier's text: a string column's, its trailing blanks and NULs
+// off; an integer's in decimal, scaled as its column says (an unsigned
+// 64-bit integer, stored with TZERO 2^63, in full); a real's to its last
+// digit. Numbers are written into `buffer`.
+std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) {
+  if (c.type == TSTRING) {
+    std::string_view text(p, c.width);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    return text;
+  }
+  const bool scaled = c.scale != 1.0 || c.zero != 0.0;
+  int n;
+  switch (c.type) {
+    case TFLOAT:
+      n = std::snprintf(buffer, sizeof buffer, "%.9g",
+                        static_cast<double>(std::bit_cast<float>(big_endian<std::uint32_t>(p))));
+      break;
+    case TDOUBLE:
+      n = std::snprintf(buffer, sizeof buffer, "%.17g",
+                        std::bit_cast<double>(big_endian<std::uint64_t>(p)));
+      break;
+    default: {
+      long long raw = c.type == TBYTE    ? static_cast<unsigned char>(*p)
+                      : c.type == TSBYTE ? static_cast<signed char>(*p)
+                      : c.type == TSHORT ? static_cast<std::int16_t>(big_endian<std::uint16_t>(p))
+                      : c.type == TLONG  ? static_cast<std::int32_t>(big_endian<std::uint32_t>(p))
+                                         : static_cast<std::int64_t>(big_endian<std::uint64_t>(p));
+      if (!scaled)
+        n = std::snprintf(buffer, sizeof buffer, "%lld", raw);
+      else if (c.type == TLONGLONG && c.scale == 1.0 && c.zero == 9223372036854775808.0)
+        n = std::snprintf(buffer, sizeof buffer, "%llu",
+                          static_cast<unsigned long long>(raw) ^ (1ULL << 63));
+      else
+        n = std::snprintf(buffer, sizeof buffer, "%.17Lg",
+                          static_cast<long double>(raw) * c.scale + c.zero);
+      break;
+    }
+  }
+  return {buffer, static_cast<std::size_t>(std::clamp(n, 0, 63))};
+}
+
 class fits_walker {
  public:
-  fits_walker(fits::fits_stream& in, int hdu, const ten_columns* named, record_sink& sink)
-      : in_(in), hdu_(hdu), named_(named), sink_(sink) {}
+  fits_walker(fits::fits_stream& in, const table_request& request, record_sink& sink)
+      : in_(in),
+        hdu_(request.hdu),
+        named_(request.columns),
+        id_column_(request.id_column),
+        sink_(sink) {}
 
   table_result read() {
     header primary;
@@ -198,7 +246,14 @@ class fits_walker {
       for (const column& c : columns) named.push_back(c.named);
       chosen_columns chosen;
       const column_choice choice = choose_columns(named, named_, chosen);
-      if (choice == column_choice::chosen) return read_rows(h, number, columns, chosen);
+      if (choice == column_choice::chosen) {
+        int id = -1;
+        if (sink_.wants_ids()) {
+          id = choose_id_column(named, id_column_, why);
+          if (id == -2) return failed(why);
+        }
+        return read_rows(h, number, columns, chosen, id);
+      }
       if (!first_miss_) first_miss_ = std::pair{choice, chosen.message};
       if (hdu_ != 0) break;
       if (!skip_data(h, number, why)) return failed(why);
@@ -232,23 +287,35 @@ class fits_walker {
   }
 
   table_result read_rows(const header& h, int number, const std::vector<column>& columns,
-                         const chosen_columns& chosen) {
-    // The ten fields, in the order they lie in a row.
+                         const chosen_columns& chosen, int id) {
+    // The ten fields, and the identifier's (place 10) when one is written,
+    // in the order they lie in a row.
     struct field {
       const column* of;
       std::uint64_t offset;
+      std::uint64_t size;
       int place;  // in the record
     };
-    field fields[10];
+    field fields[11];
+    int count = 10;
     for (int k = 0; k < 10; ++k) {
       const column& c = columns[static_cast<std::size_t>(chosen.position[k])];
       const int element = chosen.columns[static_cast<std::size_t>(k)].element;
-      fields[k] = {&c, c.offset + c.element * static_cast<std::uint64_t>(std::max(element, 0)), k};
+      fields[k] = {&c, c.offset + c.element * static_cast<std::uint64_t>(std::max(element, 0)),
+                   c.element, k};
     }
-    std::sort(fields, fields + 10,
-              [](const field& a, const field& b) { return a.offset < b.offset; });
-    const field* by_place[10];
-    for (const field& f : fields) by_place[f.place] = &f;
+    if (id >= 0) {
+      const column& c = columns[static_cast<std::size_t>(id)];
+      fields[count++] = {&c, c.offset, c.type == TSTRING ? c.width : c.element, 10};
+    }
+    // Eleven at most: an insertion sort.
+    for (int k = 1; k < count; ++k)
+      for (int m = k; m > 0 && fields[m].offset < fields[m - 1].offset; --m)
+        std::swap(fields[m], fields[m - 1]);
+    const field* by_place[11] = {};
+    for (int k = 0; k < count; ++k) by_place[fields[k].place] = &fields[k];
+    char id_text[64];
+    std::string id_copy;  // a wide row's identifier, taken before the row moves on
     const std::uint64_t width = static_cast<std::uint64_t>(h.integer("NAXIS1").value_or(0));
     const long long rows = h.integer("NAXIS2").value_or(0);
     // A row that fits the buffer is taken whole; a wider one, a column at a
@@ -260,6 +327,10 @@ class fits_walker {
       if (whole_rows) {
         const char* p = in_.take(width);
         if (p == nullptr) return cut_short(number, row);
+        if (id >= 0)
+          sink_.at(row, identifier(*by_place[10]->of, p + by_place[10]->offset, id_text));
+        else if (sink_.wants_ids())
+          sink_.at(row, {});
         // The errors first: most objects are turned away on them, and their
         // magnitudes are never decoded.
         auto read = [&](int k) {
@@ -283,14 +354,19 @@ class fits_walker {
         continue;
       }
       std::uint64_t at = 0;
-      for (const field& f : fields) {
+      for (int k = 0; k < count; ++k) {
+        const field& f = fields[k];
         const char* p = nullptr;
-        if (!in_.skip(f.offset - at) || (p = in_.take(f.of->element)) == nullptr)
+        if (!in_.skip(f.offset - at) || (p = in_.take(f.size)) == nullptr)
           return cut_short(number, row);
-        at = f.offset + f.of->element;
-        missing |= !decode(*f.of, p, record[f.place]);
+        at = f.offset + f.size;
+        if (f.place == 10)
+          id_copy.assign(identifier(*f.of, p, id_text));
+        else
+          missing |= !decode(*f.of, p, record[f.place]);
       }
       if (!in_.skip(width - at)) return cut_short(number, row);
+      if (sink_.wants_ids()) sink_.at(row, id_copy);
       if (missing)
         sink_.count_only();
       else
@@ -310,6 +386,7 @@ class fits_walker {
   fits::fits_stream& in_;
   int hdu_;
   const ten_columns* named_;
+  const std::string* id_column_;
   record_sink& sink_;
   int tables_ = 0;
   std::optional<std::pair<column_choice, std::string>> first_miss_;
@@ -317,9 +394,8 @@ class fits_walker {
 
 }  // namespace
 
-table_result read_fits(fits::fits_stream& in, int hdu, const ten_columns* named,
-                       record_sink& sink) {
-  return fits_walker(in, hdu, named, sink).read();
+table_result read_fits(fits::fits_stream& in, const table_request& request, record_sink& sink) {
+  return fits_walker(in, request, sink).read();
 }
 
 }  // namespace hueprep

@@ -10,11 +10,12 @@
 
 namespace hueprep {
 
-// Reads the binary table of extension `hdu` (from 1), or, when `hdu` is 0,
-// of the first that holds the columns, into `sink`. E columns are taken bit
+// Reads the binary table of extension request.hdu (from 1), or, when it is
+// 0, of the first that holds the columns, into `sink`; the --ids file, when
+// asked for, gets each selected row's number and its identifier. E columns are taken bit
 // for bit; D and integer columns, and scaled ones, are rounded once to
 // single. A NaN, or an integer equal to the column's TNULLn, is a missing
 // value: its row is counted and not selected.
-table_result read_fits(fits::fits_stream& in, int hdu, const ten_columns* named, record_sink& sink);
+table_result read_fits(fits::fits_stream& in, const table_request& request, record_sink& sink);
 
 }  // namespace hueprep

@@ -1,0 +1,44 @@
+#include "hueprep/object_ids.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace hueprep {
+
+void object_ids::add(std::int64_t number, std::string_view id) {
+  // A number, a blank, an identifier cut to what a line can hold, a line end.
+  constexpr std::size_t most_id = 256;
+  if (id.size() > most_id) id = id.substr(0, most_id);
+  if (sizeof buffer_ - used_ < 32 + most_id && !flush()) return;
+  char* p = std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, number).ptr;
+  if (!id.empty()) {
+    *p++ = ' ';
+    std::memcpy(p, id.data(), id.size());
+    p += id.size();
+  }
+  *p++ = '\n';
+  used_ = static_cast<std::size_t>(p - buffer_);
+}
+
+bool object_ids::flush() {
+  const char* data = buffer_;
+  while (!failed_ && used_ > 0) {
+    const ssize_t n = ::write(fd_, data, used_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      error_ = errno;
+      break;
+    }
+    data += n;
+    used_ -= static_cast<std::size_t>(n);
+  }
+  used_ = 0;
+  if (failed_) errno = error_;
+  return !failed_;
+}
+
+}  // namespace hueprep
