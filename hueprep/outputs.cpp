@@ -34,8 +34,8 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 char* put_row(char* out, const float var[4], const float err[4]) {
-  // Each pair is written as value, skip, error, skip; a skip becomes a blank
-  // only when something follows it in the same piece, so the pairs abut.
+  // Each pair: the value, one blank, its error; the pairs abut, with no
+  // blank between them, which makes the 84 characters of a row.
   for (int j = 0; j < 4; ++j) {
     out = text::put_f10_4(out, var[j]);
     *out++ = ' ';

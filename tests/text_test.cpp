@@ -279,7 +279,8 @@ TEST(FreeFormat, RoundsLikeCorrectRoundingOnRandomDecimals) {
   }
 }
 
-// Plain decimals of up to nine digits take a shortcut of their own.
+// Plain decimals of up to eight digits take a shortcut of their own; the
+// test's nine-digit ones check where it ends.
 TEST(FreeFormat, RoundsPlainDecimalsLikeCorrectRounding) {
   std::mt19937_64 rng(17);
   for (int n = 0; n < 1000000; ++n) {

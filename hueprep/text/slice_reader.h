@@ -3,7 +3,7 @@
 // layouts.
 //
 // The slice's bytes are classified with vector compares into masks (blanks,
-// points, minus signs, everything else); the tokens' starts and ends come
+// points, minus signs, digits; byte_classes.h); the tokens' starts and ends come
 // from the masks, and each token is checked by mask arithmetic to be a plain
 // decimal: an optional leading minus, one to seven digits, at most one
 // point. Each value is then converted from one 8-byte load, with no
