@@ -238,7 +238,7 @@ class table_reader {
     }
     if (sink_.wants_ids())
       sink_.at(row, id_position_ >= 0 ? field_text(static_cast<std::size_t>(id_position_))
-                                       : std::string_view());
+                                      : std::string_view());
     auto convert = [&](int k) {
       if (plain[k]) values[k] = row_.value(fields[k]);
     };
