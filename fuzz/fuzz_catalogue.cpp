@@ -52,8 +52,8 @@ plain_result plain_reading(const std::string& file, float max_error, bool skip) 
     if (!hueprep::form_colours(record, limit, colour, error)) continue;
     // The reader stored this object in row `selected`.
     if (r.selected < tables.rows &&
-        (std::memcmp(tables.var[r.selected], colour, sizeof colour) != 0 ||
-         std::memcmp(tables.err[r.selected], error, sizeof error) != 0))
+        (std::memcmp(tables.colours[r.selected], colour, sizeof colour) != 0 ||
+         std::memcmp(tables.errors[r.selected], error, sizeof error) != 0))
       std::abort();
     ++r.selected;
   }

@@ -274,8 +274,8 @@ int main(int argc, char** argv) {
   }
 
   double avg[4], cov[4][4];
-  centre_colours(tables.var, counts.selected, avg);
-  covariances(tables.var, counts.selected, cov);
+  centre_colours(tables.colours, counts.selected, avg);
+  covariances(tables.colours, counts.selected, cov);
 
   // The data file may be standard output itself: what the run has printed
   // goes first.

@@ -33,13 +33,13 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-char* put_row(char* out, const float var[4], const float err[4]) {
+char* put_row(char* out, const float colours[4], const float errors[4]) {
   // Each pair: the value, one blank, its error; the pairs abut, with no
   // blank between them, which makes the 84 characters of a row.
   for (int j = 0; j < 4; ++j) {
-    out = text::put_f10_4(out, var[j]);
+    out = text::put_f10_4(out, colours[j]);
     *out++ = ' ';
-    out = text::put_f10_4(out, err[j]);
+    out = text::put_f10_4(out, errors[j]);
   }
   *out++ = '\n';
   return out;
@@ -54,7 +54,7 @@ bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n) {
       if (!write_all(fd, buffer, static_cast<std::size_t>(p - buffer))) return false;
       p = buffer;
     }
-    p = put_row(p, tables.var[k], tables.err[k]);
+    p = put_row(p, tables.colours[k], tables.errors[k]);
   }
   return write_all(fd, buffer, static_cast<std::size_t>(p - buffer));
 }

@@ -12,7 +12,7 @@ namespace hueprep {
 constexpr int row_line_size = 84;
 
 // Formats one row line (84 characters and a line end) at `out`.
-char* put_row(char* out, const float var[4], const float err[4]);
+char* put_row(char* out, const float colours[4], const float errors[4]);
 
 // Writes the data file to `fd`: two header lines, then one row line for
 // each of the first `n` rows. False, with errno set, when a write fails.

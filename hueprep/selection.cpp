@@ -8,8 +8,8 @@ void selection::store(const float colour[4], const float error[4]) {
   // Past the tables' end the objects are still counted, so that the failure
   // can say how many rows the catalogue needs.
   if (counts_.selected < tables_.rows) {
-    std::memcpy(tables_.var[counts_.selected], colour, sizeof(float[4]));
-    std::memcpy(tables_.err[counts_.selected], error, sizeof(float[4]));
+    std::memcpy(tables_.colours[counts_.selected], colour, sizeof(float[4]));
+    std::memcpy(tables_.errors[counts_.selected], error, sizeof(float[4]));
     if (ids_ != nullptr) ids_->add(number_, id_);
   }
   ++counts_.selected;

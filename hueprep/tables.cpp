@@ -21,8 +21,8 @@ colour_tables::colour_tables(std::int64_t row_count) {
   const std::uintptr_t aligned = (start + huge_page - 1) & ~(std::uintptr_t{huge_page} - 1);
   char* first = reinterpret_cast<char*>(aligned);
   ::madvise(first, 2 * table_size, MADV_HUGEPAGE);
-  var = reinterpret_cast<float(*)[4]>(first);
-  err = reinterpret_cast<float(*)[4]>(first + table_size);
+  colours = reinterpret_cast<float(*)[4]>(first);
+  errors = reinterpret_cast<float(*)[4]>(first + table_size);
   rows = row_count;
 }
 

@@ -27,11 +27,11 @@ class colour_tables {
   ~colour_tables();
 
   // False when the address space could not be reserved (errno tells why).
-  bool reserved() const { return var != nullptr; }
+  bool reserved() const { return colours != nullptr; }
 
-  float (*var)[4] = nullptr;  // colour indices, centred once the averages are known
-  float (*err)[4] = nullptr;  // their errors
-  std::int64_t rows = 0;      // rows available in each table
+  float (*colours)[4] = nullptr;  // colour indices, centred once the averages are known
+  float (*errors)[4] = nullptr;   // their errors
+  std::int64_t rows = 0;          // rows available in each table
 
  private:
   void* mapping_ = nullptr;
