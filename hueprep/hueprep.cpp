@@ -26,7 +26,6 @@
 #include "hueprep/statistics.h"
 #include "hueprep/tables.h"
 #include "hueprep/text/free_format.h"
-#include "hueprep/text/length.h"
 #include "hueprep/text/lines.h"
 
 #ifndef HUEPREP_VERSION
@@ -148,11 +147,8 @@ int main(int argc, char** argv) {
     name = *line.catalogue;
   } else {
     if (!prompt("# hueprep: Input filename of the Sloan DSS catalogue: \n")) return finish(1);
-    char name_text[name_size];
-    const text::read_status got = text::read_line(stdin, name_text, name_size);
+    const text::read_status got = text::read_answer(stdin, name_size, name);
     if (got != text::read_status::ok) return fail_answer(got, "no catalogue name");
-    // Trailing blanks are padding; leading blanks belong to the name.
-    name.assign(name_text, static_cast<std::size_t>(text::length(name_text, name_size)));
   }
 
   float max_error;

@@ -346,16 +346,18 @@ TEST(FreeFormat, StreamSkipsBlankLinesAndIgnoresTheRestOfTheLine) {
   }
 }
 
-TEST(Lines, ReadIntoBlankPaddedText) {
-  memory_stream in(std::string(300, 'x') + "\n" + "short\n" + "last");
-  char text[255];
-  ASSERT_EQ(read_line(in.file, text, 255), read_status::ok);
-  EXPECT_EQ(std::string(text, 255), std::string(255, 'x'));
-  ASSERT_EQ(read_line(in.file, text, 255), read_status::ok);
-  EXPECT_EQ(std::string(text, 255), padded("short", 255));
-  ASSERT_EQ(read_line(in.file, text, 255), read_status::ok);
-  EXPECT_EQ(std::string(text, 255), padded("last", 255));
-  EXPECT_EQ(read_line(in.file, text, 255), read_status::end);
+TEST(Lines, AnswersCutAndTrimmed) {
+  memory_stream in(std::string(300, 'x') + "\n" + "short  \n" + "  lead\n" + "last");
+  std::string answer;
+  ASSERT_EQ(read_answer(in.file, 255, answer), read_status::ok);
+  EXPECT_EQ(answer, std::string(255, 'x'));
+  ASSERT_EQ(read_answer(in.file, 255, answer), read_status::ok);
+  EXPECT_EQ(answer, "short");
+  ASSERT_EQ(read_answer(in.file, 255, answer), read_status::ok);
+  EXPECT_EQ(answer, "  lead");
+  ASSERT_EQ(read_answer(in.file, 255, answer), read_status::ok);
+  EXPECT_EQ(answer, "last");
+  EXPECT_EQ(read_answer(in.file, 255, answer), read_status::end);
 }
 
 // A CR is part of a CR LF line end, and only there.
@@ -371,12 +373,13 @@ TEST(Lines, CrLfEndsALine) {
       {std::string(254, 'x') + "\r\n", std::string(254, 'x')},
       {std::string(255, 'x') + "\r\n", std::string(255, 'x')},
       {std::string(254, 'x') + "\ryz\r\n", std::string(254, 'x') + "\r"},
+      {"tab\t  \n", "tab\t"},  // only U+0020 is padding
   };
   for (const auto& c : cases) {
     memory_stream in(c.input);
-    char text[255];
-    ASSERT_EQ(read_line(in.file, text, 255), read_status::ok);
-    EXPECT_EQ(std::string(text, 255), padded(c.text, 255)) << c.input;
+    std::string answer;
+    ASSERT_EQ(read_answer(in.file, 255, answer), read_status::ok);
+    EXPECT_EQ(answer, c.text) << c.input;
   }
 }
 

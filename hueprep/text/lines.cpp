@@ -1,24 +1,25 @@
 #include "hueprep/text/lines.h"
 
-#include <cstring>
+#include "hueprep/text/length.h"
 
 namespace hueprep::text {
 
-read_status read_line(std::FILE* in, char* text, int size) {
-  std::memset(text, ' ', static_cast<std::size_t>(size));
+read_status read_answer(std::FILE* in, int size, std::string& answer) {
+  answer.clear();
   int c = std::getc(in);
   if (c == EOF) return std::ferror(in) ? read_status::error : read_status::end;
-  int n = 0;
-  bool after_cr = false;  // the last character stored was a CR
+  bool after_cr = false;  // the last character kept was a CR
   for (; c != '\n' && c != EOF; c = std::getc(in)) {
     after_cr = false;
-    if (n < size) {
-      text[n++] = static_cast<char>(c);
+    if (static_cast<int>(answer.size()) < size) {
+      answer += static_cast<char>(c);
       after_cr = c == '\r';
     }
   }
   // A CR before the line feed is part of the line end (CR LF).
-  if (c == '\n' && after_cr) text[n - 1] = ' ';
+  if (c == '\n' && after_cr) answer.pop_back();
+  answer.resize(
+      static_cast<std::size_t>(length(answer.data(), static_cast<std::int32_t>(answer.size()))));
   return std::ferror(in) ? read_status::error : read_status::ok;
 }
 
