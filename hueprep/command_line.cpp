@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hueprep/corner_plot.h"
 #include "hueprep/text/free_format.h"
 
 namespace hueprep {
@@ -23,6 +24,9 @@ enum long_only {
   hdu_option,
   ids_option,
   id_column_option,
+  pca_option,
+  components_option,
+  plot_option,
 };
 
 constexpr option options[] = {
@@ -38,6 +42,9 @@ constexpr option options[] = {
     {"hdu", required_argument, nullptr, hdu_option},
     {"ids", required_argument, nullptr, ids_option},
     {"id-column", required_argument, nullptr, id_column_option},
+    {"pca", no_argument, nullptr, pca_option},
+    {"components", required_argument, nullptr, components_option},
+    {"plot", required_argument, nullptr, plot_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -125,6 +132,21 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         if (*optarg == '\0') return usage_error("an empty --id-column name");
         line.id_column = optarg;
         break;
+      case pca_option:
+        line.pca = true;
+        break;
+      case components_option:
+        if (*optarg == '\0') return usage_error("an empty --components file name");
+        line.components = optarg;
+        break;
+      case plot_option: {
+        plot_format format;
+        if (!plot_format_of(optarg, format))
+          return usage_error("--plot takes a file name ending in .png, .svg or .pdf, not '%s'",
+                             optarg);
+        line.plot = optarg;
+        break;
+      }
       case progress_option:
         line.progress = progress_mode::on;
         break;
@@ -141,8 +163,16 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         return usage_error("unrecognized option '%s'", argv[optind - 1]);
     }
   }
-  if (line.ids && *line.ids == line.output)
-    return usage_error("--ids and the data file are one file: '%s'", line.ids->c_str());
+  // Each output its own file.
+  const std::optional<std::string>* outputs[] = {&line.ids, &line.components, &line.plot};
+  for (std::size_t a = 0; a < 3; ++a) {
+    if (!*outputs[a]) continue;
+    if (**outputs[a] == line.output)
+      return usage_error("two outputs in one file: '%s'", line.output.c_str());
+    for (std::size_t b = a + 1; b < 3; ++b)
+      if (*outputs[b] && **outputs[a] == **outputs[b])
+        return usage_error("two outputs in one file: '%s'", outputs[a]->value().c_str());
+  }
   const int arguments = argc - optind;
   if (arguments > 2) return usage_error("extra operand '%s'", argv[optind + 2]);
   if (arguments >= 1) line.catalogue = argv[optind];
@@ -190,6 +220,13 @@ void print_help(std::FILE* out) {
       "                      number (a table's row number) and a table's identifier\n"
       "      --id-column=NAME the identifier (default: the first of objID, SDSS_NAME,\n"
       "                      source_id, THING_ID the table has)\n"
+      "      --pca           print the principal components of the covariance matrix\n"
+      "                      after it: eigenvalue, fraction, cumulative fraction and\n"
+      "                      the loadings on u-g, g-r, g-i, g-z, largest first\n"
+      "      --components=FILE  write each data file row's coordinates along the\n"
+      "                      four principal axes\n"
+      "      --plot=FILE     draw a corner plot of the selected colours, as PNG, SVG\n"
+      "                      or PDF by FILE's extension\n"
       "      --progress      show a progress line on standard error\n"
       "      --no-progress   never show it (default: only on a terminal)\n"
       "  -h, --help          display this help and exit\n"

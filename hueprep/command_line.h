@@ -21,9 +21,12 @@ struct command_line {
   bad_line_mode on_bad_line = bad_line_mode::stop;
   catalogue_format format = catalogue_format::automatic;
   std::optional<ten_columns> columns;
-  int hdu = 0;                           // 0: the first binary table that holds the columns
-  std::optional<std::string> ids;        // --ids FILE
-  std::optional<std::string> id_column;  // --id-column NAME
+  int hdu = 0;                            // 0: the first binary table that holds the columns
+  std::optional<std::string> ids;         // --ids FILE
+  std::optional<std::string> id_column;   // --id-column NAME
+  bool pca = false;                       // --pca
+  std::optional<std::string> components;  // --components FILE
+  std::optional<std::string> plot;        // --plot FILE (.png, .svg or .pdf)
 };
 
 enum class command_action { run, help, version, usage_error };

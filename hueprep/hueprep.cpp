@@ -20,9 +20,11 @@
 
 #include "hueprep/catalogue.h"
 #include "hueprep/command_line.h"
+#include "hueprep/corner_plot.h"
 #include "hueprep/data_file.h"
 #include "hueprep/object_ids.h"
 #include "hueprep/outputs.h"
+#include "hueprep/principal_components.h"
 #include "hueprep/statistics.h"
 #include "hueprep/tables.h"
 #include "hueprep/text/free_format.h"
@@ -173,6 +175,15 @@ int main(int argc, char** argv) {
     if (!ids_file->open()) return fail_writing(*line.ids, ids_file->reason());
     ids.emplace(ids_file->descriptor());
   }
+  std::optional<data_file> components_file, plot_file;
+  if (line.components) {
+    components_file.emplace(*line.components);
+    if (!components_file->open()) return fail_writing(*line.components, components_file->reason());
+  }
+  if (line.plot) {
+    plot_file.emplace(*line.plot);
+    if (!plot_file->open()) return fail_writing(*line.plot, plot_file->reason());
+  }
 
   const bool from_stdin = line.catalogue && name == "-";
   const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
@@ -180,10 +191,17 @@ int main(int argc, char** argv) {
   struct stat catalogue_file;
   if (::fstat(fd, &catalogue_file) == 0) {
     const char* destroys = "the catalogue itself: writing the data file would destroy it";
-    const bool data_over = data.overwrites(catalogue_file);
-    if (data_over || (ids_file && ids_file->overwrites(catalogue_file))) {
-      if (!from_stdin) ::close(fd);
-      return fail_writing(data_over ? line.output : *line.ids, destroys);
+    const std::pair<const data_file*, const std::string*> outputs[] = {
+        {&data, &line.output},
+        {ids_file ? &*ids_file : nullptr, line.ids ? &*line.ids : nullptr},
+        {components_file ? &*components_file : nullptr,
+         line.components ? &*line.components : nullptr},
+        {plot_file ? &*plot_file : nullptr, line.plot ? &*line.plot : nullptr}};
+    for (const auto& [file, file_name] : outputs) {
+      if (file != nullptr && file->overwrites(catalogue_file)) {
+        if (!from_stdin) ::close(fd);
+        return fail_writing(*file_name, destroys);
+      }
     }
   }
   catalogue_counts counts;
@@ -273,15 +291,38 @@ int main(int argc, char** argv) {
   centre_colours(tables.colours, counts.selected, avg);
   covariances(tables.colours, counts.selected, cov);
 
+  const principal_components pc = principal_axes(cov);
+
   // The data file may be standard output itself: what the run has printed
   // goes first.
   std::fflush(stdout);
   if (!write_var_dat(data.descriptor(), tables, counts.selected))
     return fail_writing(line.output, std::strerror(errno));
+  if (components_file &&
+      !write_components(components_file->descriptor(), tables, counts.selected, pc))
+    return fail_writing(*line.components, std::strerror(errno));
+  if (plot_file) {
+    plot_format format = plot_format::png;
+    plot_format_of(*line.plot, format);
+    plot_data drawn{&tables,
+                    counts.selected,
+                    avg,
+                    cov,
+                    &pc,
+                    name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
+                        " selected, maximum error " + shortest(max_error)};
+    std::string why;
+    if (!draw_corner_plot(plot_file->descriptor(), format, drawn, why))
+      return fail_writing(*line.plot, why.c_str());
+  }
   // Every file whole before any replaces its old one.
   if (ids && !ids->flush()) return fail_writing(*line.ids, std::strerror(errno));
   if (!data.commit()) return fail_writing(line.output, data.reason());
+  if (components_file && !components_file->commit())
+    return fail_writing(*line.components, components_file->reason());
+  if (plot_file && !plot_file->commit()) return fail_writing(*line.plot, plot_file->reason());
   if (ids_file && !ids_file->commit()) return fail_writing(*line.ids, ids_file->reason());
   print_report(stdout, avg, cov);
+  if (line.pca) print_components(stdout, pc);
   return finish(0);
 }

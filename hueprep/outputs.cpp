@@ -87,4 +87,48 @@ void print_report(std::FILE* out, const double avg[4], const double cov[4][4]) {
   }
 }
 
+void print_components(std::FILE* out, const principal_components& pc) {
+  std::fputs(
+      "# pc(i) = eigenvalue, fraction of the trace, cumulative fraction, loadings on u-g, g-r, "
+      "g-i, g-z\n",
+      out);
+  char line[256];
+  for (int p = 0; p < 4; ++p) {
+    char* q = line;
+    std::memcpy(q, "# pc(", 5);
+    q = text::put_int(q + 5, p + 1, 1);
+    std::memcpy(q, ") = ", 4);
+    q += 4;
+    for (const double v : {pc.variance[p], pc.fraction[p], pc.cumulative[p]})
+      q = text::put_fixed(q, v, 22, 16);
+    for (int j = 0; j < 4; ++j) q = text::put_fixed(q, pc.loading[p][j], 22, 16);
+    *q++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(q - line), out);
+  }
+}
+
+bool write_components(int fd, const colour_tables& tables, std::int64_t n,
+                      const principal_components& pc) {
+  char buffer[1 << 16];
+  char* p = buffer;
+  constexpr int line_size = 4 * 11;
+  for (std::int64_t k = 0; k < n; ++k) {
+    if (buffer + sizeof buffer - p < line_size) {
+      if (!write_all(fd, buffer, static_cast<std::size_t>(p - buffer))) return false;
+      p = buffer;
+    }
+    for (int c = 0; c < 4; ++c) {
+      // The projection of the centred colours, summed in the extended
+      // format as every other sum of the colours.
+      long double x = 0;
+      for (int j = 0; j < 4; ++j)
+        x += static_cast<long double>(tables.colours[k][j]) * pc.loading[c][j];
+      // Stored as a single, as the colours are, then written as var.dat's.
+      p = text::put_f10_4(p, static_cast<float>(x));
+      *p++ = c < 3 ? ' ' : '\n';
+    }
+  }
+  return write_all(fd, buffer, static_cast<std::size_t>(p - buffer));
+}
+
 }  // namespace hueprep

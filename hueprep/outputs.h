@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "hueprep/principal_components.h"
 #include "hueprep/tables.h"
 
 namespace hueprep {
@@ -24,5 +25,18 @@ void print_summary(std::FILE* out, std::int64_t read, std::int64_t selected, std
 
 // The four average lines, the covariance header and the four matrix lines.
 void print_report(std::FILE* out, const double avg[4], const double cov[4][4]);
+
+// The principal components (--pca): a header line, then a line per
+// component, largest first: "# pc(1) = ", then the eigenvalue, its fraction
+// of the trace, the cumulative fraction and the four loadings, each as the
+// covariances are written (F22.16).
+void print_components(std::FILE* out, const principal_components& pc);
+
+// The --components file: for each of the first `n` rows, its centred colours
+// times each component's loadings (summed in the extended format, rounded
+// once to single), four F10.4 fields a blank apart. False, with errno set,
+// when a write fails.
+bool write_components(int fd, const colour_tables& tables, std::int64_t n,
+                      const principal_components& pc);
 
 }  // namespace hueprep

@@ -568,7 +568,7 @@ TEST_F(Run, CommandLine) {
        "hueprep: --hdu needs the number of a FITS extension, from 1, not '0'\n" + usage, 2,
        fixtures},
       {"--ids var.dat cat.txt 0.05", "", "",
-       "hueprep: --ids and the data file are one file: 'var.dat'\n" + usage, 2, fixtures},
+       "hueprep: two outputs in one file: 'var.dat'\n" + usage, 2, fixtures},
       {"--on-bad-line=ignore cat.txt 0.05", "", "",
        "hueprep: --on-bad-line takes stop, skip or fail, not 'ignore'\n" + usage, 2, fixtures},
       {"cat.txt abc", "", "", "hueprep: MAX_ERROR is not a number: 'abc'\n" + usage, 2, fixtures},

@@ -1,0 +1,37 @@
+#pragma once
+// A corner plot of the selected objects' four colour indices, drawn through
+// cairo into PNG, SVG or PDF by the same code: below the diagonal, the 2-D
+// density of each pair of colours as a histogram on a log colour scale,
+// with the covariance ellipses that hold 39.3 % and 86.5 % of a 2-D normal
+// (1 and 2 sigma) and the first principal axis through the mean; on the
+// diagonal, each colour's histogram with the normal of the same mean and
+// variance. The tables are binned once.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hueprep/principal_components.h"
+#include "hueprep/tables.h"
+
+namespace hueprep {
+
+enum class plot_format { png, svg, pdf };
+
+// The format a plot's file name asks for, by its extension (.png, .svg,
+// .pdf, in any case); false for any other.
+bool plot_format_of(std::string_view path, plot_format& format);
+
+struct plot_data {
+  const colour_tables* tables;
+  std::int64_t rows;       // the selected objects, their colours centred
+  const double* avg;       // the four averages, added back
+  const double (*cov)[4];  // the covariance matrix
+  const principal_components* pc;
+  std::string title;  // the catalogue's name, the count and the maximum error
+};
+
+// Draws the plot into `fd`. False, with the reason in `why`, when drawing
+// or writing fails.
+bool draw_corner_plot(int fd, plot_format format, const plot_data& data, std::string& why);
+
+}  // namespace hueprep
