@@ -286,6 +286,25 @@ void draw(cairo_t* cr, const plot_data& d) {
   }
   cairo_set_source_rgb(cr, 0, 0, 0);
   text_at(cr, d.title, left + 2 * panel + 1.5 * gap, 62, 30, 0.5);
+  // A key in the empty upper right.
+  const double key_x = left + 2 * (panel + gap) + 40, key_y = top + 50;
+  const struct {
+    double r, g, b;
+    const char* text;
+  } key[] = {{0.85, 0.1, 0.1, "covariance ellipses, 1\xcf\x83 and 2\xcf\x83 (39.3 %, 86.5 %)"},
+             {1, 0.55, 0, "first principal axis, through the mean"},
+             {0.85, 0.1, 0.1, "normal of the same mean and variance"},
+             {0.128, 0.567, 0.551, "density of objects, log scale"}};
+  for (int k = 0; k < 4; ++k) {
+    const double y = key_y + 44 * k;
+    cairo_set_source_rgb(cr, key[k].r, key[k].g, key[k].b);
+    cairo_set_line_width(cr, 3);
+    cairo_move_to(cr, key_x, y - 8);
+    cairo_line_to(cr, key_x + 40, y - 8);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    text_at(cr, key[k].text, key_x + 55, y, 22, 0);
+  }
 }
 
 // Where cairo's bytes go: the plot's file, with the first error kept.
