@@ -353,6 +353,16 @@ std::string printable(const std::string& text) {
 
 }  // namespace
 
+void prepare_plotting() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, "u\xe2\x88\x92g 0123456789", &e);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
 bool plot_format_of(std::string_view path, plot_format& format) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return false;

@@ -30,6 +30,11 @@ struct plot_data {
   std::string title;  // the catalogue's name, the count and the maximum error
 };
 
+// Loads what drawing text needs (fontconfig's configuration, the font),
+// which costs tens of milliseconds: run on a second thread while the
+// catalogue is read, it is ready when the plot is drawn.
+void prepare_plotting();
+
 // Draws the plot into `fd`. False, with the reason in `why`, when drawing
 // or writing fails.
 bool draw_corner_plot(int fd, plot_format format, const plot_data& data, std::string& why);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "hueprep/catalogue.h"
 #include "hueprep/command_line.h"
@@ -184,6 +185,9 @@ int main(int argc, char** argv) {
     plot_file.emplace(*line.plot);
     if (!plot_file->open()) return fail_writing(*line.plot, plot_file->reason());
   }
+  // Drawing text needs its font loaded: done while the catalogue is read.
+  std::jthread plotting_prepared;
+  if (line.plot) plotting_prepared = std::jthread(prepare_plotting);
 
   const bool from_stdin = line.catalogue && name == "-";
   const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
@@ -293,6 +297,28 @@ int main(int argc, char** argv) {
 
   const principal_components pc = principal_axes(cov);
 
+  // The plot is drawn on a second thread while the data files are written:
+  // all of them only read the tables.
+  std::string plot_why;
+  std::jthread drawing;
+  if (plot_file) {
+    if (plotting_prepared.joinable()) plotting_prepared.join();
+    drawing = std::jthread([&] {
+      plot_format format = plot_format::png;
+      plot_format_of(*line.plot, format);
+      const plot_data drawn{&tables,
+                            counts.selected,
+                            avg,
+                            cov,
+                            &pc,
+                            name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
+                                " selected, maximum error " + shortest(max_error)};
+      std::string why;
+      if (!draw_corner_plot(plot_file->descriptor(), format, drawn, why))
+        plot_why = why.empty() ? "cannot draw the plot" : why;
+    });
+  }
+
   // The data file may be standard output itself: what the run has printed
   // goes first.
   std::fflush(stdout);
@@ -301,20 +327,8 @@ int main(int argc, char** argv) {
   if (components_file &&
       !write_components(components_file->descriptor(), tables, counts.selected, pc))
     return fail_writing(*line.components, std::strerror(errno));
-  if (plot_file) {
-    plot_format format = plot_format::png;
-    plot_format_of(*line.plot, format);
-    plot_data drawn{&tables,
-                    counts.selected,
-                    avg,
-                    cov,
-                    &pc,
-                    name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
-                        " selected, maximum error " + shortest(max_error)};
-    std::string why;
-    if (!draw_corner_plot(plot_file->descriptor(), format, drawn, why))
-      return fail_writing(*line.plot, why.c_str());
-  }
+  if (drawing.joinable()) drawing.join();
+  if (!plot_why.empty()) return fail_writing(*line.plot, plot_why.c_str());
   // Every file whole before any replaces its old one.
   if (ids && !ids->flush()) return fail_writing(*line.ids, std::strerror(errno));
   if (!data.commit()) return fail_writing(line.output, data.reason());
