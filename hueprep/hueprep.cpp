@@ -297,13 +297,20 @@ int main(int argc, char** argv) {
 
   const principal_components pc = principal_axes(cov);
 
-  // The plot is drawn on a second thread while the data files are written:
-  // all of them only read the tables.
-  std::string plot_why;
-  std::jthread drawing;
-  if (plot_file) {
+  // The components and the plot are made on a second thread while var.dat
+  // is written: all of them only read the tables.
+  std::string side_file, side_why;  // which file failed there, and why
+  std::jthread side;
+  if (components_file || plot_file) {
     if (plotting_prepared.joinable()) plotting_prepared.join();
-    drawing = std::jthread([&] {
+    side = std::jthread([&] {
+      if (components_file &&
+          !write_components(components_file->descriptor(), tables, counts.selected, pc)) {
+        side_file = *line.components;
+        side_why = std::strerror(errno);
+        return;
+      }
+      if (!plot_file) return;
       plot_format format = plot_format::png;
       plot_format_of(*line.plot, format);
       const plot_data drawn{&tables,
@@ -314,8 +321,10 @@ int main(int argc, char** argv) {
                             name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
                                 " selected, maximum error " + shortest(max_error)};
       std::string why;
-      if (!draw_corner_plot(plot_file->descriptor(), format, drawn, why))
-        plot_why = why.empty() ? "cannot draw the plot" : why;
+      if (!draw_corner_plot(plot_file->descriptor(), format, drawn, why)) {
+        side_file = *line.plot;
+        side_why = why.empty() ? "cannot draw the plot" : why;
+      }
     });
   }
 
@@ -324,11 +333,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (!write_var_dat(data.descriptor(), tables, counts.selected))
     return fail_writing(line.output, std::strerror(errno));
-  if (components_file &&
-      !write_components(components_file->descriptor(), tables, counts.selected, pc))
-    return fail_writing(*line.components, std::strerror(errno));
-  if (drawing.joinable()) drawing.join();
-  if (!plot_why.empty()) return fail_writing(*line.plot, plot_why.c_str());
+  if (side.joinable()) side.join();
+  if (!side_file.empty()) return fail_writing(side_file, side_why.c_str());
   // Every file whole before any replaces its old one.
   if (ids && !ids->flush()) return fail_writing(*line.ids, std::strerror(errno));
   if (!data.commit()) return fail_writing(line.output, data.reason());
