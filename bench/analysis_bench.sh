@@ -23,7 +23,12 @@ catalogue=$dir/catalogue-$lines.txt
 [ -s "$catalogue" ] || "$top/build/examples/make_catalogue" "$lines" 1 > "$catalogue"
 cat "$catalogue" > /dev/null
 
-cd "$dir"
+# Outputs go to memory (/dev/shm) where there is one: writeback of a
+# disk holding var.dat and the components makes the times wander.
+out=$dir
+[ -d /dev/shm ] && out=$(mktemp -d /dev/shm/hueprep-bench.XXXXXX)
+[ "$out" = "$dir" ] || trap 'rm -rf "$out"' EXIT
+cd "$out"
 hyperfine --style basic --warmup 3 --runs "$runs" --export-json "$dir/analysis-times.json" -N \
   -n plain "'$hueprep' '$catalogue' $max_error" \
   -n "pca, components, png" "'$hueprep' --pca --components comp.txt --plot plot.png '$catalogue' $max_error" \

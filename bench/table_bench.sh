@@ -35,7 +35,12 @@ for f in "$csv" "$fits" "$fits.gz" "$wide"; do
   cmp -s "$dir/report.txt" <("$hueprep" "$f" $max_error | tail -n +2) || { echo "$f gave another report"; exit 1; }
 done
 
-cd "$dir"
+# Outputs go to memory (/dev/shm) where there is one: writeback of a
+# disk holding var.dat makes the times wander.
+out=$dir
+[ -d /dev/shm ] && out=$(mktemp -d /dev/shm/hueprep-bench.XXXXXX)
+[ "$out" = "$dir" ] || trap 'rm -rf "$out"' EXIT
+cd "$out"
 hyperfine --style basic --warmup 3 --runs "$runs" --export-json "$dir/table-times.json" -N \
   -n "fixed columns" "'$hueprep' '$catalogue' $max_error" \
   -n csv "'$hueprep' '$csv' $max_error" \
