@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hueprep/png_file.h"
+#include "hueprep/write_all.h"
 
 namespace hueprep {
 namespace {
@@ -315,15 +316,7 @@ struct sink {
 
 cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
   auto* s = static_cast<sink*>(closure);
-  while (length > 0 && s->error == 0) {
-    const ssize_t n = ::write(s->fd, data, length);
-    if (n < 0) {
-      if (errno != EINTR) s->error = errno;
-      continue;
-    }
-    data += n;
-    length -= static_cast<unsigned int>(n);
-  }
+  if (s->error == 0 && !write_all(s->fd, data, length)) s->error = errno;
   return s->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "hueprep/write_all.h"
+
 namespace hueprep {
 
 void object_ids::add(std::int64_t number, std::string_view id) {
@@ -24,17 +26,9 @@ void object_ids::add(std::int64_t number, std::string_view id) {
 }
 
 bool object_ids::flush() {
-  const char* data = buffer_;
-  while (!failed_ && used_ > 0) {
-    const ssize_t n = ::write(fd_, data, used_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failed_ = true;
-      error_ = errno;
-      break;
-    }
-    data += n;
-    used_ -= static_cast<std::size_t>(n);
+  if (!failed_ && used_ > 0 && !write_all(fd_, buffer_, used_)) {
+    failed_ = true;
+    error_ = errno;
   }
   used_ = 0;
   if (failed_) errno = error_;

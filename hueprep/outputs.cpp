@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "hueprep/text/fields.h"
+#include "hueprep/write_all.h"
 
 namespace hueprep {
 namespace {
@@ -17,19 +18,6 @@ constexpr std::string_view var_dat_header =
     "analysis of the Sloan DSS catalogue\n"
     "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & "
     "g-z & (g-z)_err \n";
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 

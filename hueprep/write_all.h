@@ -1,0 +1,25 @@
+#pragma once
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace hueprep {
+
+// Writes all `size` bytes at `data` to `fd`, however many writes it takes,
+// through interruptions: false, with errno set, when a write fails.
+inline bool write_all(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace hueprep
