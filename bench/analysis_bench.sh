@@ -8,27 +8,12 @@
 #
 # Needs hyperfine. The catalogue is made once in ${BENCH_DIR:-/tmp/hueprep-bench}.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(dirname "$here")
 lines=${1:-2000000}
 runs=${2:-15}
-max_error=0.06
-dir=${BENCH_DIR:-/tmp/hueprep-bench}
-mkdir -p "$dir"
-
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$top/build" --target hueprep make_catalogue >/dev/null
-hueprep=$top/build/hueprep/hueprep
-catalogue=$dir/catalogue-$lines.txt
-[ -s "$catalogue" ] || "$top/build/examples/make_catalogue" "$lines" 1 > "$catalogue"
+source "$(dirname "$0")/common.sh"
 cat "$catalogue" > /dev/null
 
-# Outputs go to memory (/dev/shm) where there is one: writeback of a
-# disk holding var.dat and the components makes the times wander.
-out=$dir
-[ -d /dev/shm ] && out=$(mktemp -d /dev/shm/hueprep-bench.XXXXXX)
-[ "$out" = "$dir" ] || trap 'rm -rf "$out"' EXIT
-cd "$out"
+outputs_in_memory
 hyperfine --style basic --warmup 3 --runs "$runs" --export-json "$dir/analysis-times.json" -N \
   -n plain "'$hueprep' '$catalogue' $max_error" \
   -n "pca, components, png" "'$hueprep' --pca --components comp.txt --plot plot.png '$catalogue' $max_error" \

@@ -14,19 +14,9 @@
 # catalogue (about 1.3 GB for two million lines) is made once, in
 # ${BENCH_DIR:-/tmp/hueprep-bench}, by examples/make_catalogue.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(dirname "$here")
 lines=${1:-2000000}
 runs=${2:-7}
-max_error=0.06   # selects about 14 % of the generated objects
-dir=${BENCH_DIR:-/tmp/hueprep-bench}
-mkdir -p "$dir"
-
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$top/build" --target hueprep make_catalogue >/dev/null
-hueprep=$top/build/hueprep/hueprep
-catalogue=$dir/catalogue-$lines.txt
-[ -s "$catalogue" ] || "$top/build/examples/make_catalogue" "$lines" 1 > "$catalogue"
+source "$(dirname "$0")/common.sh"
 varying=$dir/varying-$lines.txt
 [ -s "$varying" ] || "$top/build/examples/make_catalogue" --varying "$lines" 1 > "$varying"
 printf '%s\n%s\n' "$catalogue" "$max_error" > "$dir/answers"

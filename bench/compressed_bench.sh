@@ -13,19 +13,9 @@
 # are made once, in ${BENCH_DIR:-/tmp/hueprep-bench}; bzip2 and xz take
 # minutes on a large catalogue.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(dirname "$here")
 lines=${1:-2000000}
 runs=${2:-5}
-max_error=0.06
-dir=${BENCH_DIR:-/tmp/hueprep-bench}
-mkdir -p "$dir"
-
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$top/build" --target hueprep make_catalogue >/dev/null
-hueprep=$top/build/hueprep/hueprep
-catalogue=$dir/catalogue-$lines.txt
-[ -s "$catalogue" ] || "$top/build/examples/make_catalogue" "$lines" 1 > "$catalogue"
+source "$(dirname "$0")/common.sh"
 [ -s "$catalogue.gz" ] || gzip -6 -c "$catalogue" > "$catalogue.gz"
 [ -s "$catalogue.bz2" ] || bzip2 -c "$catalogue" > "$catalogue.bz2"
 [ -s "$catalogue.xz" ] || xz -1 -T1 -c "$catalogue" > "$catalogue.xz"

@@ -11,18 +11,9 @@
 # Needs hyperfine, GNU time, igzip (isal) and python3-astropy. The files are
 # made once in ${BENCH_DIR:-/tmp/hueprep-bench}.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(dirname "$here")
 lines=${1:-2000000}
 runs=${2:-11}
-max_error=0.06
-dir=${BENCH_DIR:-/tmp/hueprep-bench}
-mkdir -p "$dir"
-
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$top/build" --target hueprep make_catalogue >/dev/null
-hueprep=$top/build/hueprep/hueprep
-catalogue=$dir/catalogue-$lines.txt
+source "$(dirname "$0")/common.sh"
 csv=$dir/table-$lines.csv fits=$dir/table-$lines.fits wide=$dir/wide-$lines.fits
 [ -s "$catalogue" ] || "$top/build/examples/make_catalogue" "$lines" 1 > "$catalogue"
 [ -s "$wide" ] || /usr/bin/python3 "$here/tables.py" "$catalogue" "$csv" "$fits" "$wide"
@@ -35,12 +26,7 @@ for f in "$csv" "$fits" "$fits.gz" "$wide"; do
   cmp -s "$dir/report.txt" <("$hueprep" "$f" $max_error | tail -n +2) || { echo "$f gave another report"; exit 1; }
 done
 
-# Outputs go to memory (/dev/shm) where there is one: writeback of a
-# disk holding var.dat makes the times wander.
-out=$dir
-[ -d /dev/shm ] && out=$(mktemp -d /dev/shm/hueprep-bench.XXXXXX)
-[ "$out" = "$dir" ] || trap 'rm -rf "$out"' EXIT
-cd "$out"
+outputs_in_memory
 hyperfine --style basic --warmup 3 --runs "$runs" --export-json "$dir/table-times.json" -N \
   -n "fixed columns" "'$hueprep' '$catalogue' $max_error" \
   -n csv "'$hueprep' '$csv' $max_error" \
