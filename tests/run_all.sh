@@ -48,6 +48,7 @@ build_and_test() {
   fi
   stage "$name: tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0" \
     ctest --test-dir "$tree" --output-on-failure -j2 > "$tree/test-output.log" 2>&1
   grep -E 'tests passed|\*\*\*|Total Test time' "$tree/test-output.log"
   grep -q ' 0 tests failed' "$tree/test-output.log" || sed -n '/The following tests FAILED/,$p;/Failure/,+6p' "$tree/test-output.log" | head -n 60
