@@ -90,36 +90,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_same(hueprep::text::read_reals(slice.data(), slice.data() + slice.size(), got, count), got,
              want_status, want, count);
 
-  // The layout reader, where it takes a slice, agrees. One reader per count
-  // lives across inputs, so remembered layouts meet new slices; each slice
-  // is given twice, since a new layout is planned at its second meeting.
+  // Each fast reader, where it takes a slice, agrees: the layout reader,
+  // one per count living across inputs so that remembered layouts meet new
+  // slices, each slice given twice (a new layout is planned at its second
+  // meeting); the slice reader, each way of classifying the bytes taking
+  // the same slices.
   using hueprep::text::layout_reader;
-  if (slice.size() <= layout_reader::window) {
-    static layout_reader* readers[11];
-    if (readers[count] == nullptr) readers[count] = new layout_reader(count);
-    char window[8 + layout_reader::window];
-    std::memset(window, '7', sizeof window);  // digits around the slice must not matter
-    if (!slice.empty()) std::memcpy(window + 8, slice.data(), slice.size());
-    if (readers[count]->read(window + 8, slice.size(), got) ||
-        readers[count]->read(window + 8, slice.size(), got))
-      check_same(read_status::ok, got, want_status, want, count);
-  }
-
-  // The slice reader, where it takes a slice, agrees.
   using hueprep::text::slice_reader;
-  if (slice.size() <= slice_reader::window) {
-    char window[8 + slice_reader::window];
+  using hueprep::text::slice_window;
+  if (slice.size() < slice_window) {
+    char window[8 + slice_window];
     std::memset(window, '7', sizeof window);  // digits around the slice must not matter
     if (!slice.empty()) std::memcpy(window + 8, slice.data(), slice.size());
-    // Each way of classifying the bytes takes the same slices.
+    auto agrees = [&](const auto& reader) {
+      for (int i = 0; i < count; ++i) got[i] = reader.value(i);
+      check_same(read_status::ok, got, want_status, want, count);
+    };
+    static layout_reader* layouts[11];
+    if (layouts[count] == nullptr) layouts[count] = new layout_reader(count);
+    if (layouts[count]->find(window + 8, slice.size()) ||
+        layouts[count]->find(window + 8, slice.size()))
+      agrees(*layouts[count]);
     slice_reader sse2(count, slice_reader::vectors::sse2), best(count);
     const bool taken = sse2.find(window + 8, slice.size());
     if (best.find(window + 8, slice.size()) != taken) std::abort();
     if (taken) {
-      for (int i = 0; i < count; ++i) got[i] = sse2.value(i);
-      check_same(read_status::ok, got, want_status, want, count);
-      for (int i = 0; i < count; ++i) got[i] = best.value(i);
-      check_same(read_status::ok, got, want_status, want, count);
+      agrees(sse2);
+      agrees(best);
     }
   }
 

@@ -42,7 +42,7 @@ class fixed_columns {
     const auto size = static_cast<std::size_t>(stop - slice);
     // The fast readers look at a whole window past the slice start, and at
     // the 8 bytes before it, all inside a full-length line.
-    const bool windowed = line.size() >= slice_begin + slice_reader::window;
+    const bool windowed = line.size() >= slice_begin + slice_window;
     auto errors_first = [&](const auto& reader) {
       record[1] = reader.value(1);
       record[3] = reader.value(3);

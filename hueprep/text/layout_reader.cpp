@@ -88,7 +88,8 @@ bool layout_reader::fits(const plan& p, const char* first, std::size_t size, std
 }
 
 bool layout_reader::find(const char* first, std::size_t size) {
-  const std::uint64_t in_slice = size >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+  if (size >= window) return false;
+  const std::uint64_t in_slice = (std::uint64_t{1} << size) - 1;
   const std::uint64_t marks = blanks_or_points(first) & in_slice;
   const auto set = static_cast<std::size_t>((marks * 0x9E3779B97F4A7C15u) >> 60);
   const plan* p = &plans_[set][recent_[set]];
@@ -114,12 +115,6 @@ bool layout_reader::find(const char* first, std::size_t size) {
   if (!p->usable) return false;
   first_ = first;
   found_ = p;
-  return true;
-}
-
-bool layout_reader::read(const char* first, std::size_t size, float* values) {
-  if (!find(first, size)) return false;
-  for (int i = 0; i < count_; ++i) values[i] = value(i);
   return true;
 }
 

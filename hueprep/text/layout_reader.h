@@ -12,38 +12,26 @@
 // second time running that its set meets it.
 //
 // The values are those read_reals gives; a slice in any other form is left to
-// it (read() returns false).
+// it (find() returns false).
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "hueprep/text/plain_decimal.h"
+#include "hueprep/text/value_slice.h"
 
 namespace hueprep::text {
 
 class layout_reader {
  public:
-  // Widest slice handled, and the most values per slice.
-  static constexpr std::size_t window = 64;
-  static constexpr int max_values = 10;
+  static constexpr std::size_t window = slice_window;
+  static constexpr int max_values = slice_values;
 
-  // Reads `count` values per slice; with more than max_values, none fast.
+  // The API of value_slice.h; with more than max_values, none fast.
   explicit layout_reader(int count);
-
-  // Takes the slice [first, first + size), with size <= window, and works
-  // out its layout. The bytes [first - 8, first + window) must be readable;
-  // those outside the slice do not affect the result. Returns false when
-  // read_reals must decide.
   bool find(const char* first, std::size_t size);
-
-  // Value i (below count) of the slice last found, converted on demand so
-  // that a caller can skip the values it turns out not to need. The slice
-  // must still be there.
   float value(int i) const { return read_decimal_word(first_, found_->values[i]); }
-
-  // find(), then the first `count` values into `values`.
-  bool read(const char* first, std::size_t size, float* values);
 
  private:
   // Bit i of each mask stands for byte i of the slice.

@@ -18,14 +18,14 @@
 
 #include "hueprep/text/byte_classes.h"
 #include "hueprep/text/plain_decimal.h"
+#include "hueprep/text/value_slice.h"
 
 namespace hueprep::text {
 
 class slice_reader {
  public:
-  // Widest slice handled, and the most values per slice.
-  static constexpr std::size_t window = 64;
-  static constexpr int max_values = 10;
+  static constexpr std::size_t window = slice_window;
+  static constexpr int max_values = slice_values;
 
   // The bytes are classified with AVX2 where the processor has it, with
   // SSE2 otherwise; the two give the same masks.
@@ -35,15 +35,11 @@ class slice_reader {
   explicit slice_reader(int count, vectors use = vectors::best)
       : count_(count), avx2_(use == vectors::avx2 || (use == vectors::best && has_avx2())) {}
 
-  // Takes the slice [first, first + size), with size < window, and finds
-  // its first `count` values. The bytes [first - 8, first + window) must be
-  // readable; those outside the slice do not affect the result. Returns
-  // false when read_reals must decide.
+  // The API of value_slice.h.
   bool find(const char* first, std::size_t size);
 
-  // Value i (below count) of the slice last found, found and converted on
-  // demand: most objects are turned away on their errors, and their
-  // magnitudes are never asked for. The slice must still be in place.
+  // Found and converted on demand: most objects are turned away on their
+  // errors, and their magnitudes are never asked for.
   float value(int i) const {
     const token t = token_at(i);
     const std::uint64_t bits = ((std::uint64_t{2} << (t.end - t.start)) - 1) << t.start;
