@@ -157,6 +157,41 @@ TEST_F(Tables, IdsMatchRowsBackToObjects) {
   }
 }
 
+// --pca, --components and --plot work on the tables as on the catalogue of
+// their values: the same report, the same components, the same picture.
+TEST_F(Tables, AnalysisIsTheSameOnEveryFormat) {
+  make_tables(1000, 31);
+  const std::string options = "--pca --components comp --plot plot.svg ";
+  const run_result fixed = run("", "", "", options + "cat.txt 0.1");
+  ASSERT_EQ(fixed.status, 0);
+  const std::string components = read_file(dir_ / "comp");
+  ASSERT_FALSE(components.empty());
+  // The picture, but its text (the title names the catalogue): the paths
+  // and images drawn after the glyphs' definitions.
+  auto drawing = [](const std::string& svg) {
+    std::string shapes;
+    for (std::size_t at = svg.find("</defs>"); at != std::string::npos;) {
+      const std::size_t path = svg.find("<path", at), image = svg.find("<image", at);
+      at = std::min(path, image);
+      if (at == std::string::npos) break;
+      const std::size_t end = svg.find('>', at);
+      shapes.append(svg, at, end - at + 1);
+      at = end;
+    }
+    return shapes;
+  };
+  const std::string plot = drawing(read_file(dir_ / "plot.svg"));
+  ASSERT_GT(plot.size(), 1000u);
+  for (const std::string table : {"casjobs.csv", "astropy.ecsv", "dr16q.fits"}) {
+    SCOPED_TRACE(table);
+    const run_result r = run("", "", "", options + table + " 0.1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_summary(r.out), after_summary(fixed.out));
+    EXPECT_EQ(read_file(dir_ / "comp"), components);
+    EXPECT_EQ(drawing(read_file(dir_ / "plot.svg")), plot);
+  }
+}
+
 std::string csv(const std::string& header, const std::vector<std::string>& rows) {
   std::string s = header + "\n";
   for (const auto& r : rows) s += r + "\n";
