@@ -346,14 +346,26 @@ std::string printable(const std::string& text) {
 
 }  // namespace
 
-void prepare_plotting() {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-  cairo_t* cr = cairo_create(surface);
+plot_canvas::plot_canvas(plot_format format) : format_(format) {
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(probe);
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_text_extents_t e;
   cairo_text_extents(cr, "u\xe2\x88\x92g 0123456789", &e);
   cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  cairo_surface_destroy(probe);
+  if (format_ != plot_format::png) return;
+  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
+                                                       static_cast<int>(side));
+  cr = cairo_create(raster);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  raster_ = raster;
+}
+
+plot_canvas::~plot_canvas() {
+  if (raster_ != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(raster_));
 }
 
 bool plot_format_of(std::string_view path, plot_format& format) {
@@ -372,15 +384,19 @@ bool plot_format_of(std::string_view path, plot_format& format) {
   return true;
 }
 
-bool draw_corner_plot(int fd, plot_format format, const plot_data& data, std::string& why) {
+bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::string& why) {
+  const plot_format format = canvas.format();
   plot_data d = data;
   d.title = printable(data.title);
   sink out{fd};
   cairo_surface_t* surface = nullptr;
   switch (format) {
     case plot_format::png:
-      surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
-                                           static_cast<int>(side));
+      surface = static_cast<cairo_surface_t*>(canvas.raster_);
+      canvas.raster_ = nullptr;  // this drawing's, from here on
+      if (surface == nullptr)
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
+                                             static_cast<int>(side));
       break;
     case plot_format::svg:
       surface = cairo_svg_surface_create_for_stream(write_to, &out, side, side);

@@ -30,13 +30,27 @@ struct plot_data {
   std::string title;  // the catalogue's name, the count and the maximum error
 };
 
-// Loads what drawing text needs (fontconfig's configuration, the font),
-// which costs tens of milliseconds: run on a second thread while the
+// What a plot is drawn on, made ahead: what drawing text needs loaded
+// (fontconfig's configuration, the font) and, for a PNG, the raster's 10 MB
+// taken and cleared. Tens of milliseconds: made on a second thread while the
 // catalogue is read, it is ready when the plot is drawn.
-void prepare_plotting();
+class plot_canvas {
+ public:
+  explicit plot_canvas(plot_format format);
+  plot_canvas(const plot_canvas&) = delete;
+  plot_canvas& operator=(const plot_canvas&) = delete;
+  ~plot_canvas();
 
-// Draws the plot into `fd`. False, with the reason in `why`, when drawing
-// or writing fails.
-bool draw_corner_plot(int fd, plot_format format, const plot_data& data, std::string& why);
+  plot_format format() const { return format_; }
+
+ private:
+  friend bool draw_corner_plot(int, plot_canvas&, const plot_data&, std::string&);
+  plot_format format_;
+  void* raster_ = nullptr;  // the PNG's cairo image surface, once made
+};
+
+// Draws the plot on `canvas` into `fd`. False, with the reason in `why`,
+// when drawing or writing fails.
+bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::string& why);
 
 }  // namespace hueprep

@@ -185,9 +185,14 @@ int main(int argc, char** argv) {
     plot_file.emplace(*line.plot);
     if (!plot_file->open()) return fail_writing(*line.plot, plot_file->reason());
   }
-  // Drawing text needs its font loaded: done while the catalogue is read.
+  // The plot's canvas is made while the catalogue is read.
+  std::optional<plot_canvas> canvas;
   std::jthread plotting_prepared;
-  if (line.plot) plotting_prepared = std::jthread(prepare_plotting);
+  if (line.plot) {
+    plot_format format = plot_format::png;
+    plot_format_of(*line.plot, format);
+    plotting_prepared = std::jthread([&canvas, format] { canvas.emplace(format); });
+  }
 
   const bool from_stdin = line.catalogue && name == "-";
   const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
@@ -311,8 +316,6 @@ int main(int argc, char** argv) {
         return;
       }
       if (!plot_file) return;
-      plot_format format = plot_format::png;
-      plot_format_of(*line.plot, format);
       const plot_data drawn{&tables,
                             counts.selected,
                             avg,
@@ -321,7 +324,7 @@ int main(int argc, char** argv) {
                             name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
                                 " selected, maximum error " + shortest(max_error)};
       std::string why;
-      if (!draw_corner_plot(plot_file->descriptor(), format, drawn, why)) {
+      if (!draw_corner_plot(plot_file->descriptor(), *canvas, drawn, why)) {
         side_file = *line.plot;
         side_why = why.empty() ? "cannot draw the plot" : why;
       }
