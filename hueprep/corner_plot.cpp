@@ -259,8 +259,6 @@ void draw(cairo_t* cr, const plot_data& d) {
   range ranges[4];
   for (int j = 0; j < 4; ++j) ranges[j] = range_of(d.avg[j], d.cov[j][j]);
   const histograms h = bin(d, ranges);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j <= i; ++j) {
@@ -390,6 +388,7 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
   d.title = printable(data.title);
   sink out{fd};
   cairo_surface_t* surface = nullptr;
+  const bool cleared = canvas.raster_ != nullptr;
   switch (format) {
     case plot_format::png:
       surface = static_cast<cairo_surface_t*>(canvas.raster_);
@@ -408,6 +407,11 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
   }
   cairo_t* cr = cairo_create(surface);
   if (format == plot_format::pdf) cairo_scale(cr, 0.5, 0.5);
+  // A white ground, but where the canvas cleared its raster already.
+  if (!cleared) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
   draw(cr, d);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
