@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "command_output.h"
 #include "run_fixture.h"
 
 namespace {
@@ -58,17 +59,9 @@ std::string quoted(std::initializer_list<fs::path> paths) {
   return s;
 }
 
+// What a check of tests/analysis/ prints.
 std::string check(const std::string& script, const std::string& arguments) {
-  std::string out;
-  const std::string command =
-      std::string(python) + " '" ANALYSIS_SCRIPTS "/" + script + "' " + arguments;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
+  return output_of(std::string(python) + " '" ANALYSIS_SCRIPTS "/" + script + "' " + arguments);
 }
 
 TEST_F(Run, PrincipalComponentsAgreeWithNumpy) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "hueprep/line_reader.h"
 #include "hueprep/source/compression.h"
 #include "hueprep/source/text_check.h"
@@ -182,18 +183,6 @@ TEST(ThreadedSource, StopsWhenDestroyedEarly) {
   threaded_source ahead(inner);
   char some[100];
   EXPECT_EQ(ahead.read(some, sizeof some), 100);
-}
-
-// What a command prints on standard output, as bytes.
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
 }
 
 std::string decompressed(const std::string& compressed, std::size_t step, bool& failed) {
