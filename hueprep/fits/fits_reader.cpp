@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hueprep/fits/cfitsio.h"
 #include "hueprep/fits/header.h"
 
 namespace hueprep {
@@ -71,9 +72,16 @@ bool table_columns(const header& h, std::vector<column>& columns, std::string& w
     int status = 0;
     LONGLONG repeat = 0;
     long element_width = 0;
-    fits_binary_tformll(form.data(), &c.type, &repeat, &element_width, &status);
+    // Loaded already: the header was read through it.
+    const char* unloaded = nullptr;
+    const fits::cfitsio_routines* fitsio = fits::cfitsio(unloaded);
+    if (fitsio == nullptr) {
+      why = unloaded;
+      return false;
+    }
+    fitsio->binary_tform(form.data(), &c.type, &repeat, &element_width, &status);
     if (status != 0 || repeat < 0) {
-      fits_clear_errmsg();
+      fitsio->clear_errmsg();
       why = "a binary table column of unknown form '" + form + "'";
       return false;
     }

@@ -1,10 +1,10 @@
 #include "hueprep/fits/header.h"
 
-#include <fitsio.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "hueprep/fits/cfitsio.h"
 
 namespace hueprep::fits {
 namespace {
@@ -17,6 +17,12 @@ constexpr std::size_t most_cards = 100'000;
 
 bool header::read(fits_stream& in, std::string& why) {
   cards_.clear();
+  const char* unloaded = nullptr;
+  const cfitsio_routines* fitsio = cfitsio(unloaded);
+  if (fitsio == nullptr) {
+    why = unloaded;
+    return false;
+  }
   for (std::size_t cards = 0;; cards += block_size / card_size) {
     const char* block = in.take(block_size);
     if (block == nullptr) {
@@ -36,12 +42,12 @@ bool header::read(fits_stream& in, std::string& why) {
       }
       char name[FLEN_KEYWORD], value[FLEN_VALUE], comment[FLEN_COMMENT];
       int length = 0, status = 0;
-      fits_get_keyname(card, name, &length, &status);
-      if (status == 0 && length > 0) fits_parse_value(card, value, comment, &status);
+      fitsio->get_keyname(card, name, &length, &status);
+      if (status == 0 && length > 0) fitsio->parse_value(card, value, comment, &status);
       if (status != 0) {
         char text[FLEN_STATUS];
-        fits_get_errstatus(status, text);
-        fits_clear_errmsg();
+        fitsio->get_errstatus(status, text);
+        fitsio->clear_errmsg();
         why = std::string("a FITS header card that cannot be read (") + text + ")";
         return false;
       }

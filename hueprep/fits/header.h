@@ -1,7 +1,7 @@
 #pragma once
 // One header of a FITS file: its keywords and their values, read card by
 // card with CFITSIO's own parsing of a card (fits_get_keyname,
-// fits_parse_value), from the blocks of a fits_stream.
+// fits_parse_value; cfitsio.h), from the blocks of a fits_stream.
 #include <cstdint>
 #include <optional>
 #include <string>
