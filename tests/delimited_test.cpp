@@ -71,6 +71,13 @@ void expect_same_as_general(const std::string& record, char delimiter) {
     float general;
     const bool plain_form =
         hueprep::text::read_plain_decimal(text.data(), text.data() + text.size(), general);
+    if (plain_form) {
+      // The character-at-a-time path, too, gives read_reals' value.
+      float defined;
+      ASSERT_EQ(hueprep::text::read_reals(text.data(), text.data() + text.size(), &defined, 1),
+                hueprep::text::read_status::ok);
+      ASSERT_EQ(std::memcmp(&general, &defined, sizeof defined), 0) << record << " field " << k;
+    }
     const bool late = text.data() + text.size() - record.data() >= 8;
     plain_row::plain_field f;
     ASSERT_EQ(row.plain(k, f), plain_form && late) << record << " field " << k;

@@ -116,42 +116,4 @@ inline bool read_plain_decimal(const char* first, const char* last, float& value
   return true;
 }
 
-// The conversion of a field of read_plain_decimal's form, worked out from
-// one 8-byte load and mask arithmetic, with no per-character loop; false for
-// any other form, as read_plain_decimal says. The 8 bytes that end at `last`
-// must be readable, and still there when the value is read: read_decimal_word
-// (last - 8, word).
-inline bool plain_word_of(const char* first, const char* last, decimal_word& word_of) {
-  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-  auto size = static_cast<int>(last - first);
-  // Seven digits, a point and a minus sign take 9 bytes: the sign then lies
-  // before the word, as decimal_word_of allows.
-  const bool signed_before = size == 9 && *first == '-';
-  size -= signed_before;
-  if (size < 1 || size > 8) return false;
-  std::uint64_t word;
-  std::memcpy(&word, last - 8, sizeof word);  // the field in the high `size` bytes
-  const std::uint64_t field = ~low_bytes(8 - size);
-  // A byte per class, its high bit set: not a digit; a point; a minus sign.
-  const std::uint64_t t = word ^ (ones * '0');
-  const std::uint64_t other = ((((t & ~highs) + ones * 0x76) | t) & highs) & field;
-  auto equal = [&](char c) {
-    const std::uint64_t v = word ^ (ones * static_cast<unsigned char>(c));
-    return ~(((v & ~highs) + ~highs) | v) & highs & field;
-  };
-  const std::uint64_t points = equal('.');
-  const std::uint64_t minus =
-      signed_before ? 0 : equal('-') & (std::uint64_t{0x80} << (8 * (8 - size)));
-  // (No popcount: x86-64 has no such instruction before POPCNT.)
-  if (other != (points | minus) || (points & (points - 1)) != 0) return false;
-  const int digits = size - (points != 0) - (minus != 0);
-  if (digits < 1 || digits > 7) return false;
-  // The field as a slice of 8 bytes: a point's bit for its byte.
-  const int start = 8 - size - static_cast<int>(signed_before);
-  const std::uint64_t point_bit =
-      points != 0 ? std::uint64_t{1} << (std::countr_zero(points) / 8) : 0;
-  word_of = decimal_word_of(start, 7, point_bit, minus != 0 || signed_before);
-  return true;
-}
-
 }  // namespace hueprep::text
