@@ -19,65 +19,44 @@ bool plain_row::split(std::string_view record, char delimiter) {
   // signed bytes.
   const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
   const __m128i ten = _mm_set1_epi8(static_cast<char>(0x80 + 10));
-  // 64 bytes at a time, a word of each mask, from four blocks of 16; the
-  // last group copied into a buffer padded with NUL bytes, of no class.
-  std::uint32_t word = 0;
-  for (std::uint32_t at = 0; at < size; at += 64, ++word) {
-    alignas(16) char padded[64];
-    const char* group = record.data() + at;
-    if (size - at < 64) {
-      std::memset(padded, 0, sizeof padded);
-      std::memcpy(padded, group, size - at);
-      group = padded;
+  for (std::uint32_t w = 0; w <= size / 64; ++w) number_[w] = point_[w] = minus_[w] = 0;
+  number_[size / 64 + 1] = point_[size / 64 + 1] = minus_[size / 64 + 1] = 0;
+  // 16 bytes at a time; the last block ends with the record, overlapping the
+  // one before (its bytes already seen are shifted out), or, in a record of
+  // fewer than 16 bytes, is copied into a buffer padded with NUL bytes.
+  auto classify = [&](const char* bytes, std::uint32_t at, unsigned keep, int drop) -> bool {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    auto bits_of = [&](__m128i m) {
+      return (static_cast<unsigned>(_mm_movemask_epi8(m)) >> drop) & keep;
+    };
+    if (bits_of(_mm_cmpeq_epi8(block, quotes)) != 0) return false;
+    const __m128i point = _mm_cmpeq_epi8(block, points);
+    for (unsigned marks = bits_of(_mm_cmpeq_epi8(block, delimiters)); marks != 0;
+         marks &= marks - 1)
+      ends_.push_back(at + static_cast<std::uint32_t>(__builtin_ctz(marks)));
+    const unsigned shift_in_word = at % 64;
+    number_[at / 64] |=
+        std::uint64_t{bits_of(_mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(block, shift), ten), point))}
+        << shift_in_word;
+    point_[at / 64] |= std::uint64_t{bits_of(point)} << shift_in_word;
+    minus_[at / 64] |= std::uint64_t{bits_of(_mm_cmpeq_epi8(block, minuses))} << shift_in_word;
+    return true;
+  };
+  std::uint32_t at = 0;
+  for (; at + 16 <= size; at += 16)
+    if (!classify(record.data() + at, at, 0xFFFF, 0)) return false;
+  if (at < size) {
+    const std::uint32_t left = size - at;
+    const unsigned keep = (1u << left) - 1;
+    if (size >= 16) {
+      if (!classify(record.data() + size - 16, at, keep, static_cast<int>(16 - left))) return false;
+    } else {
+      alignas(16) char padded[16] = {};
+      std::memcpy(padded, record.data(), size);
+      if (!classify(padded, 0, keep, 0)) return false;
     }
-    std::uint64_t delimiter_bits = 0, quote_bits = 0, number_bits = 0, point_bits = 0,
-                  minus_bits = 0;
-    for (int b = 0; b < 4; ++b) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 16 * b));
-      auto bits_of = [b](__m128i m) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * b);
-      };
-      const __m128i point = _mm_cmpeq_epi8(block, points);
-      delimiter_bits |= bits_of(_mm_cmpeq_epi8(block, delimiters));
-      quote_bits |= bits_of(_mm_cmpeq_epi8(block, quotes));
-      number_bits |= bits_of(_mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(block, shift), ten), point));
-      point_bits |= bits_of(point);
-      minus_bits |= bits_of(_mm_cmpeq_epi8(block, minuses));
-    }
-    if (quote_bits != 0) return false;
-    for (; delimiter_bits != 0; delimiter_bits &= delimiter_bits - 1)
-      ends_.push_back(at + static_cast<std::uint32_t>(__builtin_ctzll(delimiter_bits)));
-    number_[word] = number_bits;
-    point_[word] = point_bits;
-    minus_[word] = minus_bits;
   }
-  number_[word] = point_[word] = minus_[word] = 0;
   ends_.push_back(size);
-  return true;
-}
-
-bool plain_row::plain(std::size_t k, plain_field& f) const {
-  const std::uint32_t start = k == 0 ? 0 : ends_[k - 1] + 1, end = ends_[k];
-  const std::uint32_t size = end - start;
-  // Nine bytes at most (a minus sign, seven digits, a point), and the eight
-  // before the end inside the record.
-  if (size == 0 || size > 9 || end < 8) return false;
-  const std::uint64_t field = (std::uint64_t{1} << size) - 1;
-  const std::uint64_t number = bits(number_, start) & field;
-  const std::uint64_t points = bits(point_, start) & field;
-  const std::uint64_t minus = bits(minus_, start) & 1;
-  // Every byte a digit, but one point and a leading minus sign at most, and
-  // a digit at least (no popcount: x86-64 has no such instruction before
-  // POPCNT).
-  if ((number | minus) != field || (points & (points - 1)) != 0 || number == points ||
-      size - (points != 0) - minus > 7)
-    return false;
-  // The 8-byte word that ends with the field's last byte: the field starts
-  // `offset` bytes into it (-1: a minus sign just before it).
-  f.end = end;
-  f.offset = static_cast<int>(start) - (static_cast<int>(end) - 8);
-  f.point = f.offset >= 0 ? points << f.offset : points >> 1;
-  f.negative = minus != 0;
   return true;
 }
 

@@ -37,7 +37,7 @@ class plain_row {
     std::uint64_t point;  // its point's bit, in those 8 bytes
     bool negative;
   };
-  bool plain(std::size_t k, plain_field& f) const;
+  bool plain(std::size_t k, plain_field& f) const;  // inline, below: once per field
   float value(const plain_field& f) const {
     return text::read_decimal_word(record_.data() + f.end - 8,
                                    text::decimal_word_of(f.offset, 7, f.point, f.negative));
@@ -60,5 +60,30 @@ class plain_row {
   // points, minus signs.
   std::uint64_t number_[most_words + 1], point_[most_words + 1], minus_[most_words + 1];
 };
+
+inline bool plain_row::plain(std::size_t k, plain_field& f) const {
+  const std::uint32_t start = k == 0 ? 0 : ends_[k - 1] + 1, end = ends_[k];
+  const std::uint32_t size = end - start;
+  // Nine bytes at most (a minus sign, seven digits, a point), and the eight
+  // before the end inside the record.
+  if (size == 0 || size > 9 || end < 8) return false;
+  const std::uint64_t field = (std::uint64_t{1} << size) - 1;
+  const std::uint64_t number = bits(number_, start) & field;
+  const std::uint64_t points = bits(point_, start) & field;
+  const std::uint64_t minus = bits(minus_, start) & 1;
+  // Every byte a digit, but one point and a leading minus sign at most, and
+  // a digit at least (no popcount: x86-64 has no such instruction before
+  // POPCNT).
+  if ((number | minus) != field || (points & (points - 1)) != 0 || number == points ||
+      size - (points != 0) - minus > 7)
+    return false;
+  // The 8-byte word that ends with the field's last byte: the field starts
+  // `offset` bytes into it (-1: a minus sign just before it).
+  f.end = end;
+  f.offset = static_cast<int>(start) - (static_cast<int>(end) - 8);
+  f.point = f.offset >= 0 ? points << f.offset : points >> 1;
+  f.negative = minus != 0;
+  return true;
+}
 
 }  // namespace hueprep::delimited
