@@ -209,9 +209,10 @@ void print_help(std::FILE* out) {
       "                      the catalogue are no such lines)\n"
       "      --format=FORMAT read the catalogue as FORMAT: auto (the default), fixed,\n"
       "                      csv, tsv, ecsv or fits\n"
-      "      --columns=LIST  a table's ten columns: U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z,\n"
-      "                      each a name (any case) or NAME[k], element k (from 0) of an\n"
-      "                      array column; by default psfMag_u and psfMagErr_u ...,\n"
+      "      --columns=LIST  a table's ten columns, U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,\n"
+      "                      Z,ERR_Z, each a name (any case) or NAME[k], element k\n"
+      "                      (from 0) of an array column; by default psfMag_u and\n"
+      "                      psfMagErr_u ...,\n"
       "                      PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], or\n"
       "                      u and err_u ..., whichever one the table holds\n"
       "      --hdu=N         read FITS extension N (by default the first binary\n"
@@ -234,12 +235,15 @@ void print_help(std::FILE* out) {
       "\n"
       "Exit status:\n"
       "  0  success\n"
-      "  1  a failure: no answer, a catalogue that cannot be read, too many\n"
-      "     selected objects, or a data file that cannot be written\n"
+      "  1  a failure: no answer, a catalogue that cannot be read or is no\n"
+      "     catalogue, too many selected objects, or an output file that\n"
+      "     cannot be written\n"
       "  2  a wrong command line\n"
       "\n"
-      "Example:\n"
-      "  hueprep -o colours.dat catalogue.txt 0.1\n",
+      "Examples:\n"
+      "  hueprep -o colours.dat catalogue.txt 0.1\n"
+      "  hueprep --pca --plot colours.png query.csv 0.1\n"
+      "  hueprep DR16Q_v4.fits.gz 0.1\n",
       out);
 }
 
