@@ -58,7 +58,9 @@ class plain_row {
   std::vector<std::uint32_t> ends_;
   // A bit per byte: digits and points (the bytes of a number but its sign),
   // points, minus signs.
-  std::uint64_t number_[most_words + 1], point_[most_words + 1], minus_[most_words + 1];
+  // Two words beyond a record of most_words words: the one its bytes may
+  // end in, and a zero word after it, for bits().
+  std::uint64_t number_[most_words + 2], point_[most_words + 2], minus_[most_words + 2];
 };
 
 inline bool plain_row::plain(std::size_t k, plain_field& f) const {
