@@ -124,7 +124,10 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   counts = {};
   catalogue_text file(fd);
   if (!file.open()) return read_failure(file.failure());
-  if (!file.take_head()) {
+  // Binary data passes only when the file may be read as a FITS table.
+  const bool fits_read =
+      options.format == catalogue_format::automatic || options.format == catalogue_format::fits;
+  if (!file.take_head(fits_read)) {
     // Binary data from a broken compressed stream fails for the stream's reason.
     if (file.found_binary()) file.rest_decompresses();
     return read_failure(file.text().failure());

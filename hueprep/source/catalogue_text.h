@@ -26,7 +26,8 @@ class catalogue_text {
 
   // Gathers and checks the text's first bytes, which tell its format: false
   // when they cannot be read or are refused (text().failure() tells why).
-  bool take_head() { return checked_->take_head(); }
+  // A FITS file's binary data passes when `fits_read` (see text_check).
+  bool take_head(bool fits_read) { return checked_->take_head(fits_read); }
   std::string_view head() const { return checked_->head(); }
   const char* failure() const { return file_.failure(); }
   compression format() const { return format_; }

@@ -10,7 +10,7 @@ namespace hueprep {
 static_assert(text_check::checked >= foreign_magic_size);
 static_assert(text_check::head_size >= text_check::checked);
 
-bool text_check::take_head() {
+bool text_check::take_head(bool fits_read) {
   if (taken_) return !failed_;
   taken_ = true;
   head_ = std::make_unique<char[]>(head_size);
@@ -23,8 +23,9 @@ bool text_check::take_head() {
     if (n == 0) break;
     head_end_ += static_cast<std::size_t>(n);
   }
-  // A FITS file is binary after its headers, and read as such.
-  if (head().substr(0, 9) == "SIMPLE  =") return true;
+  // A FITS file is binary after its headers: read as a table, it may be;
+  // read as text, it is refused as a foreign format.
+  if (fits_read && head().substr(0, 9) == "SIMPLE  =") return true;
   const auto* head = reinterpret_cast<const unsigned char*>(head_.get());
   const std::size_t size = std::min(head_end_, checked);
   refusal_ = foreign_format(head, size);

@@ -9,10 +9,11 @@ namespace hueprep {
 
 // Passes the bytes of another source through, after checking that its first
 // bytes are text: neither a format that is no catalogue (foreign_format) nor
-// binary data (binary_fault) -- but for a FITS file, binary by nature. The first bytes are gathered
-// before anything is handed out, so that the check never depends on how the bytes arrive, nor on
-// how much of them the reader goes on to use, and so that the catalogue's format can be told from
-// them.
+// binary data (binary_fault) -- but for a FITS file, binary by nature, when
+// the caller may read one. The first bytes are gathered before anything is
+// handed out, so that the check never depends on how the bytes arrive, nor
+// on how much of them the reader goes on to use, and so that the
+// catalogue's format can be told from them.
 class text_check final : public byte_source {
  public:
   static constexpr std::size_t checked = 4096;       // bytes checked as text
@@ -22,8 +23,9 @@ class text_check final : public byte_source {
 
   // Gathers the first head_size bytes, or all there are, and checks them.
   // False when reading fails or they are refused (failure() tells why).
-  // read() calls it first when no one has.
-  bool take_head();
+  // A FITS file passes when `fits_read` says it is read as one. read()
+  // calls it first, as text, when no one has.
+  bool take_head(bool fits_read = false);
 
   // The first bytes, once take_head() has succeeded.
   std::string_view head() const { return {head_.get(), head_end_}; }
