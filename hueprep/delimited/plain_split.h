@@ -1,15 +1,14 @@
 #pragma once
 // The fast path of reading a record of delimited text: a record without
-// quotes, its bytes classified 16 at a time into masks, a bit per byte, of
-// its delimiters, digits, points and minus signs. The fields end at the
-// delimiters; a field of the plain form (an optional leading minus, one to
-// seven digits, at most one point) is told by its bits, and converted from
-// one 8-byte load (plain_decimal.h). Fields and values are those that
-// split_fields and read_reals, the general reading, give; a record with a
-// quote is left to them.
+// quotes, split at its delimiters found 16 bytes at a time. A field of the
+// plain form (an optional leading minus, one to seven digits, at most one
+// point) is told from the 8 bytes that end with it, all classified at once
+// in one word, and converted from them (plain_decimal.h). Fields and values
+// are those that split_fields and read_reals, the general reading, give; a
+// record with a quote is left to them.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "hueprep/text/plain_decimal.h"
 
@@ -18,11 +17,11 @@ namespace hueprep::delimited {
 class plain_row {
  public:
   // Splits `record`, once a CR at its end is taken off. False when it holds
-  // a quote, or the delimiter is a blank (whose runs count as one):
-  // split_fields must decide.
+  // a quote, or the delimiter is a blank (whose runs count as one), or it is
+  // longer than the fast path takes: split_fields must decide.
   bool split(std::string_view record, char delimiter);
 
-  std::size_t fields() const { return ends_.size(); }
+  std::size_t fields() const { return fields_; }
 
   std::string_view field(std::size_t k) const {
     const std::uint32_t start = k == 0 ? 0 : ends_[k - 1] + 1;
@@ -46,21 +45,12 @@ class plain_row {
  private:
   // Records up to this long take the fast path (archives' rows are a few
   // hundred bytes; one of thousands of columns goes the general way).
-  static constexpr std::size_t most_words = 64;
-
-  // Bits [at, at + 64) of a mask; the word after the record's last is 0.
-  static std::uint64_t bits(const std::uint64_t* mask, std::uint32_t at) {
-    const std::uint32_t shift = at % 64;
-    return mask[at / 64] >> shift | (mask[at / 64 + 1] << 1) << (63 - shift);
-  }
+  static constexpr std::size_t most_bytes = 4096;
 
   std::string_view record_;
-  std::vector<std::uint32_t> ends_;
-  // A bit per byte: digits and points (the bytes of a number but its sign),
-  // points, minus signs.
-  // Two words beyond a record of most_words words: the one its bytes may
-  // end in, and a zero word after it, for bits().
-  std::uint64_t number_[most_words + 2], point_[most_words + 2], minus_[most_words + 2];
+  std::size_t fields_ = 0;
+  // Where each field ends: at its delimiter, or at the record's end.
+  std::uint32_t ends_[most_bytes + 1];
 };
 
 inline bool plain_row::plain(std::size_t k, plain_field& f) const {
@@ -69,22 +59,28 @@ inline bool plain_row::plain(std::size_t k, plain_field& f) const {
   // Nine bytes at most (a minus sign, seven digits, a point), and the eight
   // before the end inside the record.
   if (size == 0 || size > 9 || end < 8) return false;
-  const std::uint64_t field = (std::uint64_t{1} << size) - 1;
-  const std::uint64_t number = bits(number_, start) & field;
-  const std::uint64_t points = bits(point_, start) & field;
-  const std::uint64_t minus = bits(minus_, start) & 1;
-  // Every byte a digit, but one point and a leading minus sign at most, and
-  // a digit at least (no popcount: x86-64 has no such instruction before
-  // POPCNT).
-  if ((number | minus) != field || (points & (points - 1)) != 0 || number == points ||
-      size - (points != 0) - minus > 7)
+  const bool negative = record_[start] == '-';
+  const std::uint32_t unsigned_size = size - negative;  // the digits and point
+  if (unsigned_size == 0 || unsigned_size > 8) return false;
+  // The word of the 8 bytes that end with the field: its unsigned part is
+  // the top unsigned_size bytes (x86-64 is little-endian). Each byte minus
+  // '0' is a digit's value below 10, a point 0x1E, anything else more; the
+  // tests add no carry from byte to byte, so each byte's answer is exact.
+  std::uint64_t word;
+  std::memcpy(&word, record_.data() + end - 8, sizeof word);
+  constexpr std::uint64_t ones = 0x0101010101010101, high = ones * 0x80, low7 = ones * 0x7F;
+  const std::uint64_t in_field = ~std::uint64_t{0} << (64 - 8 * unsigned_size) & high;
+  const std::uint64_t x = word ^ (ones * '0');
+  const std::uint64_t not_digit = (((x & low7) + ones * (0x80 - 10)) | x) & in_field;
+  const std::uint64_t p = x ^ (ones * ('.' ^ '0'));
+  const std::uint64_t point = ~(((p & low7) + low7) | p) & in_field;
+  // Every byte a digit but one point at most, and one to seven digits.
+  if (not_digit != point || (point & (point - 1)) != 0 || unsigned_size - (point != 0) - 1 > 6)
     return false;
-  // The 8-byte word that ends with the field's last byte: the field starts
-  // `offset` bytes into it (-1: a minus sign just before it).
   f.end = end;
-  f.offset = static_cast<int>(start) - (static_cast<int>(end) - 8);
-  f.point = f.offset >= 0 ? points << f.offset : points >> 1;
-  f.negative = minus != 0;
+  f.offset = static_cast<int>(start) - (static_cast<int>(end) - 8);  // -1: a minus just before
+  f.point = point != 0 ? std::uint64_t{1} << (__builtin_ctzll(point) / 8) : 0;
+  f.negative = negative;
   return true;
 }
 
