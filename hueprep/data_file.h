@@ -30,6 +30,10 @@ class data_file {
   // Where to write, once open.
   int descriptor() const;
 
+  // Whether the file is a new one, written from its start (not a file
+  // written in place): then it may be written at any offset, in any order.
+  bool new_file() const { return replacement_.has_value(); }
+
   // Whether the file described by `info` (the catalogue's) is the one the
   // data file would overwrite.
   bool overwrites(const struct stat& info) const;

@@ -334,7 +334,8 @@ int main(int argc, char** argv) {
   // The data file may be standard output itself: what the run has printed
   // goes first.
   std::fflush(stdout);
-  if (!write_var_dat(data.descriptor(), tables, counts.selected))
+  if (!write_var_dat(data.descriptor(), tables, counts.selected,
+                     data.new_file() ? var_dat_writes::in_two_halves : var_dat_writes::in_order))
     return fail_writing(line.output, std::strerror(errno));
   if (side.joinable()) side.join();
   if (!side_file.empty()) return fail_writing(side_file, side_why.c_str());

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "hueprep/text/fields.h"
 #include "hueprep/write_all.h"
@@ -33,18 +35,61 @@ char* put_row(char* out, const float colours[4], const float errors[4]) {
   return out;
 }
 
-bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n) {
+namespace {
+
+// Formats rows [first, last) through a buffer and writes them: at the
+// file's position when `offset` is negative, else from byte `offset` on.
+bool write_rows(int fd, const colour_tables& tables, std::int64_t first, std::int64_t last,
+                off_t offset, std::string_view head = {}) {
   char buffer[1 << 16];
-  std::memcpy(buffer, var_dat_header.data(), var_dat_header.size());
-  char* p = buffer + var_dat_header.size();
-  for (std::int64_t k = 0; k < n; ++k) {
-    if (buffer + sizeof buffer - p < row_line_size + 1) {
-      if (!write_all(fd, buffer, static_cast<std::size_t>(p - buffer))) return false;
-      p = buffer;
-    }
+  std::memcpy(buffer, head.data(), head.size());
+  char* p = buffer + head.size();
+  auto flush = [&] {
+    const auto size = static_cast<std::size_t>(p - buffer);
+    const bool written =
+        offset < 0 ? write_all(fd, buffer, size) : pwrite_all(fd, buffer, size, offset);
+    if (offset >= 0) offset += static_cast<off_t>(size);
+    p = buffer;
+    return written;
+  };
+  for (std::int64_t k = first; k < last; ++k) {
+    if (buffer + sizeof buffer - p < row_line_size + 1 && !flush()) return false;
     p = put_row(p, tables.colours[k], tables.errors[k]);
   }
-  return write_all(fd, buffer, static_cast<std::size_t>(p - buffer));
+  return flush();
+}
+
+}  // namespace
+
+bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n, var_dat_writes how) {
+  // Formatting the numbers costs more than writing them: below this many
+  // rows a second thread gains too little to be worth starting.
+  constexpr std::int64_t rows_to_share = 1 << 15;
+  if (how == var_dat_writes::in_order || n < rows_to_share)
+    return write_rows(fd, tables, 0, n, -1, var_dat_header);
+  const std::int64_t half = n / 2;
+  const auto second_half_at = static_cast<off_t>(
+      var_dat_header.size() + static_cast<std::size_t>(half) * (row_line_size + 1));
+  bool second_written = false;
+  int second_error = 0;
+  std::jthread second;
+  try {
+    second = std::jthread([&] {
+      second_written = write_rows(fd, tables, half, n, second_half_at);
+      second_error = errno;
+    });
+  } catch (const std::system_error&) {  // no thread to be had: all in order
+    return write_rows(fd, tables, 0, n, -1, var_dat_header);
+  }
+  const bool first_written = write_rows(fd, tables, 0, half, 0, var_dat_header);
+  const int first_error = errno;
+  second.join();
+  if (!first_written) {
+    errno = first_error;
+    return false;
+  }
+  errno = second_error;
+  return second_written;
 }
 
 void print_summary(std::FILE* out, std::int64_t read, std::int64_t selected,

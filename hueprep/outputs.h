@@ -15,9 +15,16 @@ constexpr int row_line_size = 84;
 // Formats one row line (84 characters and a line end) at `out`.
 char* put_row(char* out, const float colours[4], const float errors[4]);
 
+// How write_var_dat may write: in order, at the file's position (any file,
+// a pipe or a terminal included), or, in a new regular file written from
+// its start, in two halves at once, the second on a second thread at its
+// place in the file (every row line has the same length).
+enum class var_dat_writes { in_order, in_two_halves };
+
 // Writes the data file to `fd`: two header lines, then one row line for
 // each of the first `n` rows. False, with errno set, when a write fails.
-bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n);
+bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n,
+                   var_dat_writes how = var_dat_writes::in_order);
 
 // The summary line of the catalogue reading. Counts take seven columns, or
 // as many more as they need: a count is never lost to asterisks.

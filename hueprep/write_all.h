@@ -22,4 +22,20 @@ inline bool write_all(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+// The same, at `offset` in the file, leaving its position where it was.
+inline bool pwrite_all(int fd, const void* data, std::size_t size, off_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, p, size, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
 }  // namespace hueprep
