@@ -158,13 +158,15 @@ char* put_fixed(char* out, float value, int width, int decimals) {
 
 char* put_f10_4(char* out, float value) {
   // |value| * 10^4 needs at most 24 + 10 bits: exact in a double, rounded
-  // to an integer by adding and taking away 2^52.
+  // to an integer by adding 2^52, after which the integer is the low bits
+  // of the sum's significand.
   const double scaled = std::fabs(static_cast<double>(value)) * 1e4;
   static_assert(std::endian::native == std::endian::little,
                 "digits are formed in a little-endian word");
   if (!(scaled < 99999999.5))
     return put_fixed(out, value, 10, 4);  // too wide for the lean path, or not a number
-  return put_f10_4_units(out, static_cast<std::uint32_t>((scaled + 0x1p52) - 0x1p52),
+  return put_f10_4_units(out,
+                         static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(scaled + 0x1p52)),
                          std::signbit(value));
 }
 
