@@ -9,9 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "hueprep/colours.h"
 #include "hueprep/delimited/delimited_reader.h"
+#include "hueprep/fits/cfitsio.h"
 #include "hueprep/fits/fits_reader.h"
 #include "hueprep/line_reader.h"
 #include "hueprep/progress.h"
@@ -119,14 +123,38 @@ int open_catalogue(std::string_view name) {
   return fd;
 }
 
+bool fits_name(std::string_view name) {
+  for (const std::string_view compressed : {".gz", ".bz2", ".xz", ".zst", ".lz4"})
+    if (name.ends_with(compressed)) {
+      name.remove_suffix(compressed.size());
+      break;
+    }
+  for (const std::string_view fits : {".fits", ".fit", ".fts", ".FITS", ".FIT", ".FTS"})
+    if (name.ends_with(fits)) return true;
+  return false;
+}
+
 catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
                                  catalogue_counts& counts, const reading_options& options) {
   counts = {};
-  catalogue_text file(fd);
-  if (!file.open()) return read_failure(file.failure());
   // Binary data passes only when the file may be read as a FITS table.
   const bool fits_read =
       options.format == catalogue_format::automatic || options.format == catalogue_format::fits;
+  // Loading CFITSIO takes some milliseconds, in which a compressed table's
+  // decompression would fill its chunks and wait for the reader: where the
+  // name says FITS, the library loads on a thread of its own meanwhile.
+  std::jthread loading_cfitsio;
+  if (fits_read && options.named_fits) {
+    try {
+      loading_cfitsio = std::jthread([] {
+        const char* why;
+        fits::cfitsio(why);
+      });
+    } catch (const std::system_error&) {  // no thread: it loads when needed
+    }
+  }
+  catalogue_text file(fd);
+  if (!file.open()) return read_failure(file.failure());
   if (!file.take_head(fits_read)) {
     // Binary data from a broken compressed stream fails for the stream's reason.
     if (file.found_binary()) file.rest_decompresses();

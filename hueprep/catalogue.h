@@ -25,7 +25,15 @@ struct reading_options {
   object_ids* ids = nullptr;  // where selected objects stand, when asked (--ids)
   const std::string* id_column = nullptr;  // a table's identifier column, when named
   std::FILE* terminal = nullptr;           // where to show progress, or nowhere
+  // The file's name says FITS (.fits, .fit, .fts, compressed or not): a
+  // hint only, to load CFITSIO while the first bytes are decompressed; the
+  // format is still told by the bytes.
+  bool named_fits = false;
 };
+
+// Whether `name` ends as a FITS file's name does, before any compression
+// suffix.
+bool fits_name(std::string_view name);
 
 // Reads the catalogue on `fd` and fills `tables` with the colours of the
 // objects that pass the selection. Reading ends at the end of the file or,

@@ -222,6 +222,7 @@ int main(int argc, char** argv) {
   options.terminal = show_progress(line.progress) ? stderr : nullptr;
   options.ids = ids ? &*ids : nullptr;
   options.id_column = line.id_column ? &*line.id_column : nullptr;
+  options.named_fits = fits_name(name);
   const catalogue_outcome outcome = read_catalogue(fd, max_error, tables, counts, options);
   if (!from_stdin) ::close(fd);
   switch (outcome.status) {
