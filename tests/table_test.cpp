@@ -88,6 +88,8 @@ TEST_F(Tables, SameValuesGiveTheFixedColumnResult) {
           {"CSV on a pipe", "-", read_file(dir_ / "casjobs.csv")},
           {"FITS from a FIFO", "fifo", "", "mkfifo fifo; cat scalar.fits > fifo &"},
           {"CSV, the format named", "--format=csv casjobs.csv"},
+          {"CSV, gzip, named as FITS: the name is no format", "csv.fits.gz", "",
+           "cp casjobs.csv.gz csv.fits.gz;"},
       });
 }
 
