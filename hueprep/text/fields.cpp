@@ -61,32 +61,47 @@ char* put_digits(char* p, std::uint32_t units, int decimals) {
   return p;
 }
 
+// The four digits of each number below 10^4, "0000" to "9999": 40 KB,
+// which stay in the first-level cache while var.dat is written.
+struct four_digit_table {
+  char digits[10000][4];
+};
+
+constexpr four_digit_table make_four_digits() {
+  four_digit_table t{};
+  for (int k = 0; k < 10000; ++k) {
+    t.digits[k][0] = static_cast<char>('0' + k / 1000);
+    t.digits[k][1] = static_cast<char>('0' + k / 100 % 10);
+    t.digits[k][2] = static_cast<char>('0' + k / 10 % 10);
+    t.digits[k][3] = static_cast<char>('0' + k % 10);
+  }
+  return t;
+}
+
+alignas(64) constexpr four_digit_table four_digits = make_four_digits();
+
 // F10.4 -- var.dat's field, written millions of times -- of `units`, the
-// value times 10^4 rounded, below 10^8: all eight digits at once by
-// multiply-and-shift steps on lanes of one word, then two stores.
+// value times 10^4 rounded, below 10^8: the whole part's four digits and
+// the decimals' four from the table, put together in one word and two
+// stores.
 char* put_f10_4_units(char* out, std::uint32_t units, bool negative) {
-  // The whole part and the decimals in 32-bit lanes, the whole part first
-  // (lowest), each split into two 2-digit pairs in 16-bit lanes, each pair
-  // into two digits in bytes: x * 10486 >> 20 is x / 100 below 10^4, and
-  // x * 103 >> 10 is x / 10 below 100.
-  const std::uint64_t halves = (units / 10000) | (std::uint64_t{units % 10000} << 32);
-  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
-  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
-  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);  // byte k: digit k
+  const std::uint32_t whole = units / 10000, decimals = units - whole * 10000;
+  std::uint32_t whole_text, decimals_text;  // byte k: digit k (x86-64 is little-endian)
+  std::memcpy(&whole_text, four_digits.digits[whole], 4);
+  std::memcpy(&decimals_text, four_digits.digits[decimals], 4);
   // Leading zeros of the whole part, but its last digit, become blanks.
-  const int zeros = std::countr_zero((digits & 0xFFFFFF) | (std::uint64_t{1} << 24)) / 8;
-  const std::uint64_t blanks = (std::uint64_t{1} << (8 * zeros)) - 1;
-  const std::uint64_t text =
-      ((digits + 0x3030303030303030) & ~blanks) | (0x2020202020202020 & blanks);
+  const int zeros = (whole < 1000) + (whole < 100) + (whole < 10);
+  const std::uint32_t blanks = (std::uint32_t{1} << (8 * zeros)) - 1;
+  whole_text = (whole_text & ~blanks) | (0x20202020 & blanks);
   // A blank or the sign just before the first digit shown, the whole part,
   // the point, the decimals. Byte `zeros` of the head is a blank, and a
   // minus sign differs from it in the bits of ' ' ^ '-': no branch decides
   // the sign.
-  std::uint64_t head = ' ' | ((text & 0xFFFFFFFF) << 8);
+  std::uint64_t head = ' ' | (std::uint64_t{whole_text} << 8);
   head ^= (std::uint64_t{' ' ^ '-'} * negative) << (8 * zeros);
-  const std::uint64_t first = head | (std::uint64_t{'.'} << 40) | (((text >> 32) & 0xFFFF) << 48);
-  const auto last = static_cast<std::uint16_t>(text >> 48);
+  const std::uint64_t first =
+      head | (std::uint64_t{'.'} << 40) | (std::uint64_t{decimals_text & 0xFFFF} << 48);
+  const auto last = static_cast<std::uint16_t>(decimals_text >> 16);
   std::memcpy(out, &first, 8);
   std::memcpy(out + 8, &last, 2);
   return out + 10;
