@@ -140,9 +140,13 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   // Binary data passes only when the file may be read as a FITS table.
   const bool fits_read =
       options.format == catalogue_format::automatic || options.format == catalogue_format::fits;
+  catalogue_text file(fd);
+  if (!file.open()) return read_failure(file.failure());
   // Loading CFITSIO takes some milliseconds, in which a compressed table's
   // decompression would fill its chunks and wait for the reader: where the
-  // name says FITS, the library loads on a thread of its own meanwhile.
+  // name says FITS, the library loads on a thread of its own meanwhile --
+  // once the decompression's thread has started, as no thread starts while
+  // the dynamic loader is at work.
   std::jthread loading_cfitsio;
   if (fits_read && options.named_fits) {
     try {
@@ -153,8 +157,6 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     } catch (const std::system_error&) {  // no thread: it loads when needed
     }
   }
-  catalogue_text file(fd);
-  if (!file.open()) return read_failure(file.failure());
   if (!file.take_head(fits_read)) {
     // Binary data from a broken compressed stream fails for the stream's reason.
     if (file.found_binary()) file.rest_decompresses();
