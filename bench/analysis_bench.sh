@@ -6,7 +6,7 @@
 #
 #   bench/analysis_bench.sh [LINES] [RUNS]      (defaults 2000000 and 15)
 #
-# Needs hyperfine. The catalogue is made once in ${BENCH_DIR:-/tmp/hueprep-bench}.
+# The catalogue is made once in ${BENCH_DIR:-/tmp/hueprep-bench}.
 set -euo pipefail
 lines=${1:-2000000}
 runs=${2:-15}
@@ -14,19 +14,21 @@ source "$(dirname "$0")/common.sh"
 cat "$catalogue" > /dev/null
 
 outputs_in_memory
-hyperfine --style basic --warmup 3 --runs "$runs" --export-json "$dir/analysis-times.json" -N \
-  -n plain "'$hueprep' '$catalogue' $max_error" \
-  -n "pca, components, png" "'$hueprep' --pca --components comp.txt --plot plot.png '$catalogue' $max_error" \
-  -n "plot svg" "'$hueprep' --plot plot.svg '$catalogue' $max_error" \
-  -n "plot pdf" "'$hueprep' --plot plot.pdf '$catalogue' $max_error" >/dev/null
+# In turn, not in batches: this shared machine's speed drifts between
+# batches by more than the differences measured.
+"$here/in_turn.py" "$runs" \
+  "plain='$hueprep' '$catalogue' $max_error" \
+  "pca, components, png='$hueprep' --pca --components comp.txt --plot plot.png '$catalogue' $max_error" \
+  "plot svg='$hueprep' --plot plot.svg '$catalogue' $max_error" \
+  "plot pdf='$hueprep' --plot plot.pdf '$catalogue' $max_error" > "$dir/analysis-times.tsv"
 
-python3 - "$dir/analysis-times.json" "$(sed -n 1p <("$hueprep" "$catalogue" $max_error))" <<'PY'
-import json, os, statistics, sys
-t = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
+python3 - "$dir/analysis-times.tsv" "$(sed -n 1p <("$hueprep" "$catalogue" $max_error))" <<'PY'
+import os, sys
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1])]
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
-print(f"machine: {cpu}, {os.cpu_count()} cores; medians, page cache hot")
+print(f"machine: {cpu}, {os.cpu_count()} cores; medians of runs in turn, page cache hot;")
+print("added: the median of each round's ratio to the plain run")
 print(sys.argv[2])
-base = t["plain"]
-for name in ("plain", "pca, components, png", "plot svg", "plot pdf"):
-    print(f"  {name:22} {t[name] * 1000:7.0f} ms   {100 * (t[name] / base - 1):+5.1f} %")
+for name, seconds, ratio in rows:
+    print(f"  {name:22} {float(seconds) * 1000:7.0f} ms   {100 * (float(ratio) - 1):+5.1f} %")
 PY

@@ -8,7 +8,7 @@
 #
 #   bench/table_bench.sh [LINES] [RUNS]      (defaults 2000000 and 11)
 #
-# Needs hyperfine, GNU time, igzip (isal) and python3-astropy. The files are
+# Needs GNU time, igzip (isal) and python3-astropy. The files are
 # made once in ${BENCH_DIR:-/tmp/hueprep-bench}.
 set -euo pipefail
 lines=${1:-2000000}
@@ -27,15 +27,18 @@ for f in "$csv" "$fits" "$fits.gz" "$wide"; do
 done
 
 outputs_in_memory
-hyperfine --style basic --warmup 3 --runs "$runs" --export-json "$dir/table-times.json" -N \
-  -n "fixed columns" "'$hueprep' '$catalogue' $max_error" \
-  -n csv "'$hueprep' '$csv' $max_error" \
-  -n fits "'$hueprep' '$fits' $max_error" \
-  -n fits.gz "'$hueprep' '$fits.gz' $max_error" \
-  -n "wc -l csv" "wc -l '$csv'" \
-  -n "cat csv" "cat '$csv'" \
-  -n "cat fits" "cat '$fits'" \
-  -n "igzip -dc fits.gz" "igzip -dc '$fits.gz'" >/dev/null
+# In turn, not in batches: this shared machine's speed drifts between
+# batches by more than the differences measured.
+"$here/in_turn.py" "$runs" \
+  "fixed columns='$hueprep' '$catalogue' $max_error" \
+  "csv='$hueprep' '$csv' $max_error" \
+  "fits='$hueprep' '$fits' $max_error" \
+  "wc -l csv=wc -l '$csv'" \
+  "cat csv=cat '$csv'" \
+  "cat fits=cat '$fits'" > "$dir/table-times.tsv"
+"$here/in_turn.py" "$runs" \
+  "igzip -dc fits.gz=igzip -dc '$fits.gz'" \
+  "fits.gz='$hueprep' '$fits.gz' $max_error" > "$dir/table-gz-times.tsv"
 
 peak() { { /usr/bin/time -f '%M' "$@" > /dev/null; } 2>&1 | tail -n 1; }
 memory=""
@@ -43,18 +46,23 @@ for f in "$catalogue" "$csv" "$fits" "$fits.gz" "$wide"; do
   memory+="$(basename "$f") $(peak "$hueprep" "$f" $max_error) $(peak sh -c "cat '$f' | '$hueprep' - $max_error")\n"
 done
 
-python3 - "$dir/table-times.json" "$catalogue" "$csv" "$fits" "$(printf "$memory")" <<'PY'
-import json, os, statistics, sys
-t = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
-size = {k: os.path.getsize(p) for k, p in zip(("fixed", "csv", "fits"), sys.argv[2:5])}
+python3 - "$dir/table-times.tsv" "$dir/table-gz-times.tsv" "$catalogue" "$csv" "$fits" "$(printf "$memory")" <<'PY'
+import os, sys
+t, r = {}, {}
+for path in sys.argv[1:3]:
+    for line in open(path):
+        name, seconds, ratio = line.rstrip("\n").split("\t")
+        t[name], r[name] = float(seconds), float(ratio)
+size = {k: os.path.getsize(p) for k, p in zip(("fixed", "csv", "fits"), sys.argv[3:6])}
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
-print(f"machine: {cpu}, {os.cpu_count()} cores; medians, page cache hot")
+print(f"machine: {cpu}, {os.cpu_count()} cores; medians of runs in turn, page cache hot;")
+print("ratios are medians of each round's ratio")
 print(f"  fixed columns ({size['fixed'] / 1e9:.2f} GB) {t['fixed columns'] * 1000:7.0f} ms")
-print(f"  csv ({size['csv'] / 1e6:.0f} MB)          {t['csv'] * 1000:7.0f} ms   / fixed = {t['csv'] / t['fixed columns']:.2f}   wc -l {t['wc -l csv'] * 1000:.0f} ms, cat {t['cat csv'] * 1000:.0f} ms")
-print(f"  fits ({size['fits'] / 1e6:.0f} MB)          {t['fits'] * 1000:7.0f} ms   / fixed = {t['fits'] / t['fixed columns']:.2f}   cat {t['cat fits'] * 1000:.0f} ms")
-print(f"  fits.gz               {t['fits.gz'] * 1000:7.0f} ms   / igzip -dc ({t['igzip -dc fits.gz'] * 1000:.0f} ms) = {t['fits.gz'] / t['igzip -dc fits.gz']:.2f}")
+print(f"  csv ({size['csv'] / 1e6:.0f} MB)          {t['csv'] * 1000:7.0f} ms   / fixed = {r['csv']:.2f}   wc -l {t['wc -l csv'] * 1000:.0f} ms, cat {t['cat csv'] * 1000:.0f} ms")
+print(f"  fits ({size['fits'] / 1e6:.0f} MB)          {t['fits'] * 1000:7.0f} ms   / fixed = {r['fits']:.2f}   cat {t['cat fits'] * 1000:.0f} ms")
+print(f"  fits.gz               {t['fits.gz'] * 1000:7.0f} ms   / igzip -dc ({t['igzip -dc fits.gz'] * 1000:.0f} ms) = {r['fits.gz']:.2f}")
 print("peak RSS, by name and on a pipe:")
-for line in sys.argv[5].split("\n"):
+for line in sys.argv[6].split("\n"):
     if line:
         name, by_name, piped = line.split()
         print(f"  {name:28} {int(by_name) / 1024:5.1f} MB  {int(piped) / 1024:5.1f} MB")
