@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "hueprep/catalogue.h"
@@ -299,46 +300,52 @@ int main(int argc, char** argv) {
 
   double avg[4], cov[4][4];
   centre_colours(tables.colours, counts.selected, avg);
-  covariances(tables.colours, counts.selected, cov);
 
-  const principal_components pc = principal_axes(cov);
-
-  // The components and the plot are made on a second thread while var.dat
-  // is written: all of them only read the tables.
+  // The covariances, their principal axes, the components and the plot are
+  // made on a second thread while var.dat is written: all of them only
+  // read the centred tables.
+  principal_components pc;
   std::string side_file, side_why;  // which file failed there, and why
-  std::jthread side;
-  if (components_file || plot_file) {
+  auto side_work = [&] {
+    covariances(tables.colours, counts.selected, cov);
+    pc = principal_axes(cov);
+    if (components_file &&
+        !write_components(components_file->descriptor(), tables, counts.selected, pc)) {
+      side_file = *line.components;
+      side_why = std::strerror(errno);
+      return;
+    }
+    if (!plot_file) return;
     if (plotting_prepared.joinable()) plotting_prepared.join();
-    side = std::jthread([&] {
-      if (components_file &&
-          !write_components(components_file->descriptor(), tables, counts.selected, pc)) {
-        side_file = *line.components;
-        side_why = std::strerror(errno);
-        return;
-      }
-      if (!plot_file) return;
-      const plot_data drawn{&tables,
-                            counts.selected,
-                            avg,
-                            cov,
-                            &pc,
-                            name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
-                                " selected, maximum error " + shortest(max_error)};
-      std::string why;
-      if (!draw_corner_plot(plot_file->descriptor(), *canvas, drawn, why)) {
-        side_file = *line.plot;
-        side_why = why.empty() ? "cannot draw the plot" : why;
-      }
-    });
+    const plot_data drawn{&tables,
+                          counts.selected,
+                          avg,
+                          cov,
+                          &pc,
+                          name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
+                              " selected, maximum error " + shortest(max_error)};
+    std::string why;
+    if (!draw_corner_plot(plot_file->descriptor(), *canvas, drawn, why)) {
+      side_file = *line.plot;
+      side_why = why.empty() ? "cannot draw the plot" : why;
+    }
+  };
+  std::jthread side;
+  try {
+    side = std::jthread(side_work);
+  } catch (const std::system_error&) {  // no second thread to be had: first, in turn
+    side_work();
   }
 
   // The data file may be standard output itself: what the run has printed
   // goes first.
   std::fflush(stdout);
-  if (!write_var_dat(data.descriptor(), tables, counts.selected,
-                     data.new_file() ? var_dat_writes::in_two_halves : var_dat_writes::in_order))
-    return fail_writing(line.output, std::strerror(errno));
+  const bool written =
+      write_var_dat(data.descriptor(), tables, counts.selected,
+                    data.new_file() ? var_dat_writes::in_two_halves : var_dat_writes::in_order);
+  const int write_error = errno;
   if (side.joinable()) side.join();
+  if (!written) return fail_writing(line.output, std::strerror(write_error));
   if (!side_file.empty()) return fail_writing(side_file, side_why.c_str());
   // Every file whole before any replaces its old one.
   if (ids && !ids->flush()) return fail_writing(*line.ids, std::strerror(errno));
