@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,8 +43,7 @@ namespace {
 bool write_rows(int fd, const colour_tables& tables, std::int64_t first, std::int64_t last,
                 off_t offset, std::string_view head = {}) {
   char buffer[1 << 16];
-  std::memcpy(buffer, head.data(), head.size());
-  char* p = buffer + head.size();
+  char* p = std::copy(head.begin(), head.end(), buffer);
   auto flush = [&] {
     const auto size = static_cast<std::size_t>(p - buffer);
     const bool written =
