@@ -15,7 +15,7 @@ namespace hueprep {
 class threaded_source final : public byte_source {
  public:
   static constexpr std::size_t chunk_size = 1 << 20;
-  static constexpr int chunks = 4;
+  static constexpr int chunks = 6;
 
   // `inner` is read only by the second thread from now on, until this is
   // destroyed.
