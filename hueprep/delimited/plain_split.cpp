@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+
 namespace hueprep::delimited {
 
 bool plain_row::split(std::string_view record, char delimiter) {
