@@ -46,8 +46,7 @@ bool write_rows(int fd, const colour_tables& tables, std::int64_t first, std::in
   char* p = std::copy(head.begin(), head.end(), buffer);
   auto flush = [&] {
     const auto size = static_cast<std::size_t>(p - buffer);
-    const bool written =
-        offset < 0 ? write_all(fd, buffer, size) : pwrite_all(fd, buffer, size, offset);
+    const bool written = write_all(fd, buffer, size, offset);
     if (offset >= 0) offset += static_cast<off_t>(size);
     p = buffer;
     return written;
