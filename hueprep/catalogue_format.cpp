@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hueprep/delimited/fields.h"
+#include "hueprep/source/foreign_formats.h"
 
 namespace hueprep {
 namespace {
@@ -47,7 +48,7 @@ bool parse_format(std::string_view word, catalogue_format& format) {
 }
 
 catalogue_format tell_format(std::string_view head, const ten_columns* named) {
-  if (head.substr(0, 9) == "SIMPLE  =") return catalogue_format::fits;
+  if (head.starts_with(fits_magic)) return catalogue_format::fits;
   if (head.substr(0, 7) == "# %ECSV") return catalogue_format::ecsv;
   // The first line that is no comment (SkyServer's CSV begins "#Table1"),
   // whole within the head.

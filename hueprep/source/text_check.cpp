@@ -25,7 +25,7 @@ bool text_check::take_head(bool fits_read) {
   }
   // A FITS file is binary after its headers: read as a table, it may be;
   // read as text, it is refused as a foreign format.
-  if (fits_read && head().substr(0, 9) == "SIMPLE  =") return true;
+  if (fits_read && head().starts_with(fits_magic)) return true;
   const auto* head = reinterpret_cast<const unsigned char*>(head_.get());
   const std::size_t size = std::min(head_end_, checked);
   refusal_ = foreign_format(head, size);
