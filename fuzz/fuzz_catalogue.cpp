@@ -13,11 +13,11 @@
 #include <cstring>
 #include <string>
 
-#include "hueprep/catalogue.h"
-#include "hueprep/colours.h"
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/select/colours.h"
+#include "hueprep/select/read_catalogue.h"
 #include "hueprep/source/compression.h"
 #include "hueprep/source/foreign_formats.h"
-#include "hueprep/text/free_format.h"
 
 namespace {
 

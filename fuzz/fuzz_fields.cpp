@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "hueprep/text/fields.h"
+#include "hueprep/output/edit_descriptors.h"
 
 namespace {
 

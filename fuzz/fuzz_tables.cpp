@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "hueprep/catalogue.h"
-#include "hueprep/colours.h"
-#include "hueprep/text/free_format.h"
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/select/colours.h"
+#include "hueprep/select/read_catalogue.h"
 
 namespace {
 

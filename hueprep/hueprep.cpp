@@ -20,17 +20,17 @@
 #include <system_error>
 #include <thread>
 
-#include "hueprep/catalogue.h"
-#include "hueprep/command_line.h"
-#include "hueprep/corner_plot.h"
-#include "hueprep/data_file.h"
-#include "hueprep/object_ids.h"
-#include "hueprep/outputs.h"
-#include "hueprep/principal_components.h"
-#include "hueprep/statistics.h"
-#include "hueprep/tables.h"
-#include "hueprep/text/free_format.h"
-#include "hueprep/text/lines.h"
+#include "hueprep/analysis/principal_components.h"
+#include "hueprep/analysis/statistics.h"
+#include "hueprep/cli/answers.h"
+#include "hueprep/cli/command_line.h"
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/output/output_file.h"
+#include "hueprep/output/plot/corner_plot.h"
+#include "hueprep/output/report.h"
+#include "hueprep/select/object_ids.h"
+#include "hueprep/select/read_catalogue.h"
+#include "hueprep/select/tables.h"
 
 #ifndef HUEPREP_VERSION
 #define HUEPREP_VERSION "unknown"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "hueprep/delimited/fields.h"
-#include "hueprep/delimited/plain_split.h"
-#include "hueprep/text/free_format.h"
+#include "hueprep/formats/delimited/plain_split.h"
+#include "hueprep/formats/delimited/split_fields.h"
+#include "hueprep/numbers/free_format.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "hueprep/text/fields.h"
+#include "hueprep/output/edit_descriptors.h"
 
 namespace {
 

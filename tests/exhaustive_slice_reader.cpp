@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "hueprep/text/slice_reader.h"
+#include "hueprep/numbers/slice_reader.h"
 #include "value_slices.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "hueprep/text/free_format.h"
-#include "hueprep/text/layout_reader.h"
-#include "hueprep/text/slice_reader.h"
-#include "hueprep/text/value_slice.h"
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/numbers/layout_reader.h"
+#include "hueprep/numbers/slice_reader.h"
+#include "hueprep/numbers/value_slice.h"
 #include "value_slices.h"
 
 namespace {

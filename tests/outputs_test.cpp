@@ -1,5 +1,3 @@
-#include "hueprep/outputs.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+
+#include "hueprep/output/report.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hueprep/progress.h"
+#include "hueprep/progress/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "hueprep/progress_line.h"
+#include "hueprep/progress/progress_line.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "hueprep/colours.h"
-#include "hueprep/statistics.h"
+#include "hueprep/analysis/statistics.h"
+#include "hueprep/select/colours.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "command_output.h"
-#include "hueprep/line_reader.h"
 #include "hueprep/source/compression.h"
+#include "hueprep/source/line_reader.h"
 #include "hueprep/source/text_check.h"
 #include "hueprep/source/threaded_source.h"
 

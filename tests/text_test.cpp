@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "hueprep/text/fields.h"
-#include "hueprep/text/free_format.h"
-#include "hueprep/text/length.h"
-#include "hueprep/text/lines.h"
+#include "hueprep/cli/answers.h"
+#include "hueprep/cli/length.h"
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/output/edit_descriptors.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "hueprep/text/free_format.h"
+#include "hueprep/numbers/free_format.h"
 
 // A slice inside the readable window of the fast readers (8 bytes before it,
 // 64 from its start), with filler bytes around it that must not change the

@@ -1,0 +1,250 @@
+#include "hueprep/cli/command_line.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/output/plot/corner_plot.h"
+
+namespace hueprep {
+namespace {
+
+enum long_only {
+  max_rows_option = 256,
+  progress_option,
+  no_progress_option,
+  bad_line_option,
+  format_option,
+  columns_option,
+  hdu_option,
+  ids_option,
+  id_column_option,
+  pca_option,
+  components_option,
+  plot_option,
+};
+
+constexpr option options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"output", required_argument, nullptr, 'o'},
+    {"max-rows", required_argument, nullptr, max_rows_option},
+    {"progress", no_argument, nullptr, progress_option},
+    {"no-progress", no_argument, nullptr, no_progress_option},
+    {"on-bad-line", required_argument, nullptr, bad_line_option},
+    {"format", required_argument, nullptr, format_option},
+    {"columns", required_argument, nullptr, columns_option},
+    {"hdu", required_argument, nullptr, hdu_option},
+    {"ids", required_argument, nullptr, ids_option},
+    {"id-column", required_argument, nullptr, id_column_option},
+    {"pca", no_argument, nullptr, pca_option},
+    {"components", required_argument, nullptr, components_option},
+    {"plot", required_argument, nullptr, plot_option},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[gnu::format(printf, 1, 2)]] command_action usage_error(const char* format, ...) {
+  std::fputs("hueprep: ", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputs(
+      "\nUsage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
+      "Try 'hueprep --help' for more information.\n",
+      stderr);
+  return command_action::usage_error;
+}
+
+// A row count: decimal digits only, 1 to most_rows.
+bool parse_rows(const char* text, std::int64_t& rows) {
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < 1 || value > most_rows) return false;
+  rows = value;
+  return true;
+}
+
+}  // namespace
+
+command_action parse_command_line(int argc, char** argv, command_line& line) {
+  opterr = 0;  // the messages below name the program the same way every time
+  for (;;) {
+    int long_index = -1;
+    const int c = getopt_long(argc, argv, ":ho:V", options, &long_index);
+    if (c == -1) break;
+    switch (c) {
+      case 'h':
+        return command_action::help;
+      case 'V':
+        return command_action::version;
+      case 'o':
+        if (*optarg == '\0') return usage_error("an empty output file name");
+        line.output = optarg;
+        break;
+      case max_rows_option:
+        if (!parse_rows(optarg, line.max_rows))
+          return usage_error("--max-rows needs a whole number of rows from 1 to 2^40, not '%s'",
+                             optarg);
+        break;
+      case bad_line_option:
+        if (std::strcmp(optarg, "stop") == 0)
+          line.on_bad_line = bad_line_mode::stop;
+        else if (std::strcmp(optarg, "skip") == 0)
+          line.on_bad_line = bad_line_mode::skip;
+        else if (std::strcmp(optarg, "fail") == 0)
+          line.on_bad_line = bad_line_mode::fail;
+        else
+          return usage_error("--on-bad-line takes stop, skip or fail, not '%s'", optarg);
+        break;
+      case format_option:
+        if (!parse_format(optarg, line.format))
+          return usage_error("--format takes auto, fixed, csv, tsv, ecsv or fits, not '%s'",
+                             optarg);
+        break;
+      case columns_option: {
+        ten_columns columns;
+        std::string why;
+        if (!parse_column_list(optarg, columns, why)) return usage_error("%s", why.c_str());
+        line.columns = columns;
+        break;
+      }
+      case hdu_option: {
+        std::int64_t hdu;
+        if (!parse_rows(optarg, hdu) || hdu > 9999)
+          return usage_error("--hdu needs the number of a FITS extension, from 1, not '%s'",
+                             optarg);
+        line.hdu = static_cast<int>(hdu);
+        break;
+      }
+      case ids_option:
+        if (*optarg == '\0') return usage_error("an empty --ids file name");
+        line.ids = optarg;
+        break;
+      case id_column_option:
+        if (*optarg == '\0') return usage_error("an empty --id-column name");
+        line.id_column = optarg;
+        break;
+      case pca_option:
+        line.pca = true;
+        break;
+      case components_option:
+        if (*optarg == '\0') return usage_error("an empty --components file name");
+        line.components = optarg;
+        break;
+      case plot_option: {
+        plot_format format;
+        if (!plot_format_of(optarg, format))
+          return usage_error("--plot takes a file name ending in .png, .svg or .pdf, not '%s'",
+                             optarg);
+        line.plot = optarg;
+        break;
+      }
+      case progress_option:
+        line.progress = progress_mode::on;
+        break;
+      case no_progress_option:
+        line.progress = progress_mode::off;
+        break;
+      case ':':
+        // optopt holds a long option's value, not its name.
+        if (std::strncmp(argv[optind - 1], "--", 2) == 0)
+          return usage_error("option '%s' requires an argument", argv[optind - 1]);
+        return usage_error("option requires an argument -- '%c'", optopt);
+      default:
+        if (optopt != 0) return usage_error("invalid option -- '%c'", optopt);
+        return usage_error("unrecognized option '%s'", argv[optind - 1]);
+    }
+  }
+  // Each output its own file.
+  const std::optional<std::string>* outputs[] = {&line.ids, &line.components, &line.plot};
+  for (std::size_t a = 0; a < 3; ++a) {
+    if (!*outputs[a]) continue;
+    if (**outputs[a] == line.output)
+      return usage_error("two outputs in one file: '%s'", line.output.c_str());
+    for (std::size_t b = a + 1; b < 3; ++b)
+      if (*outputs[b] && **outputs[a] == **outputs[b])
+        return usage_error("two outputs in one file: '%s'", outputs[a]->value().c_str());
+  }
+  const int arguments = argc - optind;
+  if (arguments > 2) return usage_error("extra operand '%s'", argv[optind + 2]);
+  if (arguments >= 1) line.catalogue = argv[optind];
+  if (arguments == 2) {
+    const char* text = argv[optind + 1];
+    float value;
+    if (text::read_reals(text, text + std::strlen(text), &value, 1) != text::read_status::ok)
+      return usage_error("MAX_ERROR is not a number: '%s'", text);
+    line.max_error = value;
+  }
+  if (line.catalogue == "-" && !line.max_error)
+    return usage_error(
+        "reading the catalogue from standard input needs MAX_ERROR on the command line");
+  return command_action::run;
+}
+
+void print_help(std::FILE* out) {
+  std::fputs(
+      "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
+      "Select the objects of a u, g, r, i, z catalogue whose magnitudes are valid and\n"
+      "whose four colour errors are at most MAX_ERROR; centre their colour indices\n"
+      "u-g, g-r, g-i, g-z, write them with their errors to var.dat and print their\n"
+      "averages and covariance matrix.\n"
+      "\n"
+      "CATALOGUE and MAX_ERROR answer the two questions the program otherwise asks\n"
+      "on standard output; a CATALOGUE of - reads standard input (then MAX_ERROR\n"
+      "must be given too; a file named - is ./-).\n"
+      "\n"
+      "  -o, --output=FILE   write the data file to FILE instead of var.dat\n"
+      "      --max-rows=N    hold up to N selected objects (default 300000)\n"
+      "      --on-bad-line=MODE  what a line whose columns 164-218 do not hold ten\n"
+      "                      numbers does: stop the reading there (the default),\n"
+      "                      skip it, or fail the run (blank lines at the end of\n"
+      "                      the catalogue are no such lines)\n"
+      "      --format=FORMAT read the catalogue as FORMAT: auto (the default), fixed,\n"
+      "                      csv, tsv, ecsv or fits\n"
+      "      --columns=LIST  a table's ten columns, U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,\n"
+      "                      Z,ERR_Z, each a name (any case) or NAME[k], element k\n"
+      "                      (from 0) of an array column; by default psfMag_u and\n"
+      "                      psfMagErr_u ...,\n"
+      "                      PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], or\n"
+      "                      u and err_u ..., whichever one the table holds\n"
+      "      --hdu=N         read FITS extension N (by default the first binary\n"
+      "                      table that holds the columns)\n"
+      "      --ids=FILE      write, for each row of the data file, its object's line\n"
+      "                      number (a table's row number) and a table's identifier\n"
+      "      --id-column=NAME the identifier (default: the first of objID, SDSS_NAME,\n"
+      "                      source_id, THING_ID the table has)\n"
+      "      --pca           print the principal components of the covariance matrix\n"
+      "                      after it: eigenvalue, fraction, cumulative fraction and\n"
+      "                      the loadings on u-g, g-r, g-i, g-z, largest first\n"
+      "      --components=FILE  write each data file row's coordinates along the\n"
+      "                      four principal axes\n"
+      "      --plot=FILE     draw a corner plot of the selected colours, as PNG, SVG\n"
+      "                      or PDF by FILE's extension\n"
+      "      --progress      show a progress line on standard error\n"
+      "      --no-progress   never show it (default: only on a terminal)\n"
+      "  -h, --help          display this help and exit\n"
+      "  -V, --version       output version information and exit\n"
+      "\n"
+      "Exit status:\n"
+      "  0  success\n"
+      "  1  a failure: no answer, a catalogue that cannot be read or is no\n"
+      "     catalogue, too many selected objects, or an output file that\n"
+      "     cannot be written\n"
+      "  2  a wrong command line\n"
+      "\n"
+      "Examples:\n"
+      "  hueprep -o colours.dat catalogue.txt 0.1\n"
+      "  hueprep --pca --plot colours.png query.csv 0.1\n"
+      "  hueprep DR16Q_v4.fits.gz 0.1\n",
+      out);
+}
+
+}  // namespace hueprep

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "hueprep/select/read_catalogue.h"
+#include "hueprep/select/tables.h"
+
+namespace hueprep {
+
+enum class progress_mode { automatic, on, off };
+
+// What the command line asks for. An answer it gives is not asked for in the
+// dialogue.
+struct command_line {
+  std::optional<std::string> catalogue;  // "-" reads standard input
+  std::optional<float> max_error;
+  std::string output = "var.dat";
+  std::int64_t max_rows = default_rows;
+  progress_mode progress = progress_mode::automatic;
+  bad_line_mode on_bad_line = bad_line_mode::stop;
+  catalogue_format format = catalogue_format::automatic;
+  std::optional<ten_columns> columns;
+  int hdu = 0;                            // 0: the first binary table that holds the columns
+  std::optional<std::string> ids;         // --ids FILE
+  std::optional<std::string> id_column;   // --id-column NAME
+  bool pca = false;                       // --pca
+  std::optional<std::string> components;  // --components FILE
+  std::optional<std::string> plot;        // --plot FILE (.png, .svg or .pdf)
+};
+
+enum class command_action { run, help, version, usage_error };
+
+// Reads the options and arguments (getopt_long conventions: clustering,
+// `--`, `--option=value`). On a usage error the reason has been written to
+// standard error, followed by the short usage.
+command_action parse_command_line(int argc, char** argv, command_line& line);
+
+// The full help text, for --help.
+void print_help(std::FILE* out);
+
+}  // namespace hueprep

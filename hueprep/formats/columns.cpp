@@ -1,0 +1,186 @@
+#include "hueprep/formats/columns.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace hueprep {
+namespace {
+
+constexpr const char* bands = "ugriz";
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(a[k])) !=
+        std::tolower(static_cast<unsigned char>(b[k])))
+      return false;
+  return true;
+}
+
+// A naming convention: how to name a band's magnitude and its error.
+struct convention {
+  const char* magnitude;  // with 'x' for the band, or an array's name
+  const char* error;
+  bool array;  // element k of the array for band k
+};
+
+constexpr convention conventions[] = {
+    {"psfMag_x", "psfMagErr_x", false},
+    {"PSFMAG", "ERR_PSFMAG", true},
+    {"PSFMAG", "PSFMAGERR", true},
+    {"x", "err_x", false},
+};
+
+ten_columns columns_of(const convention& c) {
+  ten_columns ten;
+  for (int b = 0; b < 5; ++b) {
+    for (int e = 0; e < 2; ++e) {
+      column_ref& ref = ten[static_cast<std::size_t>(2 * b + e)];
+      ref.name = e == 0 ? c.magnitude : c.error;
+      if (c.array) {
+        ref.element = b;
+      } else {
+        for (char& ch : ref.name)
+          if (ch == 'x') ch = bands[b];
+      }
+    }
+  }
+  return ten;
+}
+
+std::string ref_text(const column_ref& ref) {
+  return ref.element < 0 ? ref.name : ref.name + "[" + std::to_string(ref.element) + "]";
+}
+
+// The position of `ref` in `table`, or -1: the first column of its name
+// (case-insensitively) that is a scalar, or an array that holds the element.
+int find(const std::vector<table_column>& table, const column_ref& ref) {
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    const bool fits = ref.element < 0 ? table[c].repeat == 1 : ref.element < table[c].repeat;
+    if (fits && table[c].numeric && same_name(table[c].name, ref.name)) return static_cast<int>(c);
+  }
+  return -1;
+}
+
+// Finds each of `ten` in `table`: false when one is not there.
+bool find_all(const std::vector<table_column>& table, const ten_columns& ten, int position[10]) {
+  for (std::size_t k = 0; k < ten.size(); ++k)
+    if ((position[k] = find(table, ten[k])) < 0) return false;
+  return true;
+}
+
+}  // namespace
+
+bool parse_column_list(std::string_view text, ten_columns& columns, std::string& why) {
+  std::size_t k = 0;
+  for (std::size_t start = 0;; ++k) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    std::string_view item = text.substr(start, comma - start);
+    if (k >= columns.size()) {
+      why = "--columns takes ten column names, not more";
+      return false;
+    }
+    column_ref ref;
+    if (!item.empty() && item.back() == ']') {
+      const std::size_t open = item.rfind('[');
+      const std::string_view digits =
+          open == std::string_view::npos ? "" : item.substr(open + 1, item.size() - open - 2);
+      int element = -1;
+      const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), element);
+      if (digits.empty() || parsed.ec != std::errc() ||
+          parsed.ptr != digits.data() + digits.size() || element < 0) {
+        why = "--columns: '" + std::string(item) + "' is no NAME[k] with k a whole number from 0";
+        return false;
+      }
+      ref.element = element;
+      item = item.substr(0, open);
+    }
+    if (item.empty()) {
+      why = "--columns: an empty column name";
+      return false;
+    }
+    ref.name = std::string(item);
+    columns[k] = ref;
+    if (comma == text.size()) break;
+    start = comma + 1;
+  }
+  if (k + 1 != columns.size()) {
+    why = "--columns takes ten column names (u, its error, g, its error, ... z, its error), not " +
+          std::to_string(k + 1);
+    return false;
+  }
+  return true;
+}
+
+std::string column_list(const ten_columns& columns) {
+  std::string list;
+  for (const column_ref& ref : columns) {
+    if (!list.empty()) list += ',';
+    list += ref_text(ref);
+  }
+  return list;
+}
+
+column_choice choose_columns(const std::vector<table_column>& table, const ten_columns* named,
+                             chosen_columns& chosen) {
+  if (named != nullptr) {
+    chosen.columns = *named;
+    for (std::size_t k = 0; k < named->size(); ++k) {
+      if ((chosen.position[k] = find(table, (*named)[k])) < 0) {
+        chosen.message = "no column " + ref_text((*named)[k]) + " in the table";
+        return column_choice::absent;
+      }
+    }
+    return column_choice::chosen;
+  }
+  std::vector<ten_columns> matches;
+  for (const convention& c : conventions) {
+    const ten_columns ten = columns_of(c);
+    int position[10];
+    if (!find_all(table, ten, position)) continue;
+    if (matches.empty()) std::copy(position, position + 10, chosen.position);
+    matches.push_back(ten);
+  }
+  if (matches.size() == 1) {
+    chosen.columns = matches[0];
+    return column_choice::chosen;
+  }
+  if (matches.empty()) {
+    std::string names;
+    for (std::size_t c = 0; c < table.size() && c < 24; ++c) {
+      if (c != 0) names.append(", ");
+      names.append(table[c].name);
+      if (table[c].repeat != 1)
+        names.append("[").append(std::to_string(table[c].repeat)).append("]");
+    }
+    if (table.size() > 24) names += ", ...";
+    chosen.message =
+        "no u, g, r, i, z magnitudes with errors under the names hueprep knows (psfMag_u and "
+        "psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u and err_u ...); "
+        "the table has " +
+        names + "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z";
+    return column_choice::none_known;
+  }
+  chosen.message = "magnitudes under several names hueprep knows; choose with one of";
+  for (const ten_columns& ten : matches) chosen.message += "\n  --columns=" + column_list(ten);
+  return column_choice::several_known;
+}
+
+int choose_id_column(const std::vector<table_column>& table, const std::string* named,
+                     std::string& message) {
+  auto position = [&table](std::string_view name) {
+    for (std::size_t c = 0; c < table.size(); ++c)
+      if (same_name(table[c].name, name)) return static_cast<int>(c);
+    return -1;
+  };
+  if (named != nullptr) {
+    const int found = position(*named);
+    if (found < 0) message = "no column " + *named + " in the table";
+    return found < 0 ? -2 : found;
+  }
+  for (const char* name : {"objID", "SDSS_NAME", "source_id", "THING_ID"})
+    if (const int found = position(name); found >= 0) return found;
+  return -1;
+}
+
+}  // namespace hueprep

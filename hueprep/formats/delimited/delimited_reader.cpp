@@ -1,0 +1,283 @@
+#include "hueprep/formats/delimited/delimited_reader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "hueprep/formats/delimited/plain_split.h"
+#include "hueprep/formats/delimited/split_fields.h"
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/numbers/plain_decimal.h"
+
+namespace hueprep {
+namespace {
+
+using delimited::field;
+using delimited::split_status;
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// The value of a top-level "delimiter:" line of an ECSV header, when `line`
+// (without its "# ") is one: its one character, quoted or not.
+bool ecsv_delimiter(std::string_view line, char& delimiter) {
+  if (!starts_with(line, "delimiter:")) return false;
+  std::string_view value = line.substr(10);
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
+  if (value.size() == 3 && (value[0] == '\'' || value[0] == '"') && value[2] == value[0])
+    value = value.substr(1, 1);
+  if (value.size() != 1) return false;
+  delimiter = value[0];
+  return true;
+}
+
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if ((a[k] | 0x20) != (b[k] | 0x20)) return false;
+  return true;
+}
+
+enum class value_status { ok, missing, bad };
+
+// One field's value, read as the fixed-column slice reads its values: the
+// same text gives the same single.
+value_status read_value(std::string_view text, float& value) {
+  if (text::read_plain_decimal(text.data(), text.data() + text.size(), value))
+    return value_status::ok;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty() || same_text(text, "null") || same_text(text, "nan"))
+    return value_status::missing;
+  // One value, and nothing after it: read_reals would stop at a blank or a
+  // comma and take the first of two.
+  if (text.find_first_of(" \t,/") != std::string_view::npos) return value_status::bad;
+  if (text::read_reals(text.data(), text.data() + text.size(), &value, 1) != text::read_status::ok)
+    return value_status::bad;
+  return std::isnan(value) ? value_status::missing : value_status::ok;
+}
+
+class table_reader {
+ public:
+  table_reader(line_reader& lines, text_table kind, record_sink& sink)
+      : lines_(lines), sink_(sink), delimiter_(kind == text_table::tsv ? '\t' : ',') {
+    ecsv_ = kind == text_table::ecsv;
+    if (ecsv_) delimiter_ = ' ';
+  }
+
+  table_result read(const table_request& request) {
+    table_result result;
+    if (!read_header(result)) return result;
+    chosen_columns chosen;
+    switch (choose_columns(header_, request.columns, chosen)) {
+      case column_choice::chosen:
+        break;
+      case column_choice::absent:
+        return {table_result::failed, chosen.message, {}};
+      case column_choice::none_known:
+      case column_choice::several_known:
+        return {table_result::columns_unknown, chosen.message, {}};
+    }
+    result.columns = column_list(chosen.columns);
+    if (sink_.wants_ids()) {
+      std::string why;
+      id_position_ = choose_id_column(header_, request.id_column, why);
+      if (id_position_ == -2) return {table_result::failed, why, {}};
+    }
+    for (int k = 0; k < 10; ++k) {
+      position_[k] = static_cast<std::size_t>(chosen.position[k]);
+      names_[k] = &header_[position_[k]].name;
+    }
+    if (!read_rows(result)) return result;
+    return result;
+  }
+
+ private:
+  // The next record: a line, or several when a quoted field holds line
+  // ends, split into its fields. False at the end of the data, or when
+  // reading fails.
+  bool next_record(split_status& status) {
+    std::string_view line;
+    const line_status got = lines_.next(line);
+    if (got != line_status::ok) {
+      failed_ = got == line_status::failed;
+      return false;
+    }
+    status = split_status::complete;
+    if (row_.split(line, delimiter_)) {
+      plain_ = true;
+      return true;
+    }
+    plain_ = false;
+    status = delimited::split_fields(line, delimiter_, fields_, scratch_);
+    if (status == split_status::complete) return true;
+    joined_.assign(line);
+    while (status == split_status::open_quote) {
+      if (!got_more(line)) return true;  // the data ends inside the quotes: a bad row
+      joined_ += '\n';
+      joined_ += line;
+      status = delimited::split_fields(joined_, delimiter_, fields_, scratch_);
+    }
+    return true;
+  }
+
+  std::size_t field_count() const { return plain_ ? row_.fields() : fields_.size(); }
+
+  // Field k of the record last split.
+  std::string_view field_text(std::size_t k) const {
+    return plain_ ? row_.field(k) : fields_[k].text;
+  }
+
+  bool field_quoted(std::size_t k) const { return !plain_ && fields_[k].quoted; }
+
+  bool got_more(std::string_view& line) {
+    const line_status got = lines_.next(line);
+    if (got == line_status::failed) failed_ = true;
+    return got == line_status::ok;
+  }
+
+  bool read_header(table_result& result) {
+    split_status status = split_status::complete;
+    for (;;) {
+      std::string_view line;
+      const line_status got = lines_.next(line);
+      if (got != line_status::ok) {
+        result.status = table_result::failed;
+        result.reason = got == line_status::failed ? lines_.failure() : "no header row";
+        return false;
+      }
+      // Comment lines before the header row (SkyServer's "#Table1"), and
+      // ECSV's YAML header.
+      if (!line.empty() && line[0] == '#') {
+        if (ecsv_ && starts_with(line, "# ")) ecsv_delimiter(line.substr(2), delimiter_);
+        continue;
+      }
+      if (blank(line)) continue;
+      if (starts_with(line, "\xef\xbb\xbf")) line.remove_prefix(3);  // a UTF-8 byte order mark
+      status = delimited::split_fields(line, delimiter_, fields_, scratch_);
+      break;
+    }
+    if (status != split_status::complete) {
+      result.status = table_result::failed;
+      result.reason = "a header row with an open quote";
+      return false;
+    }
+    for (const field& f : fields_) header_.push_back({std::string(f.text), 1});
+    return true;
+  }
+
+  bool read_rows(table_result& result) {
+    const std::size_t width = header_.size();
+    std::int64_t row = 0;
+    split_status status;
+    char why[160];
+    while (next_record(status)) {
+      ++row;
+      const std::size_t count = field_count();
+      if (count == 0 || (count == 1 && blank(field_text(0)) && !field_quoted(0))) {
+        sink_.blank(row);
+        continue;
+      }
+      if (sink_.blanks_waiting() && !sink_.settle_blanks("a blank line")) return true;
+      if (status != split_status::complete) {
+        if (!sink_.bad(row, "a quoted field that does not end")) return true;
+        continue;
+      }
+      if (count != width) {
+        std::snprintf(why, sizeof why, "%zu fields where the header has %zu", count, width);
+        if (!sink_.bad(row, why)) return true;
+        continue;
+      }
+      float values[10];
+      if (!read_values(row, values)) return true;
+    }
+    if (failed_) {
+      result.status = table_result::failed;
+      result.reason = lines_.failure();
+      return false;
+    }
+    return true;
+  }
+
+  // Reads the ten values of the record last split into the sink: false
+  // when the reading ends at it. Every field is checked first; of the plain
+  // decimals, the errors are converted, and the magnitudes only of an object
+  // its errors do not turn away.
+  bool read_values(std::int64_t row, float values[10]) {
+    delimited::plain_row::plain_field fields[10];
+    bool plain[10];
+    bool missing = false;
+    for (int k = 0; k < 10; ++k) {
+      plain[k] = plain_ && row_.plain(position_[k], fields[k]);
+      if (plain[k]) continue;
+      const std::string_view text = field_text(position_[k]);
+      switch (read_value(text, values[k])) {
+        case value_status::ok:
+          break;
+        case value_status::missing:
+          missing = true;
+          break;
+        case value_status::bad: {
+          char why[160];
+          std::snprintf(why, sizeof why, "%.60s is no number: '%.40s'", names_[k]->c_str(),
+                        std::string(text).c_str());
+          return sink_.bad(row, why);
+        }
+      }
+    }
+    if (missing) {
+      sink_.count_only();
+      return true;
+    }
+    if (sink_.wants_ids())
+      sink_.at(row, id_position_ >= 0 ? field_text(static_cast<std::size_t>(id_position_))
+                                      : std::string_view());
+    auto convert = [&](int k) {
+      if (plain[k]) values[k] = row_.value(fields[k]);
+    };
+    convert(1);
+    convert(3);
+    if (!sink_.turned_away(values, 2)) {
+      for (int k = 5; k < 10; k += 2) convert(k);
+      if (!sink_.turned_away(values, 5)) {
+        for (int k = 0; k < 10; k += 2) convert(k);
+        sink_.add(values);
+        return true;
+      }
+    }
+    sink_.count_only();
+    return true;
+  }
+
+  line_reader& lines_;
+  record_sink& sink_;
+  char delimiter_;
+  bool ecsv_ = false;
+  bool failed_ = false;
+  std::vector<table_column> header_;
+  std::size_t position_[10] = {};
+  int id_position_ = -1;  // the identifier's field, or -1
+  const std::string* names_[10] = {};
+  // The record last split: by the fast path, or else into fields_.
+  bool plain_ = false;
+  delimited::plain_row row_;
+  std::vector<field> fields_;
+  std::string scratch_, joined_;
+};
+
+}  // namespace
+
+table_result read_delimited(line_reader& lines, text_table kind, const table_request& request,
+                            record_sink& sink) {
+  table_reader reader(lines, kind, sink);
+  return reader.read(request);
+}
+
+}  // namespace hueprep

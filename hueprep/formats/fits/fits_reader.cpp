@@ -1,0 +1,409 @@
+#include "hueprep/formats/fits/fits_reader.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hueprep/formats/fits/cfitsio.h"
+#include "hueprep/formats/fits/header.h"
+
+namespace hueprep {
+namespace {
+
+using fits::header;
+
+// A column of a binary table: where it lies in a row, and how to read it.
+struct column {
+  table_column named;
+  int type = 0;                   // CFITSIO's data code: TBYTE, TSHORT, TLONG, ...
+  std::uint64_t offset = 0;       // its first byte in the row
+  std::uint64_t element = 0;      // the bytes of one element
+  std::uint64_t width = 0;        // the bytes of the whole column
+  double scale = 1, zero = 0;     // TSCALn, TZEROn
+  std::optional<long long> null;  // TNULLn
+};
+
+// The bytes of one element of each type (a bit column counts as a whole).
+std::uint64_t element_size(int type) {
+  switch (type) {
+    case TBYTE:
+    case TSBYTE:
+    case TLOGICAL:
+    case TSTRING:
+      return 1;
+    case TSHORT:
+      return 2;
+    case TLONG:
+    case TFLOAT:
+      return 4;
+    case TLONGLONG:
+    case TDOUBLE:
+    case TCOMPLEX:
+      return 8;
+    case TDBLCOMPLEX:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+// The columns of a binary table's header: false, with `why`, when they are
+// not those of a binary table.
+bool table_columns(const header& h, std::vector<column>& columns, std::string& why) {
+  const auto fields = h.integer("TFIELDS");
+  const auto width = h.integer("NAXIS1");
+  if (!fields || *fields < 0 || *fields > 999 || !width || *width < 0) {
+    why = "a binary table without TFIELDS or NAXIS1";
+    return false;
+  }
+  std::uint64_t offset = 0;
+  columns.clear();
+  for (long n = 1; n <= *fields; ++n) {
+    column c;
+    c.named.name = h.text(header::indexed("TTYPE", n)).value_or("");
+    std::string form = h.text(header::indexed("TFORM", n)).value_or("");
+    int status = 0;
+    LONGLONG repeat = 0;
+    long element_width = 0;
+    // Loaded already: the header was read through it.
+    const char* unloaded = nullptr;
+    const fits::cfitsio_routines* fitsio = fits::cfitsio(unloaded);
+    if (fitsio == nullptr) {
+      why = unloaded;
+      return false;
+    }
+    fitsio->binary_tform(form.data(), &c.type, &repeat, &element_width, &status);
+    if (status != 0 || repeat < 0) {
+      fitsio->clear_errmsg();
+      why = "a binary table column of unknown form '" + form + "'";
+      return false;
+    }
+    std::uint64_t bytes;
+    if (c.type < 0) {
+      bytes = form.find('Q') != std::string::npos ? 16 : 8;  // a descriptor into the heap
+    } else if (c.type == TBIT) {
+      bytes = (static_cast<std::uint64_t>(repeat) + 7) / 8;
+    } else {
+      c.element = element_size(c.type);
+      bytes = c.element * static_cast<std::uint64_t>(repeat);
+    }
+    c.named.repeat = c.type < 0 || c.type == TSTRING ? 1 : static_cast<long>(repeat);
+    c.named.numeric = c.type == TBYTE || c.type == TSBYTE || c.type == TSHORT || c.type == TLONG ||
+                      c.type == TLONGLONG || c.type == TFLOAT || c.type == TDOUBLE;
+    c.offset = offset;
+    c.width = bytes;
+    offset += bytes;
+    c.scale = h.real(header::indexed("TSCAL", n)).value_or(1.0);
+    c.zero = h.real(header::indexed("TZERO", n)).value_or(0.0);
+    c.null = h.integer(header::indexed("TNULL", n));
+    columns.push_back(c);
+  }
+  if (offset != static_cast<std::uint64_t>(*width)) {
+    why = "a binary table whose columns do not fill its rows (NAXIS1)";
+    return false;
+  }
+  return true;
+}
+
+// FITS numbers are big-endian; x86-64 is little-endian.
+template <class T>
+T big_endian(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (sizeof v == 2) return static_cast<T>(__builtin_bswap16(v));
+  if constexpr (sizeof v == 4) return __builtin_bswap32(v);
+  if constexpr (sizeof v == 8) return __builtin_bswap64(v);
+  return v;
+}
+
+// One value: the field at `p` as its column says; false when it is missing.
+bool decode(const column& c, const char* p, float& value) {
+  const bool scaled = c.scale != 1.0 || c.zero != 0.0;
+  long double x;
+  switch (c.type) {
+    case TFLOAT: {
+      const float f = std::bit_cast<float>(big_endian<std::uint32_t>(p));
+      if (std::isnan(f)) return false;
+      if (!scaled) {
+        value = f;  // bit for bit
+        return true;
+      }
+      x = f;
+      break;
+    }
+    case TDOUBLE: {
+      const double d = std::bit_cast<double>(big_endian<std::uint64_t>(p));
+      if (std::isnan(d)) return false;
+      x = d;
+      break;
+    }
+    default: {
+      long long raw;
+      switch (c.type) {
+        case TBYTE:
+          raw = static_cast<unsigned char>(*p);
+          break;
+        case TSBYTE:
+          raw = static_cast<signed char>(*p);
+          break;
+        case TSHORT:
+          raw = static_cast<std::int16_t>(big_endian<std::uint16_t>(p));
+          break;
+        case TLONG:
+          raw = static_cast<std::int32_t>(big_endian<std::uint32_t>(p));
+          break;
+        default:
+          raw = static_cast<std::int64_t>(big_endian<std::uint64_t>(p));
+          break;
+      }
+      if (c.null && raw == *c.null) return false;
+      x = static_cast<long double>(raw);  // exact: a 64-bit significand
+      break;
+    }
+  }
+  if (scaled) x = x * static_cast<long double>(c.scale) + static_cast<long double>(c.zero);
+  value = static_cast<float>(x);  // the one rounding to single
+  return !std::isnan(value);
+}
+
+// An identifier's text: a string column's, its trailing blanks and NULs
+// off; an integer's in decimal, scaled as its column says (an unsigned
+// 64-bit integer, stored with TZERO 2^63, in full); a real's to its last
+// digit. Numbers are written into `buffer`.
+std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) {
+  if (c.type == TSTRING) {
+    std::string_view text(p, c.width);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    return text;
+  }
+  const bool scaled = c.scale != 1.0 || c.zero != 0.0;
+  int n;
+  switch (c.type) {
+    case TFLOAT:
+      n = std::snprintf(buffer, sizeof buffer, "%.9g",
+                        static_cast<double>(std::bit_cast<float>(big_endian<std::uint32_t>(p))));
+      break;
+    case TDOUBLE:
+      n = std::snprintf(buffer, sizeof buffer, "%.17g",
+                        std::bit_cast<double>(big_endian<std::uint64_t>(p)));
+      break;
+    default: {
+      long long raw = c.type == TBYTE    ? static_cast<unsigned char>(*p)
+                      : c.type == TSBYTE ? static_cast<signed char>(*p)
+                      : c.type == TSHORT ? static_cast<std::int16_t>(big_endian<std::uint16_t>(p))
+                      : c.type == TLONG  ? static_cast<std::int32_t>(big_endian<std::uint32_t>(p))
+                                         : static_cast<std::int64_t>(big_endian<std::uint64_t>(p));
+      if (!scaled)
+        n = std::snprintf(buffer, sizeof buffer, "%lld", raw);
+      else if (c.type == TLONGLONG && c.scale == 1.0 && c.zero == 9223372036854775808.0)
+        n = std::snprintf(buffer, sizeof buffer, "%llu",
+                          static_cast<unsigned long long>(raw) ^ (1ULL << 63));
+      else
+        n = std::snprintf(buffer, sizeof buffer, "%.17Lg",
+                          static_cast<long double>(raw) * c.scale + c.zero);
+      break;
+    }
+  }
+  return {buffer, static_cast<std::size_t>(std::clamp(n, 0, 63))};
+}
+
+class fits_walker {
+ public:
+  fits_walker(fits::fits_stream& in, const table_request& request, record_sink& sink)
+      : in_(in),
+        hdu_(request.hdu),
+        named_(request.columns),
+        id_column_(request.id_column),
+        sink_(sink) {}
+
+  table_result read() {
+    header primary;
+    std::string why;
+    if (!primary.read(in_, why)) return failed(why);
+    if (!skip_data(primary, 0, why)) return failed(why);
+    for (int number = 1;; ++number) {
+      header h;
+      const std::uint64_t before = in_.position();
+      if (!h.read(in_, why)) {
+        if (in_.position() == before && !in_.failed()) break;  // no more extensions
+        return failed(why + " (HDU " + std::to_string(number) + ")");
+      }
+      const bool table = h.text("XTENSION") == "BINTABLE";
+      if (hdu_ != 0 && number != hdu_) {
+        if (!skip_data(h, number, why)) return failed(why);
+        continue;
+      }
+      if (!table) {
+        if (hdu_ != 0)
+          return failed("HDU " + std::to_string(number) + " of the FITS file is no binary table");
+        if (!skip_data(h, number, why)) return failed(why);
+        continue;
+      }
+      ++tables_;
+      std::vector<column> columns;
+      if (!table_columns(h, columns, why))
+        return failed(why + " (HDU " + std::to_string(number) + ")");
+      std::vector<table_column> named;
+      for (const column& c : columns) named.push_back(c.named);
+      chosen_columns chosen;
+      const column_choice choice = choose_columns(named, named_, chosen);
+      if (choice == column_choice::chosen) {
+        int id = -1;
+        if (sink_.wants_ids()) {
+          id = choose_id_column(named, id_column_, why);
+          if (id == -2) return failed(why);
+        }
+        return read_rows(h, number, columns, chosen, id);
+      }
+      if (!first_miss_) first_miss_ = std::pair{choice, chosen.message};
+      if (hdu_ != 0) break;
+      if (!skip_data(h, number, why)) return failed(why);
+    }
+    if (first_miss_) {
+      const auto& [choice, message] = *first_miss_;
+      return {
+          choice == column_choice::absent ? table_result::failed : table_result::columns_unknown,
+          message,
+          {}};
+    }
+    if (hdu_ != 0) return failed("the FITS file has no HDU " + std::to_string(hdu_));
+    return failed(tables_ == 0 ? "no binary table in the FITS file" : "no table to read");
+  }
+
+ private:
+  static table_result failed(std::string why) { return {table_result::failed, std::move(why), {}}; }
+
+  bool skip_data(const header& h, int number, std::string& why) {
+    const auto size = h.data_size();
+    if (!size) {
+      why = "a FITS header whose data size cannot be told (HDU " + std::to_string(number) + ")";
+      return false;
+    }
+    if (!in_.skip(*size)) {
+      why = in_.failed() ? in_.failure()
+                         : "the FITS file ends inside the data of HDU " + std::to_string(number);
+      return false;
+    }
+    return true;
+  }
+
+  table_result read_rows(const header& h, int number, const std::vector<column>& columns,
+                         const chosen_columns& chosen, int id) {
+    // The ten fields, and the identifier's (place 10) when one is written,
+    // in the order they lie in a row.
+    struct field {
+      const column* of;
+      std::uint64_t offset;
+      std::uint64_t size;
+      int place;  // in the record
+    };
+    field fields[11];
+    int count = 10;
+    for (int k = 0; k < 10; ++k) {
+      const column& c = columns[static_cast<std::size_t>(chosen.position[k])];
+      const int element = chosen.columns[static_cast<std::size_t>(k)].element;
+      fields[k] = {&c, c.offset + c.element * static_cast<std::uint64_t>(std::max(element, 0)),
+                   c.element, k};
+    }
+    if (id >= 0) {
+      const column& c = columns[static_cast<std::size_t>(id)];
+      fields[count++] = {&c, c.offset, c.type == TSTRING ? c.width : c.element, 10};
+    }
+    // Eleven at most: an insertion sort.
+    for (int k = 1; k < count; ++k)
+      for (int m = k; m > 0 && fields[m].offset < fields[m - 1].offset; --m)
+        std::swap(fields[m], fields[m - 1]);
+    const field* by_place[11] = {};
+    for (int k = 0; k < count; ++k) by_place[fields[k].place] = &fields[k];
+    char id_text[64];
+    std::string id_copy;  // a wide row's identifier, taken before the row moves on
+    const std::uint64_t width = static_cast<std::uint64_t>(h.integer("NAXIS1").value_or(0));
+    const long long rows = h.integer("NAXIS2").value_or(0);
+    // A row that fits the buffer is taken whole; a wider one, a column at a
+    // time, the bytes between skipped.
+    const bool whole_rows = width <= in_.capacity() / 2;
+    for (long long row = 1; row <= rows; ++row) {
+      float record[10];
+      bool missing = false;
+      if (whole_rows) {
+        const char* p = in_.take(width);
+        if (p == nullptr) return cut_short(number, row);
+        if (id >= 0)
+          sink_.at(row, identifier(*by_place[10]->of, p + by_place[10]->offset, id_text));
+        else if (sink_.wants_ids())
+          sink_.at(row, {});
+        // The errors first: most objects are turned away on them, and their
+        // magnitudes are never decoded.
+        auto read = [&](int k) {
+          return decode(*by_place[k]->of, p + by_place[k]->offset, record[k]);
+        };
+        bool measured = read(1) && read(3);
+        if (measured && sink_.turned_away(record, 2)) {
+          sink_.count_only();
+          continue;
+        }
+        for (int k = 5; k < 10; k += 2) measured &= read(k);
+        if (measured && sink_.turned_away(record, 5)) {
+          sink_.count_only();
+          continue;
+        }
+        for (int k = 0; k < 10; k += 2) measured &= read(k);
+        if (measured)
+          sink_.add(record);
+        else
+          sink_.count_only();
+        continue;
+      }
+      std::uint64_t at = 0;
+      for (int k = 0; k < count; ++k) {
+        const field& f = fields[k];
+        const char* p = nullptr;
+        if (!in_.skip(f.offset - at) || (p = in_.take(f.size)) == nullptr)
+          return cut_short(number, row);
+        at = f.offset + f.size;
+        if (f.place == 10)
+          id_copy.assign(identifier(*f.of, p, id_text));
+        else
+          missing |= !decode(*f.of, p, record[f.place]);
+      }
+      if (!in_.skip(width - at)) return cut_short(number, row);
+      if (sink_.wants_ids()) sink_.at(row, id_copy);
+      if (missing)
+        sink_.count_only();
+      else
+        sink_.add(record);
+    }
+    table_result result;
+    result.columns = column_list(chosen.columns) + " of HDU " + std::to_string(number);
+    return result;
+  }
+
+  table_result cut_short(int number, long long row) {
+    return failed(in_.failed() ? std::string(in_.failure())
+                               : "the FITS file ends in row " + std::to_string(row) + " of HDU " +
+                                     std::to_string(number));
+  }
+
+  fits::fits_stream& in_;
+  int hdu_;
+  const ten_columns* named_;
+  const std::string* id_column_;
+  record_sink& sink_;
+  int tables_ = 0;
+  std::optional<std::pair<column_choice, std::string>> first_miss_;
+};
+
+}  // namespace
+
+table_result read_fits(fits::fits_stream& in, const table_request& request, record_sink& sink) {
+  return fits_walker(in, request, sink).read();
+}
+
+}  // namespace hueprep

@@ -1,0 +1,78 @@
+#pragma once
+// The ten values of a line of the survey's fixed-column catalogue: u, err u,
+// g, err g, r, err r, i, err i, z, err z, in columns 164 to 218.
+//
+// The policy of reading them fast lives here: the layout reader for a layout
+// met before, the slice reader for any other, both only where a whole window
+// past the slice start lies inside the line; the layout reader rested on
+// catalogues whose layout keeps changing; read_reals, the definition of the
+// values, for every slice the fast readers leave. Most objects are turned
+// away on their errors, so those are converted first, and the magnitudes
+// only for objects that may pass.
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/numbers/layout_reader.h"
+#include "hueprep/numbers/slice_reader.h"
+
+namespace hueprep::text {
+
+class fixed_columns {
+ public:
+  static constexpr std::size_t slice_begin = 163;  // column 164, from 0
+  static constexpr std::size_t slice_end = 218;
+
+  enum class result {
+    read,         // all ten values are in the record
+    turned_away,  // the errors decided: the magnitudes were not converted
+    bad,          // columns 164-218 do not hold ten numbers
+  };
+
+  // Reads the values of `line` into `record`. `turned_away(record, errors)`
+  // is asked with the errors of u and g in place (errors == 2), then with
+  // all five (errors == 5); when it says true, the reading stops there. The
+  // general path reads all ten values and asks nothing.
+  template <class TurnedAway>
+  result read(std::string_view line, float record[10], TurnedAway turned_away) {
+    if (line.size() <= slice_begin) return result::bad;
+    const char* slice = line.data() + slice_begin;
+    const char* stop = line.data() + std::min(line.size(), slice_end);
+    const auto size = static_cast<std::size_t>(stop - slice);
+    // The fast readers look at a whole window past the slice start, and at
+    // the 8 bytes before it, all inside a full-length line.
+    const bool windowed = line.size() >= slice_begin + slice_window;
+    auto errors_first = [&](const auto& reader) {
+      record[1] = reader.value(1);
+      record[3] = reader.value(3);
+      if (turned_away(record, 2)) return result::turned_away;
+      for (int k = 5; k < 10; k += 2) record[k] = reader.value(k);
+      if (turned_away(record, 5)) return result::turned_away;
+      for (int k = 0; k < 10; k += 2) record[k] = reader.value(k);
+      return result::read;
+    };
+    const bool try_layouts = layout_misses_ < misses_to_rest || (++rested_ & 15) == 0;
+    if (windowed && try_layouts && layouts_.find(slice, size)) {
+      layout_misses_ = 0;
+      return errors_first(layouts_);
+    }
+    if (windowed && slices_.find(slice, size)) {
+      layout_misses_ += try_layouts;
+      return errors_first(slices_);
+    }
+    return read_reals(slice, stop, record, 10) == read_status::ok ? result::read : result::bad;
+  }
+
+ private:
+  // Where the layout changes from line to line, the layout reader finds no
+  // plan and costs its look-up: after many misses running it is tried on
+  // every sixteenth line only, until it finds plans again.
+  static constexpr int misses_to_rest = 32;
+  int layout_misses_ = 0;
+  unsigned rested_ = 0;
+  layout_reader layouts_{10};
+  slice_reader slices_{10};
+};
+
+}  // namespace hueprep::text

@@ -1,0 +1,69 @@
+#include "hueprep/formats/fixed/fixed_reader.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "hueprep/formats/fixed/fixed_columns.h"
+
+namespace hueprep {
+namespace {
+
+// Whether a line holds nothing but blanks (a blank line, or one of spaces,
+// tabs and a CR before its line end).
+bool blank(std::string_view line) {
+  for (const char c : line)
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  return true;
+}
+
+}  // namespace
+
+table_result read_fixed(line_reader& lines, record_sink& sink) {
+  constexpr const char* bad_slice = "columns 164-218 do not hold ten numbers";
+  text::fixed_columns columns;
+  auto turned_away = [&sink](const float* record, int errors) {
+    return sink.turned_away(record, errors);
+  };
+  std::int64_t line_number = 0;
+  const bool ids = sink.wants_ids();
+  std::string_view line;
+  for (;;) {
+    const line_status status = lines.next(line);
+    if (status == line_status::failed) {
+      table_result failed;
+      failed.status = table_result::failed;
+      failed.reason = lines.failure();
+      return failed;
+    }
+    if (status == line_status::end) break;
+    ++line_number;
+    if (sink.blanks_waiting()) {
+      if (blank(line)) {
+        sink.blank(line_number);
+        continue;
+      }
+      if (!sink.settle_blanks(bad_slice)) break;
+    }
+    float record[10];
+    if (ids) sink.at(line_number, {});
+    switch (columns.read(line, record, turned_away)) {
+      case text::fixed_columns::result::read:
+        // form_colours tests the errors again for the few that pass, which
+        // keeps it whole for the general path.
+        sink.add(record);
+        break;
+      case text::fixed_columns::result::turned_away:
+        sink.count_only();
+        break;
+      case text::fixed_columns::result::bad:
+        if (blank(line))
+          sink.blank(line_number);
+        else if (!sink.bad(line_number, bad_slice))
+          return {};
+        break;
+    }
+  }
+  return {};
+}
+
+}  // namespace hueprep

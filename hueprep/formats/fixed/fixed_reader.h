@@ -1,0 +1,14 @@
+#pragma once
+// The survey's fixed-column catalogue: a line per object, its ten values in
+// columns 164 to 218 (fixed_columns.h).
+#include "hueprep/formats/record_sink.h"
+#include "hueprep/source/line_reader.h"
+
+namespace hueprep {
+
+// Reads the lines of `lines` into `sink`, numbered from 1, until the end of
+// the catalogue or a bad line that ends the reading. Failed, with the
+// source's reason, when the text cannot be read.
+table_result read_fixed(line_reader& lines, record_sink& sink);
+
+}  // namespace hueprep

@@ -1,0 +1,63 @@
+#pragma once
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "hueprep/output/replacement_file.h"
+
+namespace hueprep {
+
+// The data file, its place decided before the catalogue is read, so that
+// nothing but the intended regular file is ever renamed over:
+// - a name that does not exist yet, or a regular file, is written under a
+//   temporary name beside it and renamed over it once complete; a symbolic
+//   link is followed, and its target is the file replaced;
+// - a character device, a FIFO or a socket, or the file that standard output
+//   or standard error already writes, is written in place;
+// - a directory or a block device is refused.
+class data_file {
+ public:
+  explicit data_file(std::string name) : name_(std::move(name)) {}
+  data_file(const data_file&) = delete;
+  data_file& operator=(const data_file&) = delete;
+  ~data_file();
+
+  // Decides the place and opens it for writing. False when it cannot be
+  // written; reason() tells why.
+  bool open();
+
+  // Where to write, once open.
+  int descriptor() const;
+
+  // Whether the file is a new one, written from its start (not a file
+  // written in place): then it may be written at any offset, in any order.
+  bool new_file() const { return replacement_.has_value(); }
+
+  // Whether the file described by `info` (the catalogue's) is the one the
+  // data file would overwrite.
+  bool overwrites(const struct stat& info) const;
+
+  // Completes the file: the rename, or the close of a file written in place.
+  // False when that fails; reason() tells why.
+  bool commit();
+
+  // Why open() or commit() failed, in words for a person.
+  const char* reason() const { return reason_.c_str(); }
+
+ private:
+  bool fail(int error);
+  bool fail(const char* why);
+  bool open_in_place(const struct stat& info);
+
+  std::string name_;
+  std::string reason_;
+  std::optional<replacement_file> replacement_;  // the usual place
+  int in_place_ = -1;                            // a descriptor written in place
+  bool owns_in_place_ = false;
+  bool known_ = false;  // an existing file's identity, for overwrites()
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+}  // namespace hueprep

@@ -1,0 +1,440 @@
+#include "hueprep/output/plot/corner_plot.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "hueprep/base/write_all.h"
+#include "hueprep/output/plot/png_file.h"
+
+namespace hueprep {
+namespace {
+
+constexpr double side = 1600;  // the picture, in pixels (PNG) or user units
+constexpr double left = 140, top = 110, bottom = 130, gap = 14;
+constexpr double panel = (side - top - bottom - 3 * gap) / 4;
+constexpr double panels_bottom = top + 4 * panel + 3 * gap;
+constexpr int bins = 64;
+constexpr const char* names[4] = {"u\xe2\x88\x92g", "g\xe2\x88\x92r", "g\xe2\x88\x92i",
+                                  "g\xe2\x88\x92z"};
+
+// The range a colour is drawn over: its mean give or take four standard
+// deviations (a colour that does not vary, half a magnitude).
+struct range {
+  double lo, hi;
+  double width() const { return hi - lo; }
+};
+
+range range_of(double mean, double variance) {
+  if (!std::isfinite(mean)) mean = 0;
+  const double sigma = std::sqrt(variance);
+  const double half = std::isfinite(sigma) && sigma > 0 ? 4 * sigma : 0.5;
+  return {mean - half, mean + half};
+}
+
+// The bin of `x` in `r`, or -1 outside it.
+int bin_of(double x, const range& r) {
+  const double b = (x - r.lo) / r.width() * bins;
+  return b >= 0 && b < bins ? static_cast<int>(b) : -1;
+}
+
+struct histograms {
+  std::vector<std::uint32_t> one[4];     // [bin]
+  std::vector<std::uint32_t> two[4][4];  // [y][x], y > x: [bin_y * bins + bin_x]
+};
+
+// One pass over the tables.
+histograms bin(const plot_data& d, const range (&ranges)[4]) {
+  histograms h;
+  for (int i = 0; i < 4; ++i) {
+    h.one[i].assign(bins, 0);
+    for (int j = 0; j < i; ++j) h.two[i][j].assign(bins * bins, 0);
+  }
+  for (std::int64_t k = 0; k < d.rows; ++k) {
+    int b[4];
+    for (int j = 0; j < 4; ++j) b[j] = bin_of(d.tables->colours[k][j] + d.avg[j], ranges[j]);
+    for (int i = 0; i < 4; ++i) {
+      if (b[i] < 0) continue;
+      ++h.one[i][static_cast<std::size_t>(b[i])];
+      for (int j = 0; j < i; ++j)
+        if (b[j] >= 0) ++h.two[i][j][static_cast<std::size_t>(b[i] * bins + b[j])];
+    }
+  }
+  return h;
+}
+
+// A colour of a perceptually even scale (viridis' anchors), t in [0, 1].
+void scale_colour(double t, double (&rgb)[3]) {
+  static constexpr double anchors[][3] = {{0.267, 0.005, 0.329},
+                                          {0.229, 0.322, 0.546},
+                                          {0.128, 0.567, 0.551},
+                                          {0.369, 0.789, 0.383},
+                                          {0.993, 0.906, 0.144}};
+  t = std::clamp(t, 0.0, 1.0) * 4;
+  const int k = std::min(static_cast<int>(t), 3);
+  const double f = t - k;
+  for (int c = 0; c < 3; ++c) rgb[c] = anchors[k][c] + f * (anchors[k + 1][c] - anchors[k][c]);
+}
+
+// Where panel (row, column) lies, and the mapping of its data to it.
+struct frame {
+  double x, y;  // top left corner
+  range rx, ry;
+  double px(double v) const { return x + (v - rx.lo) / rx.width() * panel; }
+  double py(double v) const { return y + panel - (v - ry.lo) / ry.width() * panel; }
+};
+
+frame frame_of(int row, int column, const range (&ranges)[4], const range& y_range) {
+  return {left + column * (panel + gap), top + row * (panel + gap), ranges[column], y_range};
+}
+
+// Ticks at round numbers, about four across a range.
+std::vector<double> ticks(const range& r) {
+  const double raw = r.width() / 4;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = power;
+  for (const double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= raw) {
+      step = m * power;
+      break;
+    }
+  std::vector<double> t;
+  for (double v = std::ceil(r.lo / step) * step; v <= r.hi && t.size() < 12; v += step)
+    t.push_back(std::fabs(v) < step * 1e-9 ? 0 : v);
+  return t;
+}
+
+void text_at(cairo_t* cr, const std::string& text, double x, double y, double size, double align,
+             double angle = 0) {
+  cairo_save(cr);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, angle);
+  cairo_move_to(cr, -align * e.x_advance, 0);
+  cairo_show_text(cr, text.c_str());
+  cairo_restore(cr);
+}
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+void axes(cairo_t* cr, const frame& f, bool x_labels, bool y_labels) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 1.5);
+  cairo_rectangle(cr, f.x, f.y, panel, panel);
+  cairo_stroke(cr);
+  for (const double t : ticks(f.rx)) {
+    cairo_move_to(cr, f.px(t), f.y + panel);
+    cairo_line_to(cr, f.px(t), f.y + panel - 8);
+    if (x_labels) text_at(cr, number(t), f.px(t), f.y + panel + 28, 20, 0.5);
+  }
+  if (y_labels) {
+    for (const double t : ticks(f.ry)) {
+      cairo_move_to(cr, f.x, f.py(t));
+      cairo_line_to(cr, f.x + 8, f.py(t));
+      text_at(cr, number(t), f.x - 10, f.py(t) + 7, 20, 1);
+    }
+  }
+  cairo_stroke(cr);
+}
+
+// The histogram as a picture of bins x bins cells, painted over the panel
+// without smoothing: one picture, not a rectangle per cell.
+void density(cairo_t* cr, const frame& f, const std::vector<std::uint32_t>& h) {
+  const std::uint32_t most = *std::max_element(h.begin(), h.end());
+  if (most == 0) return;
+  cairo_surface_t* cells = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bins, bins);
+  const int stride = cairo_image_surface_get_stride(cells);
+  cairo_surface_flush(cells);
+  unsigned char* pixels = cairo_image_surface_get_data(cells);
+  const double top_log = std::log(static_cast<double>(most) + 1);
+  for (int by = 0; by < bins; ++by) {
+    auto* row = reinterpret_cast<std::uint32_t*>(pixels + (bins - 1 - by) * stride);
+    for (int bx = 0; bx < bins; ++bx) {
+      const std::uint32_t n = h[static_cast<std::size_t>(by * bins + bx)];
+      double rgb[3];
+      scale_colour(std::log(static_cast<double>(n) + 1) / top_log, rgb);
+      // Premultiplied ARGB, native byte order; an empty cell is clear.
+      row[bx] = n == 0 ? 0
+                       : 0xff000000u | static_cast<std::uint32_t>(rgb[0] * 255 + 0.5) << 16 |
+                             static_cast<std::uint32_t>(rgb[1] * 255 + 0.5) << 8 |
+                             static_cast<std::uint32_t>(rgb[2] * 255 + 0.5);
+    }
+  }
+  cairo_surface_mark_dirty(cells);
+  cairo_save(cr);
+  cairo_translate(cr, f.x, f.y);
+  cairo_scale(cr, panel / bins, panel / bins);
+  cairo_set_source_surface(cr, cells, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, 0, 0, bins, bins);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(cells);
+}
+
+// The ellipses of 1 and 2 sigma of the covariance of colours x and y, and
+// the first principal axis through the mean.
+void ellipses(cairo_t* cr, const frame& f, const plot_data& d, int x, int y) {
+  const double sxx = d.cov[x][x], syy = d.cov[y][y], sxy = d.cov[x][y];
+  const double mx = d.avg[x], my = d.avg[y];
+  if (!std::isfinite(sxx + syy + sxy + mx + my)) return;
+  // The 2 x 2 covariance's eigen-decomposition.
+  const double half_trace = (sxx + syy) / 2, diff = (sxx - syy) / 2;
+  const double root = std::sqrt(diff * diff + sxy * sxy);
+  const double l1 = half_trace + root, l2 = std::max(half_trace - root, 0.0);
+  const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  cairo_set_line_width(cr, 2.5);
+  for (const double k : {1.0, 2.0}) {
+    cairo_save(cr);
+    cairo_translate(cr, f.px(mx), f.py(my));
+    cairo_scale(cr, panel / f.rx.width(), -panel / f.ry.width());
+    cairo_rotate(cr, angle);
+    cairo_scale(cr, k * std::sqrt(l1) + 1e-300, k * std::sqrt(l2) + 1e-300);
+    cairo_new_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
+    cairo_stroke(cr);
+  }
+  const double lx = d.pc->loading[0][x], ly = d.pc->loading[0][y];
+  if (std::isfinite(lx + ly) && (lx != 0 || ly != 0)) {
+    const double t = 10 * (f.rx.width() + f.ry.width()) / std::hypot(lx, ly);
+    cairo_move_to(cr, f.px(mx - t * lx), f.py(my - t * ly));
+    cairo_line_to(cr, f.px(mx + t * lx), f.py(my + t * ly));
+    cairo_set_source_rgb(cr, 1, 0.55, 0);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  }
+}
+
+void histogram(cairo_t* cr, const frame& f, const plot_data& d, int i,
+               const std::vector<std::uint32_t>& h) {
+  const double cell = panel / bins;
+  const double width = f.rx.width() / bins;
+  // The normal of the same mean and variance, as counts per bin.
+  const double sigma = std::sqrt(d.cov[i][i]);
+  auto expected = [&](double v) {
+    return static_cast<double>(d.rows) * width *
+           std::exp(-0.5 * std::pow((v - d.avg[i]) / sigma, 2)) / (sigma * std::sqrt(2 * M_PI));
+  };
+  double most = static_cast<double>(*std::max_element(h.begin(), h.end()));
+  if (std::isfinite(sigma) && sigma > 0) most = std::max(most, expected(d.avg[i]));
+  if (most <= 0) return;
+  auto py = [&](double n) { return f.y + panel - n / (most * 1.08) * panel; };
+  cairo_set_source_rgb(cr, 0.16, 0.36, 0.62);
+  for (int b = 0; b < bins; ++b) {
+    const double n = h[static_cast<std::size_t>(b)];
+    if (n == 0) continue;
+    cairo_rectangle(cr, f.x + b * cell, py(n), cell + 0.5, f.y + panel - py(n));
+  }
+  cairo_fill(cr);
+  if (!std::isfinite(sigma) || sigma <= 0) return;
+  cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
+  cairo_set_line_width(cr, 2.5);
+  for (int s = 0; s <= 200; ++s) {
+    const double v = f.rx.lo + f.rx.width() * s / 200;
+    if (s == 0)
+      cairo_move_to(cr, f.px(v), py(expected(v)));
+    else
+      cairo_line_to(cr, f.px(v), py(expected(v)));
+  }
+  cairo_stroke(cr);
+}
+
+void draw(cairo_t* cr, const plot_data& d) {
+  range ranges[4];
+  for (int j = 0; j < 4; ++j) ranges[j] = range_of(d.avg[j], d.cov[j][j]);
+  const histograms h = bin(d, ranges);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      const frame f = frame_of(i, j, ranges, i == j ? range{0, 1} : ranges[i]);
+      cairo_save(cr);
+      cairo_rectangle(cr, f.x, f.y, panel, panel);
+      cairo_clip(cr);
+      if (i == j) {
+        histogram(cr, f, d, i, h.one[i]);
+      } else {
+        density(cr, f, h.two[i][j]);
+        ellipses(cr, f, d, j, i);
+      }
+      cairo_restore(cr);
+      axes(cr, f, i == 3, j == 0 && i != 0);
+    }
+    // The colour's name below its column and beside its row.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    text_at(cr, std::string(names[i]) + " [mag]", left + i * (panel + gap) + panel / 2,
+            panels_bottom + 75, 26, 0.5);
+    if (i > 0)
+      text_at(cr, std::string(names[i]) + " [mag]", left - 85, top + i * (panel + gap) + panel / 2,
+              26, 0.5, -M_PI / 2);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  text_at(cr, d.title, left + 2 * panel + 1.5 * gap, 62, 30, 0.5);
+  // A key in the empty upper right.
+  const double key_x = left + 2 * (panel + gap) + 40, key_y = top + 50;
+  const struct {
+    double r, g, b;
+    const char* text;
+  } key[] = {{0.85, 0.1, 0.1, "covariance ellipses, 1\xcf\x83 and 2\xcf\x83 (39.3 %, 86.5 %)"},
+             {1, 0.55, 0, "first principal axis, through the mean"},
+             {0.85, 0.1, 0.1, "normal of the same mean and variance"},
+             {0.128, 0.567, 0.551, "density of objects, log scale"}};
+  for (int k = 0; k < 4; ++k) {
+    const double y = key_y + 44 * k;
+    cairo_set_source_rgb(cr, key[k].r, key[k].g, key[k].b);
+    cairo_set_line_width(cr, 3);
+    cairo_move_to(cr, key_x, y - 8);
+    cairo_line_to(cr, key_x + 40, y - 8);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    text_at(cr, key[k].text, key_x + 55, y, 22, 0);
+  }
+}
+
+// Where cairo's bytes go: the plot's file, with the first error kept.
+struct sink {
+  int fd;
+  int error = 0;
+};
+
+cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
+  auto* s = static_cast<sink*>(closure);
+  if (s->error == 0 && !write_all(s->fd, data, length)) s->error = errno;
+  return s->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Text cairo can show: valid UTF-8 only, so any other byte of a name is a '?'.
+std::string printable(const std::string& text) {
+  std::string s;
+  for (std::size_t k = 0; k < text.size();) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    const std::size_t n = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
+    bool valid = n != 0 && k + n <= text.size() && (c >= 0x20 || n > 1) && c != 0x7f;
+    for (std::size_t m = 1; valid && m < n; ++m)
+      valid = (static_cast<unsigned char>(text[k + m]) & 0xc0) == 0x80;
+    if (valid) {
+      s.append(text, k, n);
+      k += n;
+    } else {
+      s += '?';
+      ++k;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+plot_canvas::plot_canvas(plot_format format) : format_(format) {
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(probe);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, "u\xe2\x88\x92g 0123456789", &e);
+  cairo_destroy(cr);
+  cairo_surface_destroy(probe);
+  if (format_ != plot_format::png) return;
+  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
+                                                       static_cast<int>(side));
+  cr = cairo_create(raster);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  raster_ = raster;
+}
+
+plot_canvas::~plot_canvas() {
+  if (raster_ != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(raster_));
+}
+
+bool plot_format_of(std::string_view path, plot_format& format) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return false;
+  std::string extension;
+  for (const char c : path.substr(dot + 1)) extension += static_cast<char>(c | 0x20);
+  if (extension == "png")
+    format = plot_format::png;
+  else if (extension == "svg")
+    format = plot_format::svg;
+  else if (extension == "pdf")
+    format = plot_format::pdf;
+  else
+    return false;
+  return true;
+}
+
+bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::string& why) {
+  const plot_format format = canvas.format();
+  plot_data d = data;
+  d.title = printable(data.title);
+  sink out{fd};
+  cairo_surface_t* surface = nullptr;
+  const bool cleared = canvas.raster_ != nullptr;
+  switch (format) {
+    case plot_format::png:
+      surface = static_cast<cairo_surface_t*>(canvas.raster_);
+      canvas.raster_ = nullptr;  // this drawing's, from here on
+      if (surface == nullptr)
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
+                                             static_cast<int>(side));
+      break;
+    case plot_format::svg:
+      surface = cairo_svg_surface_create_for_stream(write_to, &out, side, side);
+      break;
+    case plot_format::pdf:
+      // Half the size in points: a page of 800 pt, the drawing scaled down.
+      surface = cairo_pdf_surface_create_for_stream(write_to, &out, side / 2, side / 2);
+      break;
+  }
+  cairo_t* cr = cairo_create(surface);
+  if (format == plot_format::pdf) cairo_scale(cr, 0.5, 0.5);
+  // A white ground, but where the canvas cleared its raster already.
+  if (!cleared) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
+  draw(cr, d);
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  if (status == CAIRO_STATUS_SUCCESS && format == plot_format::png) {
+    cairo_surface_flush(surface);
+    if (!write_png(fd, cairo_image_surface_get_data(surface), static_cast<int>(side),
+                   static_cast<int>(side), cairo_image_surface_get_stride(surface), why)) {
+      cairo_surface_destroy(surface);
+      return false;
+    }
+  }
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (out.error != 0) {
+    why = std::strerror(out.error);
+    return false;
+  }
+  if (status != CAIRO_STATUS_SUCCESS) {
+    why = std::string("cannot draw the plot: ") + cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hueprep

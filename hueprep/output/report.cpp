@@ -1,0 +1,166 @@
+#include "hueprep/output/report.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "hueprep/base/write_all.h"
+#include "hueprep/output/edit_descriptors.h"
+
+namespace hueprep {
+namespace {
+
+constexpr std::string_view var_dat_header =
+    "# Colour indices (and their errors) used in the PCA "
+    "analysis of the Sloan DSS catalogue\n"
+    "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & "
+    "g-z & (g-z)_err \n";
+
+}  // namespace
+
+char* put_row(char* out, const float colours[4], const float errors[4]) {
+  // Each pair: the value, one blank, its error; the pairs abut, with no
+  // blank between them, which makes the 84 characters of a row.
+  for (int j = 0; j < 4; ++j) {
+    out = text::put_f10_4(out, colours[j]);
+    *out++ = ' ';
+    out = text::put_f10_4(out, errors[j]);
+  }
+  *out++ = '\n';
+  return out;
+}
+
+namespace {
+
+// Formats rows [first, last) through a buffer and writes them: at the
+// file's position when `offset` is negative, else from byte `offset` on.
+bool write_rows(int fd, const colour_tables& tables, std::int64_t first, std::int64_t last,
+                off_t offset, std::string_view head = {}) {
+  char buffer[1 << 16];
+  char* p = std::copy(head.begin(), head.end(), buffer);
+  auto flush = [&] {
+    const auto size = static_cast<std::size_t>(p - buffer);
+    const bool written = write_all(fd, buffer, size, offset);
+    if (offset >= 0) offset += static_cast<off_t>(size);
+    p = buffer;
+    return written;
+  };
+  for (std::int64_t k = first; k < last; ++k) {
+    if (buffer + sizeof buffer - p < row_line_size + 1 && !flush()) return false;
+    p = put_row(p, tables.colours[k], tables.errors[k]);
+  }
+  return flush();
+}
+
+}  // namespace
+
+bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n, var_dat_writes how) {
+  // Formatting the numbers costs more than writing them: below this many
+  // rows a second thread gains too little to be worth starting.
+  constexpr std::int64_t rows_to_share = 1 << 15;
+  if (how == var_dat_writes::in_order || n < rows_to_share)
+    return write_rows(fd, tables, 0, n, -1, var_dat_header);
+  const std::int64_t half = n / 2;
+  const auto second_half_at = static_cast<off_t>(
+      var_dat_header.size() + static_cast<std::size_t>(half) * (row_line_size + 1));
+  bool second_written = false;
+  int second_error = 0;
+  std::jthread second;
+  try {
+    second = std::jthread([&] {
+      second_written = write_rows(fd, tables, half, n, second_half_at);
+      second_error = errno;
+    });
+  } catch (const std::system_error&) {  // no thread to be had: all in order
+    return write_rows(fd, tables, 0, n, -1, var_dat_header);
+  }
+  const bool first_written = write_rows(fd, tables, 0, half, 0, var_dat_header);
+  const int first_error = errno;
+  second.join();
+  if (!first_written) {
+    errno = first_error;
+    return false;
+  }
+  errno = second_error;
+  return second_written;
+}
+
+void print_summary(std::FILE* out, std::int64_t read, std::int64_t selected,
+                   std::string_view name) {
+  // At least seven columns, as wide as a larger count needs.
+  std::fprintf(out, "# hueprep: Read %7lld records from ", static_cast<long long>(read));
+  if (!name.empty()) std::fwrite(name.data(), 1, name.size(), out);  // any byte, NUL included
+  std::fprintf(out, ", selected %7lld.\n", static_cast<long long>(selected));
+}
+
+void print_report(std::FILE* out, const double avg[4], const double cov[4][4]) {
+  char line[128];
+  for (int j = 0; j < 4; ++j) {
+    char* p = line;
+    std::memcpy(p, "# avg(", 6);
+    p = text::put_int(p + 6, j + 1, 1);
+    std::memcpy(p, ") = ", 4);
+    p = text::put_fixed(p + 4, avg[j], 22, 16);
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+  }
+  std::fputs("# cov(i,j) = \n", out);
+  for (int j = 0; j < 4; ++j) {
+    char* p = line;
+    for (int l = 0; l < 4; ++l) p = text::put_fixed(p, cov[j][l], 22, 16);
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+  }
+}
+
+void print_components(std::FILE* out, const principal_components& pc) {
+  std::fputs(
+      "# pc(i) = eigenvalue, fraction of the trace, cumulative fraction, loadings on u-g, g-r, "
+      "g-i, g-z\n",
+      out);
+  char line[256];
+  for (int p = 0; p < 4; ++p) {
+    char* q = line;
+    std::memcpy(q, "# pc(", 5);
+    q = text::put_int(q + 5, p + 1, 1);
+    std::memcpy(q, ") = ", 4);
+    q += 4;
+    for (const double v : {pc.variance[p], pc.fraction[p], pc.cumulative[p]})
+      q = text::put_fixed(q, v, 22, 16);
+    for (int j = 0; j < 4; ++j) q = text::put_fixed(q, pc.loading[p][j], 22, 16);
+    *q++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(q - line), out);
+  }
+}
+
+bool write_components(int fd, const colour_tables& tables, std::int64_t n,
+                      const principal_components& pc) {
+  char buffer[1 << 16];
+  char* p = buffer;
+  constexpr int line_size = 4 * 11;
+  for (std::int64_t k = 0; k < n; ++k) {
+    if (buffer + sizeof buffer - p < line_size) {
+      if (!write_all(fd, buffer, static_cast<std::size_t>(p - buffer))) return false;
+      p = buffer;
+    }
+    for (int c = 0; c < 4; ++c) {
+      // The projection of the centred colours, summed in the extended
+      // format as every other sum of the colours.
+      long double x = 0;
+      for (int j = 0; j < 4; ++j)
+        x += static_cast<long double>(tables.colours[k][j]) * pc.loading[c][j];
+      // Stored as a single, as the colours are, then written as var.dat's.
+      p = text::put_f10_4(p, static_cast<float>(x));
+      *p++ = c < 3 ? ' ' : '\n';
+    }
+  }
+  return write_all(fd, buffer, static_cast<std::size_t>(p - buffer));
+}
+
+}  // namespace hueprep

@@ -1,0 +1,38 @@
+#include "hueprep/select/object_ids.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "hueprep/base/write_all.h"
+
+namespace hueprep {
+
+void object_ids::add(std::int64_t number, std::string_view id) {
+  // A number, a blank, an identifier cut to what a line can hold, a line end.
+  constexpr std::size_t most_id = 256;
+  if (id.size() > most_id) id = id.substr(0, most_id);
+  if (sizeof buffer_ - used_ < 32 + most_id && !flush()) return;
+  char* p = std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, number).ptr;
+  if (!id.empty()) {
+    *p++ = ' ';
+    std::memcpy(p, id.data(), id.size());
+    p += id.size();
+  }
+  *p++ = '\n';
+  used_ = static_cast<std::size_t>(p - buffer_);
+}
+
+bool object_ids::flush() {
+  if (!failed_ && used_ > 0 && !write_all(fd_, buffer_, used_)) {
+    failed_ = true;
+    error_ = errno;
+  }
+  used_ = 0;
+  if (failed_) errno = error_;
+  return !failed_;
+}
+
+}  // namespace hueprep

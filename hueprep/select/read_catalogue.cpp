@@ -1,0 +1,171 @@
+#include "hueprep/select/read_catalogue.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "hueprep/formats/delimited/delimited_reader.h"
+#include "hueprep/formats/fits/cfitsio.h"
+#include "hueprep/formats/fits/fits_reader.h"
+#include "hueprep/formats/fixed/fixed_reader.h"
+#include "hueprep/progress/progress.h"
+#include "hueprep/select/colours.h"
+#include "hueprep/select/selection.h"
+#include "hueprep/source/catalogue_text.h"
+#include "hueprep/source/line_reader.h"
+
+namespace hueprep {
+namespace {
+
+catalogue_outcome read_failure(const char* reason) {
+  catalogue_outcome o;
+  o.status = catalogue_status::read_failed;
+  o.reason = reason;  // a copy: the source that wrote it goes first
+  return o;
+}
+
+// The reading buffer. The kernel copies the whole catalogue into it, which
+// goes faster into a huge page than into 4 KB pages. One reading at a time.
+constexpr std::size_t read_buffer_size = 256 * 1024;
+char* read_buffer() {
+  alignas(huge_page) static char buffer[read_buffer_size];
+  static const int advised = ::madvise(buffer, sizeof buffer, MADV_HUGEPAGE);
+  static_cast<void>(advised);
+  return buffer;
+}
+
+// Keeps the progress line up to date as the line reader fills its buffer.
+struct progress_hook {
+  progress* shown;
+  const catalogue_text* file;
+  static void filled(void* context, std::uint64_t text_bytes) {
+    const auto* hook = static_cast<const progress_hook*>(context);
+    hook->shown->update(hook->file->file_bytes(), text_bytes);
+  }
+};
+
+}  // namespace
+
+int open_catalogue(std::string_view name) {
+  // A name with a NUL byte names no file.
+  if (name.find('\0') != std::string_view::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string path(name);
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool fits_name(std::string_view name) {
+  for (const std::string_view compressed : {".gz", ".bz2", ".xz", ".zst", ".lz4"})
+    if (name.ends_with(compressed)) {
+      name.remove_suffix(compressed.size());
+      break;
+    }
+  for (const std::string_view fits : {".fits", ".fit", ".fts", ".FITS", ".FIT", ".FTS"})
+    if (name.ends_with(fits)) return true;
+  return false;
+}
+
+catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
+                                 catalogue_counts& counts, const reading_options& options) {
+  counts = {};
+  // Binary data passes only when the file may be read as a FITS table.
+  const bool fits_read =
+      options.format == catalogue_format::automatic || options.format == catalogue_format::fits;
+  catalogue_text file(fd);
+  if (!file.open()) return read_failure(file.failure());
+  // Loading CFITSIO takes some milliseconds, in which a compressed table's
+  // decompression would fill its chunks and wait for the reader: where the
+  // name says FITS, the library loads on a thread of its own meanwhile --
+  // once the decompression's thread has started, as no thread starts while
+  // the dynamic loader is at work.
+  std::jthread loading_cfitsio;
+  if (fits_read && options.named_fits) {
+    try {
+      loading_cfitsio = std::jthread([] {
+        const char* why;
+        fits::cfitsio(why);
+      });
+    } catch (const std::system_error&) {  // no thread: it loads when needed
+    }
+  }
+  if (!file.take_head(fits_read)) {
+    // Binary data from a broken compressed stream fails for the stream's reason.
+    if (file.found_binary()) file.rest_decompresses();
+    return read_failure(file.text().failure());
+  }
+  catalogue_format format = options.format;
+  if (format == catalogue_format::automatic) format = tell_format(file.head(), options.columns);
+  // The size, when the catalogue is a regular file, lets progress show a percentage.
+  struct stat info;
+  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  progress shown(counts.read, counts.selected, sized ? static_cast<std::int64_t>(info.st_size) : -1,
+                 options.terminal);
+  progress_hook hook{&shown, &file};
+  line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
+  catalogue_outcome outcome;
+  selection chosen(max_error, options.on_bad_line, tables, counts, outcome);
+  chosen.write_ids(options.ids);
+  if (format == catalogue_format::fixed) {
+    if (options.id_column != nullptr)
+      return read_failure("--id-column names a table's column; this catalogue is no table");
+    const table_result text = read_fixed(lines, chosen);
+    if (text.status == table_result::failed) outcome = read_failure(text.reason.c_str());
+  } else {
+    outcome.unit = "row";
+    table_request request;
+    request.columns = options.columns;
+    request.id_column = options.id_column;
+    request.hdu = options.hdu;
+    table_result table;
+    if (format == catalogue_format::fits) {
+      fits::fits_stream blocks(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled,
+                               &hook);
+      table = read_fits(blocks, request, chosen);
+    } else {
+      const text_table kind = format == catalogue_format::csv   ? text_table::csv
+                              : format == catalogue_format::tsv ? text_table::tsv
+                                                                : text_table::ecsv;
+      table = read_delimited(lines, kind, request, chosen);
+    }
+    switch (table.status) {
+      case table_result::read:
+        outcome.columns = table.columns;
+        break;
+      case table_result::failed:
+        return read_failure(table.reason.c_str());
+      case table_result::columns_unknown:
+        outcome.status = catalogue_status::columns_unknown;
+        outcome.reason = table.reason;
+        return outcome;
+    }
+  }
+  chosen.finish();
+  outcome.empty = outcome.status == catalogue_status::read && file.head().empty();
+  // A compressed stream is checked only as it is decompressed, so garbage
+  // from a corrupt one can end the reading, or be refused as binary data,
+  // before its check fails: then the rest of the stream is decompressed all
+  // the same, and a stream that fails there fails for its own reason.
+  // A FITS table may be followed by more of the file, unread: the same.
+  const bool stopped = outcome.stopped_early || outcome.status == catalogue_status::bad_line ||
+                       format == catalogue_format::fits;
+  if ((stopped || file.found_binary()) && !file.rest_decompresses())
+    return read_failure(file.text().failure());
+  if (const char* notice = file.text().notice()) outcome.notice = notice;
+  return outcome;
+}
+
+}  // namespace hueprep

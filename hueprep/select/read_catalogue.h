@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "hueprep/formats/catalogue_format.h"
+#include "hueprep/formats/columns.h"
+#include "hueprep/select/object_ids.h"
+#include "hueprep/select/selection.h"
+#include "hueprep/select/tables.h"
+
+namespace hueprep {
+
+// Opens the catalogue file `name` for reading: a descriptor, or -1 with
+// errno set.
+int open_catalogue(std::string_view name);
+
+// How to read a catalogue, beyond the maximum error.
+struct reading_options {
+  bad_line_mode on_bad_line = bad_line_mode::stop;
+  catalogue_format format = catalogue_format::automatic;
+  const ten_columns* columns = nullptr;  // the ten columns of a table, when named
+  int hdu = 0;                // the FITS extension to read, from 1; 0: the first that fits
+  object_ids* ids = nullptr;  // where selected objects stand, when asked (--ids)
+  const std::string* id_column = nullptr;  // a table's identifier column, when named
+  std::FILE* terminal = nullptr;           // where to show progress, or nowhere
+  // The file's name says FITS (.fits, .fit, .fts, compressed or not): a
+  // hint only, to load CFITSIO while the first bytes are decompressed; the
+  // format is still told by the bytes.
+  bool named_fits = false;
+};
+
+// Whether `name` ends as a FITS file's name does, before any compression
+// suffix.
+bool fits_name(std::string_view name);
+
+// Reads the catalogue on `fd` and fills `tables` with the colours of the
+// objects that pass the selection. Reading ends at the end of the file or,
+// as `on_bad_line` says, at the first line or row whose values cannot be
+// read. When more objects pass than the tables hold, the reading goes on to
+// count them, and the status says too_many.
+catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
+                                 catalogue_counts& counts, const reading_options& options = {});
+
+}  // namespace hueprep

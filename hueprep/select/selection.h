@@ -1,0 +1,120 @@
+#pragma once
+// The selection every catalogue format feeds: objects' ten values in, rows
+// of the colour tables out, with the counts, the lines or rows that cannot
+// be read, and the outcome of the reading.
+#include <cstdint>
+#include <string>
+
+#include "hueprep/formats/record_sink.h"
+#include "hueprep/select/colours.h"
+#include "hueprep/select/object_ids.h"
+#include "hueprep/select/tables.h"
+
+namespace hueprep {
+
+enum class catalogue_status { read, read_failed, too_many, bad_line, columns_unknown };
+
+// What a line whose values cannot be read does: end the reading there (the
+// lines before it are used), be skipped, or fail the run. Blank lines at the
+// end of the catalogue are no such lines.
+enum class bad_line_mode { stop, skip, fail };
+
+struct catalogue_counts {
+  std::int64_t read = 0;      // objects (lines, rows) whose ten values were read
+  std::int64_t selected = 0;  // objects selected: rows filled in the tables, or more
+                              // when they would not hold them all
+};
+
+struct catalogue_outcome {
+  catalogue_status status = catalogue_status::read;
+  // Reading ended at a line (first_bad_line) whose values cannot be read,
+  // rather than at the end of the file.
+  bool stopped_early = false;
+  std::int64_t bad_lines = 0;       // such lines met (skipped, in skip mode)
+  std::int64_t first_bad_line = 0;  // the first one's number, from 1
+  const char* unit = "line";        // what the catalogue is made of: lines, or a table's rows
+  std::string bad_line_reason;      // what is wrong with the first one
+  bool empty = false;               // the catalogue holds no byte at all
+  std::string reason;               // why the catalogue could not be read (or its columns chosen)
+  std::string notice;               // what was ignored at its end, worth a warning
+  std::string columns;              // the columns read, named for the user (tables only)
+};
+
+class selection final : public record_sink {
+ public:
+  selection(float max_error, bad_line_mode on_bad_line, colour_tables& tables,
+            catalogue_counts& counts, catalogue_outcome& outcome)
+      : limit_(max_error),
+        on_bad_line_(on_bad_line),
+        tables_(tables),
+        counts_(counts),
+        outcome_(outcome) {}
+
+  const error_limit& limit() const { return limit_; }
+
+  // Writes where each selected object stands to `ids` (--ids).
+  void write_ids(object_ids* ids) { ids_ = ids; }
+  bool wants_ids() const override { return ids_ != nullptr; }
+  void at(std::int64_t number, std::string_view id) override {
+    number_ = number;
+    id_ = id;
+  }
+
+  // An object whose ten values were read (u, err u, g, err g, ... z, err z).
+  void add(const float record[10]) override {
+    ++counts_.read;
+    keep(record);
+  }
+  void count_only() override { ++counts_.read; }
+  bool turned_away(const float record[10], int errors) const override {
+    return errors == 2 ? u_error_beyond(record, limit_) : !errors_within(record, limit_);
+  }
+  // The two halves of add(), for a reader that turns most objects away
+  // before it has converted all their values: count, then keep.
+  void count() { ++counts_.read; }
+  void keep(const float record[10]) {
+    float colour[4], error[4];
+    if (!form_colours(record, limit_, colour, error)) return;
+    store(colour, error);
+  }
+
+  // A line or row whose values cannot be read, numbered from 1, and why.
+  // False when the reading ends there.
+  bool bad(std::int64_t number, const char* why) override { return bad_run(number, 1, why); }
+
+  // Blank lines are bad lines only when something follows them: a blank
+  // line waits here, and is settled by the next line that is not blank.
+  void blank(std::int64_t number) override {
+    if (blank_run_++ == 0) blank_from_ = number;
+  }
+  bool blanks_waiting() const override { return blank_run_ != 0; }
+  // False when the reading ends at the blank lines.
+  bool settle_blanks(const char* why) override {
+    const std::int64_t run = blank_run_;
+    blank_run_ = 0;
+    return bad_run(blank_from_, run, why);
+  }
+
+  // At the end of the reading, wherever it ended: whether the tables held
+  // every selected object.
+  void finish() {
+    if (outcome_.status == catalogue_status::read && counts_.selected > tables_.rows)
+      outcome_.status = catalogue_status::too_many;
+  }
+
+ private:
+  void store(const float colour[4], const float error[4]);
+  bool bad_run(std::int64_t first, std::int64_t lines, const char* why);
+
+  error_limit limit_;
+  bad_line_mode on_bad_line_;
+  colour_tables& tables_;
+  catalogue_counts& counts_;
+  catalogue_outcome& outcome_;
+  std::int64_t blank_from_ = 0, blank_run_ = 0;
+  object_ids* ids_ = nullptr;
+  std::int64_t number_ = 0;  // where the object being read stands
+  std::string_view id_;
+};
+
+}  // namespace hueprep
