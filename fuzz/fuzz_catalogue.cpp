@@ -42,8 +42,8 @@ plain_result plain_reading(const std::string& file, float max_error, bool skip) 
     }
     float record[10];
     const std::string slice = line.substr(163, 55);
-    if (hueprep::text::read_reals(slice.data(), slice.data() + slice.size(), record, 10) !=
-        hueprep::text::read_status::ok) {
+    if (hueprep::numbers::read_reals(slice.data(), slice.data() + slice.size(), record, 10) !=
+        hueprep::numbers::read_status::ok) {
       if (skip) continue;
       break;
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-using hueprep::text::read_status;
+using hueprep::numbers::read_status;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -87,17 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(slice.begin(), slice.end());
   float got[10], want[10];
   const read_status want_status = reference_read(text, want, count);
-  check_same(hueprep::text::read_reals(slice.data(), slice.data() + slice.size(), got, count), got,
-             want_status, want, count);
+  check_same(hueprep::numbers::read_reals(slice.data(), slice.data() + slice.size(), got, count),
+             got, want_status, want, count);
 
   // Each fast reader, where it takes a slice, agrees: the layout reader,
   // one per count living across inputs so that remembered layouts meet new
   // slices, each slice given twice (a new layout is planned at its second
   // meeting); the slice reader, each way of classifying the bytes taking
   // the same slices.
-  using hueprep::text::layout_reader;
-  using hueprep::text::slice_reader;
-  using hueprep::text::slice_window;
+  using hueprep::numbers::layout_reader;
+  using hueprep::numbers::slice_reader;
+  using hueprep::numbers::slice_window;
   if (slice.size() < slice_window) {
     char window[8 + slice_window];
     std::memset(window, '7', sizeof window);  // digits around the slice must not matter
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes as standard input would give them.
   if (slice.empty()) return 0;  // fmemopen wants some bytes
   if (std::FILE* in = fmemopen(slice.data(), slice.size(), "r")) {
-    check_same(hueprep::text::read_reals(in, got, count), got, want_status, want, count);
+    check_same(hueprep::numbers::read_reals(in, got, count), got, want_status, want, count);
     std::fclose(in);
   }
   return 0;

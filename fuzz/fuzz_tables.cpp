@@ -102,8 +102,8 @@ plain_result plain_csv(const std::string& rows, float max_error) {
         continue;
       }
       if (f.find_first_of(" \t,/") != std::string::npos ||
-          hueprep::text::read_reals(f.data(), f.data() + f.size(), &record[k], 1) !=
-              hueprep::text::read_status::ok) {
+          hueprep::numbers::read_reals(f.data(), f.data() + f.size(), &record[k], 1) !=
+              hueprep::numbers::read_status::ok) {
         bad = true;
         break;
       }

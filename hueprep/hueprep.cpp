@@ -91,13 +91,13 @@ int fail_writing(const std::string& output, const char* reason) {
 // A dialogue answer that could not be read: the input ended before it
 // (`missing` says what was missing), the stream failed, or the answer is no
 // number (`unreadable`).
-int fail_answer(text::read_status got, const char* missing, const char* unreadable = nullptr) {
+int fail_answer(numbers::read_status got, const char* missing, const char* unreadable = nullptr) {
   const int error = std::ferror(stdin) ? errno : 0;
   const int status = fail("# hueprep: Error reading standard input.");
   std::string reason = missing + std::string(" (the input ended)");
   if (error != 0)
     reason = std::strerror(error);
-  else if (got == text::read_status::error && unreadable != nullptr)
+  else if (got == numbers::read_status::error && unreadable != nullptr)
     reason = unreadable;
   explain("standard input", reason.c_str());
   return status;
@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     name = *line.catalogue;
   } else {
     if (!prompt("# hueprep: Input filename of the Sloan DSS catalogue: \n")) return finish(1);
-    const text::read_status got = text::read_answer(stdin, name_size, name);
-    if (got != text::read_status::ok) return fail_answer(got, "no catalogue name");
+    const numbers::read_status got = cli::read_answer(stdin, name_size, name);
+    if (got != numbers::read_status::ok) return fail_answer(got, "no catalogue name");
   }
 
   float max_error;
@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
     max_error = *line.max_error;
   } else {
     if (!prompt("# hueprep: Maximum magnitude error for 4 colour indices: \n")) return finish(1);
-    const text::read_status got = text::read_reals(stdin, &max_error, 1);
-    if (got != text::read_status::ok)
+    const numbers::read_status got = numbers::read_reals(stdin, &max_error, 1);
+    if (got != numbers::read_status::ok)
       return fail_answer(got, "no maximum error", "the maximum error is not a number");
   }
 

@@ -70,12 +70,12 @@ void expect_same_as_general(const std::string& record, char delimiter) {
     const std::string_view text = fields[k].text;
     float general;
     const bool plain_form =
-        hueprep::text::read_plain_decimal(text.data(), text.data() + text.size(), general);
+        hueprep::numbers::read_plain_decimal(text.data(), text.data() + text.size(), general);
     if (plain_form) {
       // The character-at-a-time path, too, gives read_reals' value.
       float defined;
-      ASSERT_EQ(hueprep::text::read_reals(text.data(), text.data() + text.size(), &defined, 1),
-                hueprep::text::read_status::ok);
+      ASSERT_EQ(hueprep::numbers::read_reals(text.data(), text.data() + text.size(), &defined, 1),
+                hueprep::numbers::read_status::ok);
       ASSERT_EQ(std::memcmp(&general, &defined, sizeof defined), 0) << record << " field " << k;
     }
     const bool late = text.data() + text.size() - record.data() >= 8;
@@ -83,8 +83,8 @@ void expect_same_as_general(const std::string& record, char delimiter) {
     ASSERT_EQ(row.plain(k, f), plain_form && late) << record << " field " << k;
     if (!row.plain(k, f)) continue;
     float defined;
-    ASSERT_EQ(hueprep::text::read_reals(text.data(), text.data() + text.size(), &defined, 1),
-              hueprep::text::read_status::ok);
+    ASSERT_EQ(hueprep::numbers::read_reals(text.data(), text.data() + text.size(), &defined, 1),
+              hueprep::numbers::read_status::ok);
     const float fast_value = row.value(f);
     ASSERT_EQ(std::memcmp(&fast_value, &defined, sizeof defined), 0) << record << " field " << k;
   }

@@ -21,7 +21,7 @@
 
 namespace {
 
-using hueprep::text::slice_reader;
+using hueprep::numbers::slice_reader;
 
 long checked = 0;
 slice_reader::vectors vectors = slice_reader::vectors::best;

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace hueprep::text;
+using namespace hueprep::numbers;
 
 // Each reader as the tests make and use it. A layout is planned the second
 // time running that the layout reader meets it, so a slice it leaves is

@@ -16,7 +16,9 @@
 
 namespace {
 
-using namespace hueprep::text;
+using namespace hueprep::numbers;
+using namespace hueprep::output;
+using namespace hueprep::cli;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();

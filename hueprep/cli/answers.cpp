@@ -2,12 +2,12 @@
 
 #include "hueprep/cli/length.h"
 
-namespace hueprep::text {
+namespace hueprep::cli {
 
-read_status read_answer(std::FILE* in, int size, std::string& answer) {
+numbers::read_status read_answer(std::FILE* in, int size, std::string& answer) {
   answer.clear();
   int c = std::getc(in);
-  if (c == EOF) return std::ferror(in) ? read_status::error : read_status::end;
+  if (c == EOF) return std::ferror(in) ? numbers::read_status::error : numbers::read_status::end;
   bool after_cr = false;  // the last character kept was a CR
   for (; c != '\n' && c != EOF; c = std::getc(in)) {
     after_cr = false;
@@ -20,7 +20,7 @@ read_status read_answer(std::FILE* in, int size, std::string& answer) {
   if (c == '\n' && after_cr) answer.pop_back();
   answer.resize(
       static_cast<std::size_t>(length(answer.data(), static_cast<std::int32_t>(answer.size()))));
-  return std::ferror(in) ? read_status::error : read_status::ok;
+  return std::ferror(in) ? numbers::read_status::error : numbers::read_status::ok;
 }
 
-}  // namespace hueprep::text
+}  // namespace hueprep::cli

@@ -179,7 +179,7 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
   if (arguments == 2) {
     const char* text = argv[optind + 1];
     float value;
-    if (text::read_reals(text, text + std::strlen(text), &value, 1) != text::read_status::ok)
+    if (numbers::read_reals(text, text + std::strlen(text), &value, 1) != numbers::read_status::ok)
       return usage_error("MAX_ERROR is not a number: '%s'", text);
     line.max_error = value;
   }

@@ -4,7 +4,7 @@
 // AVX2 is used where the processor has it.
 #include <immintrin.h>
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 namespace {
 
 std::uint64_t mask_of(__m128i bytes) {
@@ -62,4 +62,4 @@ bool has_avx2() {
   return has;
 }
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

@@ -3,7 +3,7 @@
 // masks both fast readers of value slices work from.
 #include <cstdint>
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 
 // Bit i of each mask stands for byte i of the 64 bytes from `first`.
 struct byte_classes {
@@ -18,4 +18,4 @@ byte_classes classify_avx2(const char* first);
 
 bool has_avx2();
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

@@ -8,7 +8,7 @@
 
 #include "hueprep/numbers/plain_decimal.h"
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 namespace {
 
 constexpr int end_of_text = -1;
@@ -257,4 +257,4 @@ read_status read_reals(std::FILE* in, float* values, int count) {
   return status;
 }
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

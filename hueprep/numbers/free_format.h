@@ -12,7 +12,7 @@
 // without its letter -- is the error condition.
 #include <cstdio>
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 
 enum class read_status { ok, end, error };
 
@@ -24,4 +24,4 @@ read_status read_reals(const char* first, const char* last, float* values, int c
 // a line); blank lines are skipped. Reading stops right after the last value.
 read_status read_reals(std::FILE* in, float* values, int count);
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

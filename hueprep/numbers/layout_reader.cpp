@@ -8,7 +8,7 @@
 // SSE2 is part of x86-64, the one platform the numerics are written for.
 #include <emmintrin.h>
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 namespace {
 
 // blanks_or_points: where the blanks and points are, in one mask, to pick a
@@ -118,4 +118,4 @@ bool layout_reader::find(const char* first, std::size_t size) {
   return true;
 }
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

@@ -21,7 +21,7 @@
 #include "hueprep/numbers/plain_decimal.h"
 #include "hueprep/numbers/value_slice.h"
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 
 class layout_reader {
  public:
@@ -69,4 +69,4 @@ class layout_reader {
   std::uint64_t met_[sets] = {};  // the blanks and points of the new layout met last
 };
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

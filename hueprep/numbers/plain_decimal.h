@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 
 // The single nearest to digits * 10^-decimals, for digits <= 2^24 and
 // decimals <= 7 (ties to even).
@@ -159,4 +159,4 @@ inline float read_plain_word(const char* last, const plain_word& w) {
   return read_decimal_word(last - 8, decimal_word_of(w.start, 7, w.point, w.negative));
 }
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

@@ -1,6 +1,6 @@
 #include "hueprep/numbers/slice_reader.h"
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 namespace {
 
 static_assert(slice_reader::window == 64, "one bit per byte of the slice in a 64-bit mask");
@@ -59,4 +59,4 @@ bool slice_reader::find(const char* first, std::size_t size) {
   return true;
 }
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

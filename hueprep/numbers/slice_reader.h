@@ -20,7 +20,7 @@
 #include "hueprep/numbers/plain_decimal.h"
 #include "hueprep/numbers/value_slice.h"
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 
 class slice_reader {
  public:
@@ -72,4 +72,4 @@ class slice_reader {
   std::uint64_t ends_ = 0;
 };
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

@@ -14,10 +14,10 @@
 // leave the values it turns out not to need; the slice must still be there.
 #include <cstddef>
 
-namespace hueprep::text {
+namespace hueprep::numbers {
 
 // A bit per byte of the window in a 64-bit mask.
 constexpr std::size_t slice_window = 64;
 constexpr int slice_values = 10;
 
-}  // namespace hueprep::text
+}  // namespace hueprep::numbers

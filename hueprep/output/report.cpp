@@ -28,9 +28,9 @@ char* put_row(char* out, const float colours[4], const float errors[4]) {
   // Each pair: the value, one blank, its error; the pairs abut, with no
   // blank between them, which makes the 84 characters of a row.
   for (int j = 0; j < 4; ++j) {
-    out = text::put_f10_4(out, colours[j]);
+    out = output::put_f10_4(out, colours[j]);
     *out++ = ' ';
-    out = text::put_f10_4(out, errors[j]);
+    out = output::put_f10_4(out, errors[j]);
   }
   *out++ = '\n';
   return out;
@@ -104,16 +104,16 @@ void print_report(std::FILE* out, const double avg[4], const double cov[4][4]) {
   for (int j = 0; j < 4; ++j) {
     char* p = line;
     std::memcpy(p, "# avg(", 6);
-    p = text::put_int(p + 6, j + 1, 1);
+    p = output::put_int(p + 6, j + 1, 1);
     std::memcpy(p, ") = ", 4);
-    p = text::put_fixed(p + 4, avg[j], 22, 16);
+    p = output::put_fixed(p + 4, avg[j], 22, 16);
     *p++ = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
   }
   std::fputs("# cov(i,j) = \n", out);
   for (int j = 0; j < 4; ++j) {
     char* p = line;
-    for (int l = 0; l < 4; ++l) p = text::put_fixed(p, cov[j][l], 22, 16);
+    for (int l = 0; l < 4; ++l) p = output::put_fixed(p, cov[j][l], 22, 16);
     *p++ = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
   }
@@ -128,12 +128,12 @@ void print_components(std::FILE* out, const principal_components& pc) {
   for (int p = 0; p < 4; ++p) {
     char* q = line;
     std::memcpy(q, "# pc(", 5);
-    q = text::put_int(q + 5, p + 1, 1);
+    q = output::put_int(q + 5, p + 1, 1);
     std::memcpy(q, ") = ", 4);
     q += 4;
     for (const double v : {pc.variance[p], pc.fraction[p], pc.cumulative[p]})
-      q = text::put_fixed(q, v, 22, 16);
-    for (int j = 0; j < 4; ++j) q = text::put_fixed(q, pc.loading[p][j], 22, 16);
+      q = output::put_fixed(q, v, 22, 16);
+    for (int j = 0; j < 4; ++j) q = output::put_fixed(q, pc.loading[p][j], 22, 16);
     *q++ = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(q - line), out);
   }
@@ -156,7 +156,7 @@ bool write_components(int fd, const colour_tables& tables, std::int64_t n,
       for (int j = 0; j < 4; ++j)
         x += static_cast<long double>(tables.colours[k][j]) * pc.loading[c][j];
       // Stored as a single, as the colours are, then written as var.dat's.
-      p = text::put_f10_4(p, static_cast<float>(x));
+      p = output::put_f10_4(p, static_cast<float>(x));
       *p++ = c < 3 ? ' ' : '\n';
     }
   }

@@ -27,8 +27,8 @@ inline bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) =
 // Checks values a fast reader gave for `slice` against read_reals.
 inline void expect_read_reals_values(const std::string& slice, const float* fast, int count) {
   float slow[16];
-  EXPECT_EQ(hueprep::text::read_reals(slice.data(), slice.data() + slice.size(), slow, count),
-            hueprep::text::read_status::ok)
+  EXPECT_EQ(hueprep::numbers::read_reals(slice.data(), slice.data() + slice.size(), slow, count),
+            hueprep::numbers::read_status::ok)
       << slice;
   for (int i = 0; i < count; ++i)
     EXPECT_TRUE(same_bits(fast[i], slow[i])) << '"' << slice << "\" value " << i;

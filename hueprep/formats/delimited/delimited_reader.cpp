@@ -50,7 +50,7 @@ enum class value_status { ok, missing, bad };
 // One field's value, read as the fixed-column slice reads its values: the
 // same text gives the same single.
 value_status read_value(std::string_view text, float& value) {
-  if (text::read_plain_decimal(text.data(), text.data() + text.size(), value))
+  if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
     return value_status::ok;
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -59,7 +59,8 @@ value_status read_value(std::string_view text, float& value) {
   // One value, and nothing after it: read_reals would stop at a blank or a
   // comma and take the first of two.
   if (text.find_first_of(" \t,/") != std::string_view::npos) return value_status::bad;
-  if (text::read_reals(text.data(), text.data() + text.size(), &value, 1) != text::read_status::ok)
+  if (numbers::read_reals(text.data(), text.data() + text.size(), &value, 1) !=
+      numbers::read_status::ok)
     return value_status::bad;
   return std::isnan(value) ? value_status::missing : value_status::ok;
 }

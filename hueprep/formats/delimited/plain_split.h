@@ -31,16 +31,16 @@ class plain_row {
   // the record: how to convert it, with value().
   struct plain_field {
     std::uint32_t end;
-    text::plain_word word;
+    numbers::plain_word word;
   };
   bool plain(std::size_t k, plain_field& f) const {
     const std::uint32_t start = k == 0 ? 0 : ends_[k - 1] + 1;
     f.end = ends_[k];
     return f.end >= 8 &&
-           text::plain_word_of(record_.data() + start, record_.data() + f.end, f.word);
+           numbers::plain_word_of(record_.data() + start, record_.data() + f.end, f.word);
   }
   float value(const plain_field& f) const {
-    return text::read_plain_word(record_.data() + f.end, f.word);
+    return numbers::read_plain_word(record_.data() + f.end, f.word);
   }
 
  private:

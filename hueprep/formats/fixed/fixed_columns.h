@@ -17,7 +17,7 @@
 #include "hueprep/numbers/layout_reader.h"
 #include "hueprep/numbers/slice_reader.h"
 
-namespace hueprep::text {
+namespace hueprep {
 
 class fixed_columns {
  public:
@@ -42,7 +42,7 @@ class fixed_columns {
     const auto size = static_cast<std::size_t>(stop - slice);
     // The fast readers look at a whole window past the slice start, and at
     // the 8 bytes before it, all inside a full-length line.
-    const bool windowed = line.size() >= slice_begin + slice_window;
+    const bool windowed = line.size() >= slice_begin + numbers::slice_window;
     auto errors_first = [&](const auto& reader) {
       record[1] = reader.value(1);
       record[3] = reader.value(3);
@@ -61,7 +61,8 @@ class fixed_columns {
       layout_misses_ += try_layouts;
       return errors_first(slices_);
     }
-    return read_reals(slice, stop, record, 10) == read_status::ok ? result::read : result::bad;
+    return numbers::read_reals(slice, stop, record, 10) == numbers::read_status::ok ? result::read
+                                                                                    : result::bad;
   }
 
  private:
@@ -71,8 +72,8 @@ class fixed_columns {
   static constexpr int misses_to_rest = 32;
   int layout_misses_ = 0;
   unsigned rested_ = 0;
-  layout_reader layouts_{10};
-  slice_reader slices_{10};
+  numbers::layout_reader layouts_{10};
+  numbers::slice_reader slices_{10};
 };
 
-}  // namespace hueprep::text
+}  // namespace hueprep

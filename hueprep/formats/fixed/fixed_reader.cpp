@@ -20,7 +20,7 @@ bool blank(std::string_view line) {
 
 table_result read_fixed(line_reader& lines, record_sink& sink) {
   constexpr const char* bad_slice = "columns 164-218 do not hold ten numbers";
-  text::fixed_columns columns;
+  fixed_columns columns;
   auto turned_away = [&sink](const float* record, int errors) {
     return sink.turned_away(record, errors);
   };
@@ -47,15 +47,15 @@ table_result read_fixed(line_reader& lines, record_sink& sink) {
     float record[10];
     if (ids) sink.at(line_number, {});
     switch (columns.read(line, record, turned_away)) {
-      case text::fixed_columns::result::read:
+      case fixed_columns::result::read:
         // form_colours tests the errors again for the few that pass, which
         // keeps it whole for the general path.
         sink.add(record);
         break;
-      case text::fixed_columns::result::turned_away:
+      case fixed_columns::result::turned_away:
         sink.count_only();
         break;
-      case text::fixed_columns::result::bad:
+      case fixed_columns::result::bad:
         if (blank(line))
           sink.blank(line_number);
         else if (!sink.bad(line_number, bad_slice))
