@@ -166,29 +166,14 @@ constexpr struct class_table {
 unsigned char class_of(char c) { return classes.of[static_cast<unsigned char>(c)]; }
 
 // The common catalogue value -- a plain decimal such as 19.372 or -0.05
-// with at most 8 digits -- converted without the general machinery, in a
-// text ended by a NUL. Returns the end of the value, or nullptr to leave it
-// to scan_real.
+// (plain_decimal.h) -- converted without the general machinery, in a text
+// ended by a NUL. Returns the end of the value, or nullptr to leave it to
+// scan_real.
 const char* scan_plain_real(const char* p, const char* end, float& value) {
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  const char* const first = p;
-  std::uint32_t digits = 0;
-  for (std::uint32_t d; (d = static_cast<std::uint32_t>(*p) - '0') <= 9; ++p)
-    digits = digits * 10 + d;
-  const char* point = p;
-  if (*p == '.') {
-    for (std::uint32_t d; (d = static_cast<std::uint32_t>(*++p) - '0') <= 9;)
-      digits = digits * 10 + d;
-  }
-  const long count = (p - first) - (*point == '.');
-  const long decimals = *point == '.' ? p - point - 1 : 0;
-  if (count == 0 || count > 8 || decimals > 7 || digits > (1u << 24) ||
-      !(class_of(*p) & (blank | comma | stop)) || (*p == '\0' && p != end))
-    return nullptr;
-  value = plain_decimal(digits, static_cast<int>(decimals));
-  if (negative) value = -value;
-  return p;
+  const char* q = p + (*p == '-');
+  while (static_cast<unsigned char>(*q - '0') <= 9 || *q == '.') ++q;
+  if (!(class_of(*q) & (blank | comma | stop)) || (*q == '\0' && q != end)) return nullptr;
+  return read_plain_decimal(p, q, value) ? q : nullptr;
 }
 
 // Reads a value slice of at most 64 characters from a NUL-ended copy, so

@@ -1,8 +1,11 @@
 #pragma once
-// The one conversion both fast readers of plain decimals share: a value of
-// an optional leading minus, one to seven digits and at most one point,
-// converted from the 8 bytes that end with its last, with no per-character
-// loop.
+// Plain decimals, the common catalogue value and the one form every fast
+// reader converts: an optional leading minus, one to seven digits and at
+// most one point (19.372, -0.05, 7). Any other form -- a plus sign, an
+// exponent, eight digits or more -- is left to read_reals, the definition
+// of the values. Converted here a character at a time (read_plain_decimal),
+// or from the 8 bytes that end with the value's last, with no
+// per-character loop (read_decimal_word, read_plain_word).
 #include <bit>
 #include <cstdint>
 #include <cstring>
