@@ -20,10 +20,12 @@ class record_sink {
   virtual void count_only() = 0;
 
   // Whether an object is turned away on its errors, the odd places of
-  // `record`: asked with those of u and g in place (errors == 2), then with
-  // all five (errors == 5). Most objects are, so a reader may convert the
-  // magnitudes only of those that are not.
-  virtual bool turned_away(const float record[10], int errors) const = 0;
+  // `record`. Most objects are, so a reader converts the errors first and
+  // the magnitudes only of those that pass (errors_first.h): asked with the
+  // errors of u and g in place, which decide most objects alone,
+  virtual bool turned_away_on_u_g(const float record[10]) const = 0;
+  // then with all five errors in place.
+  virtual bool turned_away_on_errors(const float record[10]) const = 0;
 
   // A line or row whose values cannot be read, numbered from 1, and why.
   // False when the reading ends there.

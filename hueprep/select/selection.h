@@ -50,8 +50,6 @@ class selection final : public record_sink {
         counts_(counts),
         outcome_(outcome) {}
 
-  const error_limit& limit() const { return limit_; }
-
   // Writes where each selected object stands to `ids` (--ids).
   void write_ids(object_ids* ids) { ids_ = ids; }
   bool wants_ids() const override { return ids_ != nullptr; }
@@ -63,19 +61,15 @@ class selection final : public record_sink {
   // An object whose ten values were read (u, err u, g, err g, ... z, err z).
   void add(const float record[10]) override {
     ++counts_.read;
-    keep(record);
+    float colour[4], error[4];
+    if (form_colours(record, limit_, colour, error)) store(colour, error);
   }
   void count_only() override { ++counts_.read; }
-  bool turned_away(const float record[10], int errors) const override {
-    return errors == 2 ? u_error_beyond(record, limit_) : !errors_within(record, limit_);
+  bool turned_away_on_u_g(const float record[10]) const override {
+    return u_error_beyond(record, limit_);
   }
-  // The two halves of add(), for a reader that turns most objects away
-  // before it has converted all their values: count, then keep.
-  void count() { ++counts_.read; }
-  void keep(const float record[10]) {
-    float colour[4], error[4];
-    if (!form_colours(record, limit_, colour, error)) return;
-    store(colour, error);
+  bool turned_away_on_errors(const float record[10]) const override {
+    return !errors_within(record, limit_);
   }
 
   // A line or row whose values cannot be read, numbered from 1, and why.

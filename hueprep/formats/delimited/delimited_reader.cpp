@@ -7,6 +7,7 @@
 
 #include "hueprep/formats/delimited/plain_split.h"
 #include "hueprep/formats/delimited/split_fields.h"
+#include "hueprep/formats/errors_first.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/plain_decimal.h"
 
@@ -240,20 +241,11 @@ class table_reader {
     if (sink_.wants_ids())
       sink_.at(row, id_position_ >= 0 ? field_text(static_cast<std::size_t>(id_position_))
                                       : std::string_view());
-    auto convert = [&](int k) {
+    // Values that are not plain were converted with the row's check.
+    read_errors_first(sink_, values, [&](int k) {
       if (plain[k]) values[k] = row_.value(fields[k]);
-    };
-    convert(1);
-    convert(3);
-    if (!sink_.turned_away(values, 2)) {
-      for (int k = 5; k < 10; k += 2) convert(k);
-      if (!sink_.turned_away(values, 5)) {
-        for (int k = 0; k < 10; k += 2) convert(k);
-        sink_.add(values);
-        return true;
-      }
-    }
-    sink_.count_only();
+      return true;
+    });
     return true;
   }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hueprep/formats/errors_first.h"
 #include "hueprep/formats/fits/cfitsio.h"
 #include "hueprep/formats/fits/header.h"
 
@@ -341,24 +342,9 @@ class fits_walker {
           sink_.at(row, {});
         // The errors first: most objects are turned away on them, and their
         // magnitudes are never decoded.
-        auto read = [&](int k) {
+        read_errors_first(sink_, record, [&](int k) {
           return decode(*by_place[k]->of, p + by_place[k]->offset, record[k]);
-        };
-        bool measured = read(1) && read(3);
-        if (measured && sink_.turned_away(record, 2)) {
-          sink_.count_only();
-          continue;
-        }
-        for (int k = 5; k < 10; k += 2) measured &= read(k);
-        if (measured && sink_.turned_away(record, 5)) {
-          sink_.count_only();
-          continue;
-        }
-        for (int k = 0; k < 10; k += 2) measured &= read(k);
-        if (measured)
-          sink_.add(record);
-        else
-          sink_.count_only();
+        });
         continue;
       }
       std::uint64_t at = 0;

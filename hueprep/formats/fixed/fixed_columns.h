@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "hueprep/formats/errors_first.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/layout_reader.h"
 #include "hueprep/numbers/slice_reader.h"
@@ -30,12 +31,10 @@ class fixed_columns {
     bad,          // columns 164-218 do not hold ten numbers
   };
 
-  // Reads the values of `line` into `record`. `turned_away(record, errors)`
-  // is asked with the errors of u and g in place (errors == 2), then with
-  // all five (errors == 5); when it says true, the reading stops there. The
-  // general path reads all ten values and asks nothing.
-  template <class TurnedAway>
-  result read(std::string_view line, float record[10], TurnedAway turned_away) {
+  // Reads the values of `line` into `record`, the errors first: when `sink`
+  // turns the object away on them, the reading stops there. The general
+  // path reads all ten values and asks nothing.
+  result read(std::string_view line, float record[10], const record_sink& sink) {
     if (line.size() <= slice_begin) return result::bad;
     const char* slice = line.data() + slice_begin;
     const char* stop = line.data() + std::min(line.size(), slice_end);
@@ -44,13 +43,11 @@ class fixed_columns {
     // the 8 bytes before it, all inside a full-length line.
     const bool windowed = line.size() >= slice_begin + numbers::slice_window;
     auto errors_first = [&](const auto& reader) {
-      record[1] = reader.value(1);
-      record[3] = reader.value(3);
-      if (turned_away(record, 2)) return result::turned_away;
-      for (int k = 5; k < 10; k += 2) record[k] = reader.value(k);
-      if (turned_away(record, 5)) return result::turned_away;
-      for (int k = 0; k < 10; k += 2) record[k] = reader.value(k);
-      return result::read;
+      const bool passes = passes_errors_first(sink, record, [&](int k) {
+        record[k] = reader.value(k);
+        return true;
+      });
+      return passes ? result::read : result::turned_away;
     };
     const bool try_layouts = layout_misses_ < misses_to_rest || (++rested_ & 15) == 0;
     if (windowed && try_layouts && layouts_.find(slice, size)) {

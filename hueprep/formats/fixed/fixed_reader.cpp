@@ -21,9 +21,6 @@ bool blank(std::string_view line) {
 table_result read_fixed(line_reader& lines, record_sink& sink) {
   constexpr const char* bad_slice = "columns 164-218 do not hold ten numbers";
   fixed_columns columns;
-  auto turned_away = [&sink](const float* record, int errors) {
-    return sink.turned_away(record, errors);
-  };
   std::int64_t line_number = 0;
   const bool ids = sink.wants_ids();
   std::string_view line;
@@ -46,7 +43,7 @@ table_result read_fixed(line_reader& lines, record_sink& sink) {
     }
     float record[10];
     if (ids) sink.at(line_number, {});
-    switch (columns.read(line, record, turned_away)) {
+    switch (columns.read(line, record, sink)) {
       case fixed_columns::result::read:
         // form_colours tests the errors again for the few that pass, which
         // keeps it whole for the general path.
