@@ -1,7 +1,7 @@
 # hueprep's job written the way a user might do it in awk: the ten values of
 # columns 164-218, valid magnitudes, colour errors up to MAXERR, then the
 # averages, the centred colours with their errors in var_awk.dat, and the
-# covariance matrix. Run: awk -v MAXERR=0.06 -f select.awk CATALOGUE
+# covariance matrix. Run: awk -v MAXERR=0.06 -f hueprep.awk CATALOGUE
 {
   n = split(substr($0, 164, 55), v, /[ \t,]+/)
   if (v[1] == "") { for (k = 1; k < n; k++) v[k] = v[k + 1]; n-- }
