@@ -68,21 +68,21 @@ int connect_socket(const std::string& path) {
 
 }  // namespace
 
-data_file::~data_file() {
+output_file::~output_file() {
   if (owns_in_place_) ::close(in_place_);
 }
 
-bool data_file::fail(int error) {
+bool output_file::fail(int error) {
   reason_ = std::strerror(error);
   return false;
 }
 
-bool data_file::fail(const char* why) {
+bool output_file::fail(const char* why) {
   reason_ = why;
   return false;
 }
 
-bool data_file::open() {
+bool output_file::open() {
   struct stat info;
   if (::stat(name_.c_str(), &info) == 0) {
     known_ = true;
@@ -102,7 +102,7 @@ bool data_file::open() {
   return true;
 }
 
-bool data_file::open_in_place(const struct stat& info) {
+bool output_file::open_in_place(const struct stat& info) {
   // A redirected standard stream keeps its own offset: writing through it
   // puts the data after what the run has already written there.
   in_place_ = standard_stream_on(info);
@@ -119,13 +119,13 @@ bool data_file::open_in_place(const struct stat& info) {
   return true;
 }
 
-int data_file::descriptor() const { return replacement_ ? replacement_->descriptor() : in_place_; }
+int output_file::descriptor() const { return replacement_ ? replacement_->descriptor() : in_place_; }
 
-bool data_file::overwrites(const struct stat& info) const {
+bool output_file::overwrites(const struct stat& info) const {
   return known_ && info.st_dev == device_ && info.st_ino == inode_;
 }
 
-bool data_file::commit() {
+bool output_file::commit() {
   if (replacement_) return replacement_->commit() || fail(errno);
   if (!owns_in_place_) return true;
   owns_in_place_ = false;

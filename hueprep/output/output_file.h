@@ -8,7 +8,7 @@
 
 namespace hueprep {
 
-// The data file, its place decided before the catalogue is read, so that
+// An output file (var.dat, --ids, --components, --plot), its place decided before the catalogue is read, so that
 // nothing but the intended regular file is ever renamed over:
 // - a name that does not exist yet, or a regular file, is written under a
 //   temporary name beside it and renamed over it once complete; a symbolic
@@ -16,12 +16,12 @@ namespace hueprep {
 // - a character device, a FIFO or a socket, or the file that standard output
 //   or standard error already writes, is written in place;
 // - a directory or a block device is refused.
-class data_file {
+class output_file {
  public:
-  explicit data_file(std::string name) : name_(std::move(name)) {}
-  data_file(const data_file&) = delete;
-  data_file& operator=(const data_file&) = delete;
-  ~data_file();
+  explicit output_file(std::string name) : name_(std::move(name)) {}
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+  ~output_file();
 
   // Decides the place and opens it for writing. False when it cannot be
   // written; reason() tells why.

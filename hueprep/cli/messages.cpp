@@ -1,0 +1,163 @@
+#include "hueprep/cli/messages.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "hueprep/output/report.h"
+
+namespace hueprep::cli {
+namespace {
+
+// Writes text that may hold any byte, NUL included.
+void put(std::FILE* out, std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// "hueprep: NAME: reason" on standard error, after standard output so that
+// the two read in order on one terminal.
+void explain(std::string_view name, const char* reason) {
+  std::fflush(stdout);
+  std::fputs("hueprep: ", stderr);
+  put(stderr, name);
+  std::fprintf(stderr, ": %s\n", reason);
+}
+
+// A failure message: a free-form line, which starts with one blank.
+int fail(std::string_view message, std::string_view name = {}, std::string_view tail = {}) {
+  std::putchar(' ');
+  put(stdout, message);
+  put(stdout, name);
+  put(stdout, tail);
+  std::putchar('\n');
+  return finish(1);
+}
+
+// "hueprep: warning: " and the text, after what standard output holds.
+void warn_start() {
+  std::fflush(stdout);
+  std::fputs("hueprep: warning: ", stderr);
+}
+
+// The warnings of a reading that succeeded.
+void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& counts,
+                   std::string_view name, float max_error) {
+  if (outcome.stopped_early) {
+    warn_start();
+    std::fprintf(stderr, "reading stopped at %s %lld of ", outcome.unit,
+                 static_cast<long long>(outcome.first_bad_line));
+    put(stderr, name);
+    std::fprintf(stderr, ": %s; the rest of the file was not read\n",
+                 outcome.bad_line_reason.c_str());
+  } else if (outcome.bad_lines != 0) {
+    warn_start();
+    std::fprintf(stderr, "skipped %lld %s%s of ", static_cast<long long>(outcome.bad_lines),
+                 outcome.unit, outcome.bad_lines == 1 ? "" : "s");
+    put(stderr, name);
+    if (std::strcmp(outcome.unit, "line") == 0)
+      std::fprintf(stderr, " whose %s, the first at line %lld\n", outcome.bad_line_reason.c_str(),
+                   static_cast<long long>(outcome.first_bad_line));
+    else
+      std::fprintf(stderr, " that could not be read, the first at %s %lld: %s\n", outcome.unit,
+                   static_cast<long long>(outcome.first_bad_line), outcome.bad_line_reason.c_str());
+  }
+  if (!outcome.notice.empty()) {
+    warn_start();
+    put(stderr, name);
+    std::fprintf(stderr, ": %s\n", outcome.notice.c_str());
+  }
+  if (outcome.empty) {
+    warn_start();
+    put(stderr, name);
+    std::fputs(": the catalogue is empty; no object was selected\n", stderr);
+  } else if (counts.selected == 0) {
+    warn_start();
+    std::fprintf(stderr, "no object was selected (maximum error %s)\n",
+                 shortest(max_error).c_str());
+  }
+}
+
+}  // namespace
+
+int finish(int status) { return stdout_written() ? status : 1; }
+
+bool stdout_written() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fputs(" # hueprep: Error writing standard output.\n", stderr);
+  return false;
+}
+
+int fail_reading(std::string_view name, const char* reason) {
+  const int status = fail("# hueprep: Error reading file ", name, ".");
+  explain(name, reason);
+  return status;
+}
+
+int fail_writing(std::string_view name, const char* reason) {
+  const int status = fail("# hueprep: Error writing file ", name, ".");
+  explain(name, reason);
+  return status;
+}
+
+int fail_answer(numbers::read_status got, const char* missing, const char* unreadable) {
+  const int error = std::ferror(stdin) ? errno : 0;
+  const int status = fail("# hueprep: Error reading standard input.");
+  std::string reason = missing + std::string(" (the input ended)");
+  if (error != 0)
+    reason = std::strerror(error);
+  else if (got == numbers::read_status::error && unreadable != nullptr)
+    reason = unreadable;
+  explain("standard input", reason.c_str());
+  return status;
+}
+
+std::string shortest(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& counts,
+                 std::string_view name, float max_error, std::int64_t table_rows,
+                 bool columns_shown) {
+  switch (outcome.status) {
+    case catalogue_status::read:
+      break;
+    case catalogue_status::read_failed:
+      return fail_reading(name, outcome.reason.c_str());
+    case catalogue_status::columns_unknown:
+      std::fflush(stdout);
+      std::fputs("hueprep: ", stderr);
+      put(stderr, name);
+      std::fprintf(stderr, ": %s\nTry 'hueprep --help' for more information.\n",
+                   outcome.reason.c_str());
+      return finish(2);
+    case catalogue_status::bad_line: {
+      const std::string reason = std::string(outcome.unit) + " " +
+                                 std::to_string(outcome.first_bad_line) + ": " +
+                                 outcome.bad_line_reason;
+      return fail_reading(name, reason.c_str());
+    }
+    case catalogue_status::too_many: {
+      const int status = fail("# hueprep: Too many selected objects: the tables hold " +
+                              std::to_string(table_rows) + " rows.");
+      std::fprintf(stderr,
+                   "hueprep: %lld objects pass a maximum error of %s; give a smaller maximum "
+                   "error, or --max-rows %lld or more\n",
+                   static_cast<long long>(counts.selected), shortest(max_error).c_str(),
+                   static_cast<long long>(counts.selected));
+      return status;
+    }
+  }
+  print_summary(stdout, counts.read, counts.selected, name);
+  // Where progress is shown, the columns a table was read by are named.
+  if (columns_shown && !outcome.columns.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "hueprep: columns %s\n", outcome.columns.c_str());
+  }
+  tell_warnings(outcome, counts, name, max_error);
+  return -1;
+}
+
+}  // namespace hueprep::cli

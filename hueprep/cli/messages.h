@@ -1,0 +1,41 @@
+#pragma once
+// What the run says: the failure lines on standard output (a free-form
+// line, one blank first), each with its reason on standard error, and the
+// warnings a reading leaves. Only the main routine and this file write
+// messages; the stages below report outcomes.
+#include <string>
+#include <string_view>
+
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/select/read_catalogue.h"
+
+namespace hueprep::cli {
+
+// Ends the run with `status`, or 1 when standard output could not take
+// what was printed (said on standard error, where it can still be seen).
+int finish(int status);
+
+// Whether everything printed so far has reached standard output; when not,
+// says so on standard error.
+bool stdout_written();
+
+// " # hueprep: Error reading file NAME." and "hueprep: NAME: reason".
+int fail_reading(std::string_view name, const char* reason);
+// " # hueprep: Error writing file NAME." and "hueprep: NAME: reason".
+int fail_writing(std::string_view name, const char* reason);
+// A dialogue answer that could not be read: the input ended before it
+// (`missing` says what was missing), the stream failed, or the answer is
+// no number (`unreadable`).
+int fail_answer(numbers::read_status got, const char* missing, const char* unreadable = nullptr);
+
+// The shortest decimal that reads back as `value`, as the user would write it.
+std::string shortest(float value);
+
+// What a catalogue's reading came to, told: the failure's lines, or the
+// summary line and the warnings. -1 when the run goes on; else the status
+// to end it with.
+int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& counts,
+                 std::string_view name, float max_error, std::int64_t table_rows,
+                 bool columns_shown);
+
+}  // namespace hueprep::cli
