@@ -5,9 +5,9 @@
 // error from the command line or ask for them; open every output file;
 // read the catalogue and select its objects; centre the four colour
 // indices; write var.dat while the covariances, the principal components
-// and the plot are made beside it; put each output file in place, once all
-// are written; print the report. Failures and warnings are worded in
-// cli/messages.
+// and the plot are made beside it; print the report; and only then, with
+// everything written, put each output file in place. Failures and
+// warnings are worded in cli/messages.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,10 +234,12 @@ int main(int argc, char** argv) {
   if (!written) return fail_writing(files.data->name, std::strerror(write_error));
   if (side->failed != nullptr) return fail_writing(side->failed->name, side->why.c_str());
   if (ids && !ids->flush()) return fail_writing(files.ids->name, std::strerror(errno));
-  // Every file whole before any replaces its old one.
-  for (const auto& out : files.all)
-    if (!out->file.commit()) return fail_writing(out->name, out->file.reason());
   print_report(stdout, avg, side->cov);
   if (line.pca) print_components(stdout, side->pc);
+  // Everything is written, standard output too, before any file replaces
+  // its old one: a run that fails leaves every old file as it was.
+  if (!cli::stdout_written()) return 1;
+  for (const auto& out : files.all)
+    if (!out->file.commit()) return fail_writing(out->name, out->file.reason());
   return finish(0);
 }
