@@ -3,19 +3,12 @@
 #include <cctype>
 #include <charconv>
 
+#include "hueprep/base/ascii.h"
+
 namespace hueprep {
 namespace {
 
 constexpr const char* bands = "ugriz";
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (std::tolower(static_cast<unsigned char>(a[k])) !=
-        std::tolower(static_cast<unsigned char>(b[k])))
-      return false;
-  return true;
-}
 
 // A naming convention: how to name a band's magnitude and its error.
 struct convention {
@@ -57,7 +50,8 @@ std::string ref_text(const column_ref& ref) {
 int find(const std::vector<table_column>& table, const column_ref& ref) {
   for (std::size_t c = 0; c < table.size(); ++c) {
     const bool fits = ref.element < 0 ? table[c].repeat == 1 : ref.element < table[c].repeat;
-    if (fits && table[c].numeric && same_name(table[c].name, ref.name)) return static_cast<int>(c);
+    if (fits && table[c].numeric && same_ignoring_case(table[c].name, ref.name))
+      return static_cast<int>(c);
   }
   return -1;
 }
@@ -170,7 +164,7 @@ int choose_id_column(const std::vector<table_column>& table, const std::string* 
                      std::string& message) {
   auto position = [&table](std::string_view name) {
     for (std::size_t c = 0; c < table.size(); ++c)
-      if (same_name(table[c].name, name)) return static_cast<int>(c);
+      if (same_ignoring_case(table[c].name, name)) return static_cast<int>(c);
     return -1;
   };
   if (named != nullptr) {

@@ -3,21 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "hueprep/base/ascii.h"
 #include "hueprep/formats/fixed/fixed_columns.h"
 
 namespace hueprep {
-namespace {
-
-// Whether a line holds nothing but blanks (a blank line, or one of spaces,
-// tabs and a CR before its line end).
-bool blank(std::string_view line) {
-  for (const char c : line)
-    if (c != ' ' && c != '\t' && c != '\r') return false;
-  return true;
-}
-
-}  // namespace
-
 table_result read_fixed(line_reader& lines, record_sink& sink) {
   constexpr const char* bad_slice = "columns 164-218 do not hold ten numbers";
   fixed_columns columns;
