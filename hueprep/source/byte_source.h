@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace hueprep {
 
@@ -20,5 +21,9 @@ class byte_source {
   // for a person (bytes that were ignored, say); nullptr when there is none.
   virtual const char* notice() const { return nullptr; }
 };
+
+// What a reader of a source calls after each read into its buffer, with
+// the bytes delivered so far: how the progress line keeps up.
+using fill_callback = void (*)(void* context, std::uint64_t bytes_read);
 
 }  // namespace hueprep

@@ -17,9 +17,6 @@ enum class line_status { ok, end, failed };
 // alone; a CR before it stays part of the line.
 class line_reader {
  public:
-  // Told, after each read from the source, of the bytes delivered so far.
-  using fill_callback = void (*)(void* context, std::uint64_t bytes_read);
-
   // Reads through `buffer`, of `capacity` bytes, owned by the caller.
   line_reader(byte_source& source, char* buffer, std::size_t capacity,
               fill_callback on_fill = nullptr, void* context = nullptr)

@@ -11,9 +11,7 @@ namespace hueprep::fits {
 
 class fits_stream {
  public:
-  // Told, after each read from the source, of the bytes taken so far.
-  using fill_callback = void (*)(void* context, std::uint64_t bytes_read);
-
+  // Reads through `buffer`, of `capacity` bytes, owned by the caller.
   fits_stream(byte_source& source, char* buffer, std::size_t capacity,
               fill_callback on_fill = nullptr, void* context = nullptr)
       : source_(source),
