@@ -85,14 +85,33 @@ TEST_F(Run, PrincipalComponentsAgreeWithNumpy) {
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "# hueprep: Read " + counts);
     write_file(dir_ / "report", r.out);
-    EXPECT_EQ(check("check_pca.py", quoted({dir_ / "report", dir_ / "var.dat", dir_ / "comp"})),
-              "ok\n")
+    EXPECT_EQ(
+        check("check_pca.py",
+              quoted({dir_ / "report", dir_ / "var.dat", dir_ / "comp", dir_ / name}) + " 0.1"),
+        "ok\n")
         << r.out;
     // Without --pca the report is what it was, to the byte.
     const run_result plain = run("", "", "", name + " 0.1");
     EXPECT_EQ(r.out.substr(0, plain.out.size()), plain.out);
     EXPECT_EQ(r.out.size(), plain.out.size() + 97 + 4 * 165);  // the header, four lines
   }
+}
+
+// Each component is F10.4 of the double product of the centred colours, as
+// stored, with the loadings printed: rounded to single first, about one line
+// in a few thousand would differ in its last digit, so the catalogue is
+// large (14,390 objects selected, 57,560 components).
+TEST_F(Run, ComponentsAreTheDoubleProjectionsOfTheStoredColours) {
+  ASSERT_EQ(make_catalogue(30000, 7, dir_ / "large.cat"), 0);
+  const run_result r = run("", "", "", "--pca --components comp large.cat 1");
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.out.substr(0, r.out.find('\n')),
+            "# hueprep: Read   30000 records from large.cat, selected   14390.");
+  write_file(dir_ / "report", r.out);
+  EXPECT_EQ(
+      check("check_pca.py",
+            quoted({dir_ / "report", dir_ / "var.dat", dir_ / "comp", dir_ / "large.cat"}) + " 1"),
+      "ok\n");
 }
 
 // The picture in each format, a valid file of its kind; the ellipses of the
