@@ -1,7 +1,8 @@
 // End-to-end runs of the options that say how to read the catalogue: the
-// maximum error on the command line. Each table row gives the command
-// line, all of standard output, the start of standard error (all of it when
-// empty), the exit status and the files left in the working directory.
+// maximum error on the command line and --columns. Each table row gives the
+// command line, all of standard output, the start of standard error (all of
+// it when empty), the exit status and the files left in the working
+// directory.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -14,6 +15,9 @@
 namespace {
 
 using namespace hueprep_test;
+
+// astropy, as Debian installs it: not whatever python3 comes first on PATH.
+constexpr const char* python = "/usr/bin/python3";
 
 const std::string usage =
     "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
@@ -155,6 +159,112 @@ TEST_F(Options, MaxErrorReadsAsInTheDialogue) {
       EXPECT_EQ(given.status, 0);
     }
   }
+}
+
+const std::string psf_columns =
+    "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,"
+    "psfMagErr_z";
+const std::string dr16q_columns =
+    "PSFMAG[0],ERR_PSFMAG[0],PSFMAG[1],ERR_PSFMAG[1],PSFMAG[2],ERR_PSFMAG[2],PSFMAG[3],"
+    "ERR_PSFMAG[3],PSFMAG[4],ERR_PSFMAG[4]";
+const std::string near_row = "20.0,.03,19.0,.03,18.5,.03,18.3,.03,18.2,.03";
+const std::string far_row = "21.3,.05,20.1,.02,19.2,.02,18.9,.02,18.7,.04";
+
+// The ten psfMag columns with the one of `place` (from 0: u, u's error, g,
+// ...) named `name` instead.
+std::string psf_with(std::size_t place, const std::string& name) {
+  std::string list;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < 10; ++k) {
+    const std::size_t end = std::min(psf_columns.find(',', start), psf_columns.size());
+    list += (k == 0 ? "" : ",") + (k == place ? name : psf_columns.substr(start, end - start));
+    start = end + 1;
+  }
+  return list;
+}
+
+// `text` with each `from` made `to`.
+std::string renamed(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class Columns : public Options {
+ protected:
+  // The two objects as fixed-column text (cat.txt) and as CSV (psf.csv),
+  // with forty more columns before them (wide.csv); astropy's tables of 300
+  // more (tests/tables/make_tables.py): DR16Q-style FITS (dr16q.fits, the
+  // table in HDU 2), a scalar FITS table (scalar.fits) and a CasJobs CSV
+  // (casjobs.csv), with the report of the text of their values.
+  void SetUp() override {
+    Options::SetUp();
+    write_file(dir_ / "cat.txt", near + far);
+    write_file(dir_ / "psf.csv", psf_columns + "\n" + near_row + "\n" + far_row + "\n");
+    std::string extra;
+    for (int c = 1; c < 40; ++c) extra += ",extra" + std::to_string(c);
+    std::string zeros;
+    for (int c = 1; c < 40; ++c) zeros += ",0";
+    write_file(dir_ / "wide.csv", "objID" + extra + "," + psf_columns + "\n1" + zeros + "," +
+                                      near_row + "\n2" + zeros + "," + far_row + "\n");
+    ASSERT_EQ(make_catalogue(300, 23, root_ / "tables.cat"), 0);
+    ASSERT_EQ(shell(std::string(python) + " '" TABLES_SCRIPT "' '" +
+                    (root_ / "tables.cat").string() + "' '" + root_.string() + "'"),
+              0);
+    for (const char* table : {"dr16q.fits", "scalar.fits", "casjobs.csv"})
+      fs::copy_file(root_ / table, dir_ / table);
+    fs::copy_file(root_ / "tables.cat", dir_ / "tables.cat");
+    const run_result text = run("", "", "", "tables.cat 0.1");
+    ASSERT_EQ(text.status, 0);
+    tables_console = text.out;
+    fs::remove(dir_ / "tables.cat");
+    fs::remove(dir_ / "var.dat");
+  }
+
+  // The report of the tables' run on `name`.
+  std::string tables_report(const std::string& name) const {
+    return renamed(tables_console, "from tables.cat,", "from " + name + ",");
+  }
+
+  std::string tables_console;
+  const std::set<std::string> fixtures = {"cat.txt",     "psf.csv",    "wide.csv",
+                                          "casjobs.csv", "dr16q.fits", "scalar.fits"};
+  std::set<std::string> with(std::initializer_list<std::string> more) const {
+    std::set<std::string> s = fixtures;
+    s.insert(more);
+    return s;
+  }
+};
+
+// --columns: blanks around a name are no part of it; a column named twice
+// is a usage error.
+TEST_F(Columns, NamedColumns) {
+  const std::string psf_console = reference_run(near + far, "psf.csv", 0.1f).console;
+  auto dr16q_with = [](const std::string& first) {
+    return "--columns=" + first + dr16q_columns.substr(dr16q_columns.find(',')) + " dr16q.fits 0.1";
+  };
+  expect_cases({
+      {"'--columns=psfMag_u, psfMagErr_u,psfMag_g ,psfMagErr_g,psfMag_r,\tpsfMagErr_r,psfMag_i,"
+       "psfMagErr_i, psfMag_z , psfMagErr_z' psf.csv 0.1",
+       psf_console, "", 0, with({"var.dat"})},
+      {"'--columns=" + dr16q_columns.substr(0, 9) + " ," +
+           renamed(dr16q_columns.substr(10), ",", ", ") + "' dr16q.fits 0.1",
+       tables_report("dr16q.fits"), "", 0, with({"var.dat"})},
+      {"--columns=" + psf_with(2, "psfMag_u") + " psf.csv 0.1", "",
+       "hueprep: --columns names psfMag_u twice: for u and for g\n" + usage, 2, fixtures},
+      {"--columns=" + psf_with(9, "PSFMAGERR_U") + " psf.csv 0.1", "",
+       "hueprep: --columns names PSFMAGERR_U twice: for u's error and for z's error\n" + usage, 2,
+       fixtures},
+      {"'--columns=" + psf_with(4, " psfMag_u ") + "' psf.csv 0.1", "",
+       "hueprep: --columns names psfMag_u twice: for u and for r\n" + usage, 2, fixtures},
+      {"--columns=" + dr16q_columns.substr(0, dr16q_columns.rfind(',')) +
+           ",psfmag[0] dr16q.fits 0.1",
+       "", "hueprep: --columns names psfmag[0] twice: for u and for z's error\n" + usage, 2,
+       fixtures},
+      {dr16q_with("ERR_PSFMAG[1]"), "",
+       "hueprep: --columns names ERR_PSFMAG[1] twice: for u and for g's error\n" + usage, 2,
+       fixtures},
+  });
 }
 
 }  // namespace

@@ -8,6 +8,10 @@ namespace {
 
 constexpr const char* bands = "ugriz";
 
+// What each of the ten columns holds, for the user.
+constexpr const char* roles[10] = {"u",         "u's error", "g",         "g's error", "r",
+                                   "r's error", "i",         "i's error", "z",         "z's error"};
+
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k)
@@ -15,6 +19,12 @@ bool same_name(std::string_view a, std::string_view b) {
         std::tolower(static_cast<unsigned char>(b[k])))
       return false;
   return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
 }
 
 // A naming convention: how to name a band's magnitude and its error.
@@ -75,7 +85,7 @@ bool parse_column_list(std::string_view text, ten_columns& columns, std::string&
   std::size_t k = 0;
   for (std::size_t start = 0;; ++k) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
-    std::string_view item = text.substr(start, comma - start);
+    std::string_view item = trimmed(text.substr(start, comma - start));
     if (k >= columns.size()) {
       why = "--columns takes ten column names, not more";
       return false;
@@ -93,7 +103,7 @@ bool parse_column_list(std::string_view text, ten_columns& columns, std::string&
         return false;
       }
       ref.element = element;
-      item = item.substr(0, open);
+      item = trimmed(item.substr(0, open));
     }
     if (item.empty()) {
       why = "--columns: an empty column name";
@@ -108,6 +118,17 @@ bool parse_column_list(std::string_view text, ten_columns& columns, std::string&
     why = "--columns takes ten column names (u, its error, g, its error, ... z, its error), not " +
           std::to_string(k + 1);
     return false;
+  }
+  // One column for two values is a slip of the pen: u's magnitude and g's
+  // are never one column.
+  for (std::size_t a = 0; a < columns.size(); ++a) {
+    for (std::size_t b = a + 1; b < columns.size(); ++b) {
+      if (columns[a].element == columns[b].element && same_name(columns[a].name, columns[b].name)) {
+        why = "--columns names " + ref_text(columns[b]) + " twice: for " + roles[a] + " and for " +
+              roles[b];
+        return false;
+      }
+    }
   }
   return true;
 }

@@ -18,9 +18,10 @@ struct column_ref {
 // i, err i, z, err z.
 using ten_columns = std::array<column_ref, 10>;
 
-// Reads the list --columns takes: ten names separated by commas, each NAME or
-// NAME[k] (an element of an array column, from 0). False, with the reason in
-// `why`, when it is not such a list.
+// Reads the list --columns takes: ten names separated by commas (blanks
+// around a name are no part of it), each NAME or NAME[k] (an element of an
+// array column, from 0), no column twice. False, with the reason in `why`,
+// when it is not such a list.
 bool parse_column_list(std::string_view text, ten_columns& columns, std::string& why);
 
 // The list as --columns takes it: "psfMag_u,psfMagErr_u,...", "PSFMAG[0],...".
