@@ -237,9 +237,14 @@ class Columns : public Options {
 };
 
 // --columns: blanks around a name are no part of it; a column named twice
-// is a usage error.
+// is a usage error; a column the table does not have, or not in the shape
+// named, is a failure that says what the table has.
 TEST_F(Columns, NamedColumns) {
   const std::string psf_console = reference_run(near + far, "psf.csv", 0.1f).console;
+  const std::string failed_psf = " # hueprep: Error reading file psf.csv.\n";
+  const std::string failed_dr16q = " # hueprep: Error reading file dr16q.fits.\n";
+  std::string wide_list = "objID";
+  for (int c = 1; c < 40; ++c) wide_list += ", extra" + std::to_string(c);
   auto dr16q_with = [](const std::string& first) {
     return "--columns=" + first + dr16q_columns.substr(dr16q_columns.find(',')) + " dr16q.fits 0.1";
   };
@@ -264,6 +269,29 @@ TEST_F(Columns, NamedColumns) {
       {dr16q_with("ERR_PSFMAG[1]"), "",
        "hueprep: --columns names ERR_PSFMAG[1] twice: for u and for g's error\n" + usage, 2,
        fixtures},
+      {"--columns=" + psf_with(9, "psfMagErr_q") + " psf.csv 0.1", failed_psf,
+       "hueprep: psf.csv: no column psfMagErr_q in the table; it has psfMag_u, psfMagErr_u, "
+       "psfMag_g, psfMagErr_g, psfMag_r, psfMagErr_r, psfMag_i, psfMagErr_i, psfMag_z, "
+       "psfMagErr_z\n",
+       1, fixtures},
+      // Fifty columns: the first forty are listed.
+      {"--columns=" + psf_with(0, "psfMag_q") + " wide.csv 0.1",
+       " # hueprep: Error reading file wide.csv.\n",
+       "hueprep: wide.csv: no column psfMag_q in the table; it has " + wide_list +
+           ", and 10 more\n",
+       1, fixtures},
+      {dr16q_with("PSFMAG"), failed_dr16q,
+       "hueprep: dr16q.fits: column PSFMAG holds 5 values: name one as PSFMAG[k], k from 0 to 4\n",
+       1, fixtures},
+      {dr16q_with("psfmag[5]"), failed_dr16q,
+       "hueprep: dr16q.fits: column PSFMAG holds 5 values, PSFMAG[0] to PSFMAG[4]: there is no "
+       "psfmag[5]\n",
+       1, fixtures},
+      {dr16q_with("THING_ID[1]"), failed_dr16q,
+       "hueprep: dr16q.fits: column THING_ID holds one value: name it THING_ID, without [1]\n", 1,
+       fixtures},
+      {dr16q_with("SDSS_NAME"), failed_dr16q,
+       "hueprep: dr16q.fits: column SDSS_NAME holds no numbers\n", 1, fixtures},
   });
 }
 

@@ -225,7 +225,8 @@ TEST_F(Tables, Failures) {
        "--columns=psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,"
        "psfMagErr_i,psfMag_z,psfMagErr_q",
        1, " # hueprep: Error reading file t.\n",
-       "hueprep: t: no column psfMagErr_q in the table\n"},
+       "hueprep: t: no column psfMagErr_q in the table; it has psfMag_u, psfMagErr_u, psfMag_g, "
+       "psfMagErr_g, psfMag_r, psfMagErr_r, psfMag_i, psfMagErr_i, psfMag_z, psfMagErr_z\n"},
       {"two conventions at once",
        csv(psf_header + ",u,err_u,g,err_g,r,err_r,i,err_i,z,err_z", {good_row + "," + good_row}),
        "", 2, "",

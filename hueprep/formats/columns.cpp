@@ -12,6 +12,10 @@ constexpr const char* bands = "ugriz";
 constexpr const char* roles[10] = {"u",         "u's error", "g",         "g's error", "r",
                                    "r's error", "i",         "i's error", "z",         "z's error"};
 
+// A message lists this many of a table's columns, and counts the rest: a
+// FITS table may have hundreds.
+constexpr std::size_t listed_columns = 40;
+
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k)
@@ -60,6 +64,41 @@ ten_columns columns_of(const convention& c) {
 
 std::string ref_text(const column_ref& ref) {
   return ref.element < 0 ? ref.name : ref.name + "[" + std::to_string(ref.element) + "]";
+}
+
+// The table's columns as a message lists them: each name, an array's with
+// its size, the first few dozen and a count of the rest.
+std::string table_names(const std::vector<table_column>& table) {
+  std::string names;
+  for (std::size_t c = 0; c < table.size() && c < listed_columns; ++c) {
+    if (c != 0) names.append(", ");
+    names.append(table[c].name);
+    if (table[c].repeat != 1) names.append("[").append(std::to_string(table[c].repeat)).append("]");
+  }
+  if (table.size() > listed_columns)
+    names += ", and " + std::to_string(table.size() - listed_columns) + " more";
+  return names;
+}
+
+// Why `ref`, named on the command line, is no column of `table` to read:
+// the column of its name holds no numbers, or its values are not named as
+// it holds them, or there is no such column.
+std::string why_absent(const std::vector<table_column>& table, const column_ref& ref) {
+  for (const table_column& c : table) {
+    if (!same_name(c.name, ref.name)) continue;
+    const std::string values = std::to_string(c.repeat);
+    if (!c.numeric) return "column " + c.name + " holds no numbers";
+    if (c.repeat < 1) return "column " + c.name + " holds no values";
+    if (ref.element < 0)
+      return "column " + c.name + " holds " + values + " values: name one as " + c.name +
+             "[k], k from 0 to " + std::to_string(c.repeat - 1);
+    if (c.repeat == 1)
+      return "column " + c.name + " holds one value: name it " + c.name + ", without [" +
+             std::to_string(ref.element) + "]";
+    return "column " + c.name + " holds " + values + " values, " + c.name + "[0] to " + c.name +
+           "[" + std::to_string(c.repeat - 1) + "]: there is no " + ref_text(ref);
+  }
+  return "no column " + ref_text(ref) + " in the table; it has " + table_names(table);
 }
 
 // The position of `ref` in `table`, or -1: the first column of its name
@@ -148,7 +187,7 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
     chosen.columns = *named;
     for (std::size_t k = 0; k < named->size(); ++k) {
       if ((chosen.position[k] = find(table, (*named)[k])) < 0) {
-        chosen.message = "no column " + ref_text((*named)[k]) + " in the table";
+        chosen.message = why_absent(table, (*named)[k]);
         return column_choice::absent;
       }
     }
@@ -167,19 +206,11 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
     return column_choice::chosen;
   }
   if (matches.empty()) {
-    std::string names;
-    for (std::size_t c = 0; c < table.size() && c < 24; ++c) {
-      if (c != 0) names.append(", ");
-      names.append(table[c].name);
-      if (table[c].repeat != 1)
-        names.append("[").append(std::to_string(table[c].repeat)).append("]");
-    }
-    if (table.size() > 24) names += ", ...";
     chosen.message =
         "no u, g, r, i, z magnitudes with errors under the names hueprep knows (psfMag_u and "
         "psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u and err_u ...); "
         "the table has " +
-        names + "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z";
+        table_names(table) + "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z";
     return column_choice::none_known;
   }
   chosen.message = "magnitudes under several names hueprep knows; choose with one of";
@@ -196,7 +227,7 @@ int choose_id_column(const std::vector<table_column>& table, const std::string* 
   };
   if (named != nullptr) {
     const int found = position(*named);
-    if (found < 0) message = "no column " + *named + " in the table";
+    if (found < 0) message = "no column " + *named + " in the table; it has " + table_names(table);
     return found < 0 ? -2 : found;
   }
   for (const char* name : {"objID", "SDSS_NAME", "source_id", "THING_ID"})

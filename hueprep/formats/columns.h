@@ -52,7 +52,9 @@ struct chosen_columns {
 // Chooses the ten columns of `table`: the `named` ones when not nullptr,
 // else those of the one naming convention that matches (case-insensitively,
 // as the archives' SQL is): psfMag_u with psfMagErr_u ...; PSFMAG[0..4] with
-// ERR_PSFMAG[0..4] or PSFMAGERR[0..4]; u with err_u ...
+// ERR_PSFMAG[0..4] or PSFMAGERR[0..4]; u with err_u ... When the choice
+// fails, `chosen.message` says why, for the user: what the table has, how a
+// column named is shaped.
 column_choice choose_columns(const std::vector<table_column>& table, const ten_columns* named,
                              chosen_columns& chosen);
 
