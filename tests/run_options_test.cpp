@@ -295,4 +295,50 @@ TEST_F(Columns, NamedColumns) {
   });
 }
 
+// A header that names a chosen column twice (in any case) fails with the
+// columns' numbers: which one the values are in cannot be told. A column
+// named twice that is not read is no matter.
+TEST_F(Columns, HeaderNamingAColumnTwice) {
+  // Each with the two objects, and its extra columns' values before and
+  // after theirs.
+  auto table = [](const std::string& before, const std::string& after, const std::string& value) {
+    return before + psf_columns + after + "\n" + value + near_row + (after.empty() ? "" : ",1") +
+           "\n" + value + far_row + (after.empty() ? "" : ",1") + "\n";
+  };
+  write_file(dir_ / "twice.csv", table("", ",PSFMAG_U", ""));
+  write_file(dir_ / "thrice.csv", renamed(table("", ",psfMag_u,psfmag_U", ""), ",1\n", ",1,1\n"));
+  write_file(dir_ / "ra.csv", table("ra,", ",ra", "0,"));
+  write_file(dir_ / "objid.csv", table("objID,", ",objID", "7,"));
+  std::string scalar = read_file(dir_ / "scalar.fits");
+  const std::size_t ra = scalar.find("TTYPE12 = 'ra      '");
+  ASSERT_NE(ra, std::string::npos);
+  scalar.replace(ra + 11, 8, "psfMag_u");
+  write_file(dir_ / "twice.fits", scalar);
+  const std::set<std::string> all =
+      with({"twice.csv", "thrice.csv", "ra.csv", "objid.csv", "twice.fits"});
+  auto cannot_tell = [](const std::string& name, const std::string& columns) {
+    return "hueprep: " + name + ": columns " + columns +
+           " named psfMag_u (in any case): which one holds the values cannot be told";
+  };
+  expect_cases({
+      {"twice.csv 0.1", " # hueprep: Error reading file twice.csv.\n",
+       cannot_tell("twice.csv", "1 and 11 of the table are both") + "\n", 1, all},
+      {"--columns=" + psf_columns + " twice.csv 0.1", " # hueprep: Error reading file twice.csv.\n",
+       cannot_tell("twice.csv", "1 and 11 of the table are both") + "\n", 1, all},
+      {"thrice.csv 0.1", " # hueprep: Error reading file thrice.csv.\n",
+       cannot_tell("thrice.csv", "1, 11 and 12 of the table are all") + "\n", 1, all},
+      {"twice.fits 0.1", " # hueprep: Error reading file twice.fits.\n",
+       cannot_tell("twice.fits", "2 and 12 of the table are both") + " (HDU 1)\n", 1, all},
+      {"ra.csv 0.1", reference_run(near + far, "ra.csv", 0.1f).console, "", 0,
+       with({"twice.csv", "thrice.csv", "ra.csv", "objid.csv", "twice.fits", "var.dat"})},
+      {"objid.csv 0.1", reference_run(near + far, "objid.csv", 0.1f).console, "", 0,
+       with({"twice.csv", "thrice.csv", "ra.csv", "objid.csv", "twice.fits", "var.dat"})},
+      // The identifier is read only for --ids: then it is either column's.
+      {"--ids=ids objid.csv 0.1", " # hueprep: Error reading file objid.csv.\n",
+       "hueprep: objid.csv: columns 1 and 12 of the table are both named objID (in any "
+       "case): which one holds the values cannot be told\n",
+       1, all},
+  });
+}
+
 }  // namespace

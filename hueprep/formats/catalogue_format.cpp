@@ -26,8 +26,10 @@ bool names_columns(std::string_view line, char delimiter, const ten_columns* nam
   if (named != nullptr) return true;
   chosen_columns chosen;
   const column_choice choice = choose_columns(header, nullptr, chosen);
-  // Several conventions at once is still a header: the choice is the user's.
-  return choice == column_choice::chosen || choice == column_choice::several_known;
+  // Several conventions at once is still a header, the choice the user's;
+  // so is one that names a column twice, for the reading to report.
+  return choice == column_choice::chosen || choice == column_choice::several_known ||
+         choice == column_choice::ambiguous;
 }
 
 }  // namespace

@@ -101,6 +101,32 @@ std::string why_absent(const std::vector<table_column>& table, const column_ref&
   return "no column " + ref_text(ref) + " in the table; it has " + table_names(table);
 }
 
+// Whether `table` has only one column named `name` (in any case): of two,
+// the one read would be left to chance. False, with the reason in `why`,
+// when it has more.
+bool one_column_named(const std::vector<table_column>& table, const std::string& name,
+                      std::string& why) {
+  std::vector<std::size_t> numbers;
+  for (std::size_t c = 0; c < table.size(); ++c)
+    if (same_name(table[c].name, name)) numbers.push_back(c + 1);
+  if (numbers.size() < 2) return true;
+  std::string list;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (k != 0) list += k + 1 == numbers.size() ? " and " : ", ";
+    list += std::to_string(numbers[k]);
+  }
+  why = "columns " + list + " of the table are " + (numbers.size() == 2 ? "both" : "all") +
+        " named " + name + " (in any case): which one holds the values cannot be told";
+  return false;
+}
+
+bool one_column_each(const std::vector<table_column>& table, const ten_columns& ten,
+                     std::string& why) {
+  for (const column_ref& ref : ten)
+    if (!one_column_named(table, ref.name, why)) return false;
+  return true;
+}
+
 // The position of `ref` in `table`, or -1: the first column of its name
 // (case-insensitively) that is a scalar, or an array that holds the element.
 int find(const std::vector<table_column>& table, const column_ref& ref) {
@@ -191,7 +217,8 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
         return column_choice::absent;
       }
     }
-    return column_choice::chosen;
+    return one_column_each(table, *named, chosen.message) ? column_choice::chosen
+                                                          : column_choice::ambiguous;
   }
   std::vector<ten_columns> matches;
   for (const convention& c : conventions) {
@@ -203,7 +230,8 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
   }
   if (matches.size() == 1) {
     chosen.columns = matches[0];
-    return column_choice::chosen;
+    return one_column_each(table, chosen.columns, chosen.message) ? column_choice::chosen
+                                                                  : column_choice::ambiguous;
   }
   if (matches.empty()) {
     chosen.message =
@@ -225,13 +253,18 @@ int choose_id_column(const std::vector<table_column>& table, const std::string* 
       if (same_name(table[c].name, name)) return static_cast<int>(c);
     return -1;
   };
+  // The identifier of a column named twice could be either's.
+  auto only = [&table, &message](int found) {
+    return one_column_named(table, table[static_cast<std::size_t>(found)].name, message) ? found
+                                                                                         : -2;
+  };
   if (named != nullptr) {
     const int found = position(*named);
     if (found < 0) message = "no column " + *named + " in the table; it has " + table_names(table);
-    return found < 0 ? -2 : found;
+    return found < 0 ? -2 : only(found);
   }
   for (const char* name : {"objID", "SDSS_NAME", "source_id", "THING_ID"})
-    if (const int found = position(name); found >= 0) return found;
+    if (const int found = position(name); found >= 0) return only(found);
   return -1;
 }
 

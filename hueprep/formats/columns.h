@@ -40,6 +40,7 @@ enum class column_choice {
   none_known,     // no naming convention matches (and none was named)
   several_known,  // more than one does: the user must choose
   absent,         // a column named on the command line is not in the table
+  ambiguous,      // the table names one of the ten columns twice
 };
 
 // The ten columns, as names and as positions in the table.
@@ -54,7 +55,7 @@ struct chosen_columns {
 // as the archives' SQL is): psfMag_u with psfMagErr_u ...; PSFMAG[0..4] with
 // ERR_PSFMAG[0..4] or PSFMAGERR[0..4]; u with err_u ... When the choice
 // fails, `chosen.message` says why, for the user: what the table has, how a
-// column named is shaped.
+// column named is shaped, which column the table names twice.
 column_choice choose_columns(const std::vector<table_column>& table, const ten_columns* named,
                              chosen_columns& chosen);
 
@@ -69,7 +70,7 @@ struct table_request {
 // --ids file beside each object's row number: the column `named` when not
 // nullptr, else the first of objID, SDSS_NAME, source_id and THING_ID (any
 // case) there is. -1 when there is none; -2, with `message`, when the
-// column named is not there.
+// column named is not there, or the table names the identifier twice.
 int choose_id_column(const std::vector<table_column>& table, const std::string* named,
                      std::string& message);
 

@@ -81,6 +81,7 @@ class table_reader {
       case column_choice::chosen:
         break;
       case column_choice::absent:
+      case column_choice::ambiguous:
         return {table_result::failed, chosen.message, {}};
       case column_choice::none_known:
       case column_choice::several_known:

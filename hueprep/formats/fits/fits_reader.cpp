@@ -262,6 +262,10 @@ class fits_walker {
         }
         return read_rows(h, number, columns, chosen, id);
       }
+      // The columns are there, but which of two of one name to read is not
+      // told: another extension's would be a guess too.
+      if (choice == column_choice::ambiguous)
+        return failed(chosen.message + " (HDU " + std::to_string(number) + ")");
       if (!first_miss_) first_miss_ = std::pair{choice, chosen.message};
       if (hdu_ != 0) break;
       if (!skip_data(h, number, why)) return failed(why);
