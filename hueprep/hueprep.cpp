@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
     case catalogue_status::read_failed:
       return fail_reading(name, outcome.reason.c_str());
     case catalogue_status::columns_unknown:
+    case catalogue_status::option_unfit:
       std::fflush(stdout);
       std::fputs("hueprep: ", stderr);
       put(stderr, name);

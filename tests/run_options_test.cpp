@@ -1,8 +1,8 @@
 // End-to-end runs of the options that say how to read the catalogue: the
-// maximum error on the command line and --columns. Each table row gives the
-// command line, all of standard output, the start of standard error (all of
-// it when empty), the exit status and the files left in the working
-// directory.
+// maximum error on the command line, --columns and --hdu. Each table row
+// gives the command line, all of standard output, the start of standard
+// error (all of it when empty), the exit status and the files left in the
+// working directory.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -22,6 +22,7 @@ constexpr const char* python = "/usr/bin/python3";
 const std::string usage =
     "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
     "Try 'hueprep --help' for more information.\n";
+const std::string try_help = "Try 'hueprep --help' for more information.\n";
 
 struct option_case {
   std::string args, out, err;
@@ -338,6 +339,58 @@ TEST_F(Columns, HeaderNamingAColumnTwice) {
        "hueprep: objid.csv: columns 1 and 12 of the table are both named objID (in any "
        "case): which one holds the values cannot be told\n",
        1, all},
+  });
+}
+
+// --columns applies to tables, --hdu to FITS files: given for another
+// format, each is a usage error -- when the command line names the format,
+// at once; when the format is told by the catalogue's first bytes, then,
+// before any row is read or any file written.
+TEST_F(Columns, ColumnsAndHduApplyToTheirFormats) {
+  ASSERT_EQ(shell("cd '" + dir_.string() + "' && gzip -k psf.csv && gzip -c cat.txt > cat.gz"), 0);
+  write_file(dir_ / "empty", "");
+  const std::set<std::string> all = with({"psf.csv.gz", "cat.gz", "empty"});
+  auto written = [&all] {
+    std::set<std::string> s = all;
+    s.insert("var.dat");
+    return s;
+  };
+  auto told = [](const std::string& name, const std::string& option, const std::string& format) {
+    return "hueprep: " + name + ": " + option + ", and this catalogue is " + format + "\n" +
+           try_help;
+  };
+  const std::string columns = "--columns applies to tables (csv, tsv, ecsv, fits)";
+  const std::string hdu = "--hdu applies to FITS files only";
+  expect_cases({
+      {"--format=fixed --columns=" + psf_columns + " cat.txt 0.1", "",
+       "hueprep: " + columns + ", not to --format=fixed\n" + usage, 2, all},
+      {"--columns=" + psf_columns + " --format=fixed psf.csv 0.1", "",
+       "hueprep: " + columns + ", not to --format=fixed\n" + usage, 2, all},
+      {"--format=csv --hdu=1 psf.csv 0.1", "",
+       "hueprep: " + hdu + ", not to --format=csv\n" + usage, 2, all},
+      {"--hdu=2 --format=tsv psf.csv 0.1", "",
+       "hueprep: " + hdu + ", not to --format=tsv\n" + usage, 2, all},
+      {"--format=ecsv --hdu=2 psf.csv 0.1", "",
+       "hueprep: " + hdu + ", not to --format=ecsv\n" + usage, 2, all},
+      {"--format=fixed --hdu=1 cat.txt 0.1", "",
+       "hueprep: " + hdu + ", not to --format=fixed\n" + usage, 2, all},
+      {"--columns=" + psf_columns + " cat.txt 0.1", "",
+       told("cat.txt", columns, "fixed-column text"), 2, all},
+      {"--columns=" + psf_columns + " cat.gz 0.1", "", told("cat.gz", columns, "fixed-column text"),
+       2, all},
+      {"--hdu=1 cat.txt 0.1", "", told("cat.txt", hdu, "fixed-column text"), 2, all},
+      {"--hdu=1 psf.csv 0.1", "", told("psf.csv", hdu, "a CSV table"), 2, all},
+      {"--hdu=1 psf.csv.gz 0.1", "", told("psf.csv.gz", hdu, "a CSV table"), 2, all},
+      {"--format=auto --hdu=1 --columns=" + psf_columns + " psf.csv 0.1", "",
+       told("psf.csv", hdu, "a CSV table"), 2, all},
+      // Where they apply.
+      {"--format=fits --hdu=2 dr16q.fits 0.1", tables_report("dr16q.fits"), "", 0, written()},
+      {"--hdu=2 dr16q.fits 0.1", tables_report("dr16q.fits"), "", 0, written()},
+      {"--format=csv --columns=" + psf_columns + " psf.csv 0.1",
+       reference_run(near + far, "psf.csv", 0.1f).console, "", 0, written()},
+      // An empty catalogue is of no format: read as one of no objects.
+      {"--hdu=1 --columns=" + psf_columns + " empty 0.1", reference_run("", "empty", 0.1f).console,
+       "hueprep: warning: empty: the catalogue is empty; no object was selected\n", 0, written()},
   });
 }
 

@@ -163,6 +163,11 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         return usage_error("unrecognized option '%s'", argv[optind - 1]);
     }
   }
+  if (line.format != catalogue_format::automatic) {
+    const std::string unfit = unfit_option(line.format, line.columns.has_value(), line.hdu != 0);
+    if (!unfit.empty())
+      return usage_error("%s, not to --format=%s", unfit.c_str(), format_word(line.format));
+  }
   // Each output its own file.
   const std::optional<std::string>* outputs[] = {&line.ids, &line.components, &line.plot};
   for (std::size_t a = 0; a < 3; ++a) {

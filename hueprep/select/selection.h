@@ -12,7 +12,14 @@
 
 namespace hueprep {
 
-enum class catalogue_status { read, read_failed, too_many, bad_line, columns_unknown };
+enum class catalogue_status {
+  read,
+  read_failed,
+  too_many,
+  bad_line,
+  columns_unknown,
+  option_unfit,  // --columns or --hdu given for a format they do not apply to
+};
 
 // What a line whose values cannot be read does: end the reading there (the
 // lines before it are used), be skipped, or fail the run. Blank lines at the
