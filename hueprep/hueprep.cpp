@@ -224,6 +224,14 @@ int main(int argc, char** argv) {
   options.ids = ids ? &*ids : nullptr;
   options.id_column = line.id_column ? &*line.id_column : nullptr;
   options.named_fits = fits_name(name);
+  // Columns found by name, not named by the user, are named to the user
+  // before a long reading, where a wrong choice can still be stopped.
+  options.columns_chosen = [&name](const std::string& columns) {
+    std::fflush(stdout);
+    std::fputs("hueprep: ", stderr);
+    put(stderr, name);
+    std::fprintf(stderr, ": reading columns %s\n", columns.c_str());
+  };
   const catalogue_outcome outcome = read_catalogue(fd, max_error, tables, counts, options);
   if (!from_stdin) ::close(fd);
   switch (outcome.status) {
@@ -257,11 +265,6 @@ int main(int argc, char** argv) {
     }
   }
   print_summary(stdout, counts.read, counts.selected, name);
-  // Where progress is shown, the columns a table was read by are named.
-  if (options.terminal != nullptr && !outcome.columns.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "hueprep: columns %s\n", outcome.columns.c_str());
-  }
   if (outcome.stopped_early) {
     std::fflush(stdout);
     std::fprintf(stderr, "hueprep: warning: reading stopped at %s %lld of ", outcome.unit,

@@ -1,9 +1,10 @@
 // End-to-end runs of the options that say how to read the catalogue: the
-// maximum error on the command line, --columns and --hdu. Each table row
-// gives the command line, all of standard output, the start of standard
-// error (all of it when empty), the exit status and the files left in the
-// working directory.
+// maximum error on the command line, --columns and --hdu, and the columns
+// found by name, told before the reading. Each table row gives the command
+// line, all of standard output, the start of standard error (all of it when
+// empty), the exit status and the files left in the working directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <limits>
 #include <set>
@@ -330,14 +331,17 @@ TEST_F(Columns, HeaderNamingAColumnTwice) {
        cannot_tell("thrice.csv", "1, 11 and 12 of the table are all") + "\n", 1, all},
       {"twice.fits 0.1", " # hueprep: Error reading file twice.fits.\n",
        cannot_tell("twice.fits", "2 and 12 of the table are both") + " (HDU 1)\n", 1, all},
-      {"ra.csv 0.1", reference_run(near + far, "ra.csv", 0.1f).console, "", 0,
+      {"ra.csv 0.1", reference_run(near + far, "ra.csv", 0.1f).console,
+       "hueprep: ra.csv: reading columns " + psf_columns + "\n", 0,
        with({"twice.csv", "thrice.csv", "ra.csv", "objid.csv", "twice.fits", "var.dat"})},
-      {"objid.csv 0.1", reference_run(near + far, "objid.csv", 0.1f).console, "", 0,
+      {"objid.csv 0.1", reference_run(near + far, "objid.csv", 0.1f).console,
+       "hueprep: objid.csv: reading columns " + psf_columns + "\n", 0,
        with({"twice.csv", "thrice.csv", "ra.csv", "objid.csv", "twice.fits", "var.dat"})},
       // The identifier is read only for --ids: then it is either column's.
       {"--ids=ids objid.csv 0.1", " # hueprep: Error reading file objid.csv.\n",
-       "hueprep: objid.csv: columns 1 and 12 of the table are both named objID (in any "
-       "case): which one holds the values cannot be told\n",
+       "hueprep: objid.csv: reading columns " + psf_columns +
+           "\nhueprep: objid.csv: columns 1 and 12 of the table are both named objID (in any "
+           "case): which one holds the values cannot be told\n",
        1, all},
   });
 }
@@ -384,14 +388,61 @@ TEST_F(Columns, ColumnsAndHduApplyToTheirFormats) {
       {"--format=auto --hdu=1 --columns=" + psf_columns + " psf.csv 0.1", "",
        told("psf.csv", hdu, "a CSV table"), 2, all},
       // Where they apply.
-      {"--format=fits --hdu=2 dr16q.fits 0.1", tables_report("dr16q.fits"), "", 0, written()},
-      {"--hdu=2 dr16q.fits 0.1", tables_report("dr16q.fits"), "", 0, written()},
+      {"--format=fits --hdu=2 dr16q.fits 0.1", tables_report("dr16q.fits"),
+       "hueprep: dr16q.fits: reading columns " + dr16q_columns + " of HDU 2\n", 0, written()},
+      {"--hdu=2 dr16q.fits 0.1", tables_report("dr16q.fits"),
+       "hueprep: dr16q.fits: reading columns " + dr16q_columns + " of HDU 2\n", 0, written()},
       {"--format=csv --columns=" + psf_columns + " psf.csv 0.1",
        reference_run(near + far, "psf.csv", 0.1f).console, "", 0, written()},
       // An empty catalogue is of no format: read as one of no objects.
       {"--hdu=1 --columns=" + psf_columns + " empty 0.1", reference_run("", "empty", 0.1f).console,
        "hueprep: warning: empty: the catalogue is empty; no object was selected\n", 0, written()},
   });
+}
+
+// Columns found by their names, not named with --columns, are named on
+// standard error before the rows are read: a wrong choice shows at once.
+TEST_F(Columns, ColumnsFoundByNameAreToldBeforeReading) {
+  const std::string written_psf = reference_run(near + far, "psf.csv", 0.1f).console;
+  const std::string csv_told = "hueprep: psf.csv: reading columns " + psf_columns + "\n";
+  expect_cases({
+      {"psf.csv 0.1", written_psf, csv_told, 0, with({"var.dat"})},
+      {"casjobs.csv 0.1", tables_report("casjobs.csv"),
+       "hueprep: casjobs.csv: reading columns " + psf_columns + "\n", 0, with({"var.dat"})},
+      {"scalar.fits 0.1", tables_report("scalar.fits"),
+       "hueprep: scalar.fits: reading columns " + psf_columns + " of HDU 1\n", 0,
+       with({"var.dat"})},
+      {"dr16q.fits 0.1", tables_report("dr16q.fits"),
+       "hueprep: dr16q.fits: reading columns " + dr16q_columns + " of HDU 2\n", 0,
+       with({"var.dat"})},
+      // Told whatever comes of the reading.
+      {"--max-rows=1 psf.csv 0.1",
+       " # hueprep: Too many selected objects: the tables hold 1 rows.\n",
+       csv_told + "hueprep: 2 objects pass", 1, fixtures},
+      // Named: not told.
+      {"--columns=" + psf_columns + " psf.csv 0.1", written_psf, "", 0, with({"var.dat"})},
+      {"--columns=" + dr16q_columns + " dr16q.fits 0.1", tables_report("dr16q.fits"), "", 0,
+       with({"var.dat"})},
+      // Fixed-column text has no columns to tell.
+      {"cat.txt 0.1", reference_run(near + far, "cat.txt", 0.1f).console, "", 0, with({"var.dat"})},
+  });
+  // A table that comes slowly: its header and 2,000 rows (more than the
+  // first bytes the format is told by), then, 1.5 s later, 1,000 more. The
+  // columns are told, and then the reading's progress (--progress, into a
+  // file: plain lines).
+  std::string slow_table = psf_columns + "\n";
+  for (int k = 0; k < 1500; ++k) slow_table += near_row + "\n" + far_row + "\n";
+  write_file(root_ / "slow.csv", slow_table);
+  const std::string fifo = (root_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const run_result slow =
+      run("", "(head -n 2001 ../slow.csv; sleep 1.5; tail -n +2002 ../slow.csv) > '" + fifo + "' &",
+          "", "--progress '" + fifo + "' 0.1");
+  EXPECT_EQ(slow.status, 0);
+  const std::string told = "hueprep: " + fifo + ": reading columns " + psf_columns + "\n";
+  EXPECT_EQ(slow.err.substr(0, told.size()), told);
+  EXPECT_GT(slow.err.size(), told.size());  // the progress lines, after it
+  EXPECT_EQ(slow.err.find("reading columns", told.size()), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Which columns of a table hold the ten values, found by name: named on the
 // command line (--columns), or by the survey's own naming conventions.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,10 @@ struct table_request {
   const ten_columns* columns = nullptr;    // the ten columns named, or nullptr
   const std::string* id_column = nullptr;  // the identifier column named, or nullptr
   int hdu = 0;  // FITS: the extension to read, from 1; 0, the first that holds the columns
+  // Told the columns a naming convention chose, as --columns would name
+  // them (a FITS file's with " of HDU n"), before any row is read; when
+  // `columns` named them, nothing is told.
+  std::function<void(const std::string&)> chosen_by_convention;
 };
 
 // The position in `table` of the identifier column, the one written to the

@@ -138,6 +138,11 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     request.columns = options.columns;
     request.id_column = options.id_column;
     request.hdu = options.hdu;
+    if (options.columns_chosen)
+      request.chosen_by_convention = [&](const std::string& columns) {
+        shown.erase();  // the message gets a line of its own
+        options.columns_chosen(columns);
+      };
     table_result table;
     if (format == catalogue_format::fits) {
       fits::fits_stream blocks(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled,
@@ -151,7 +156,6 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     }
     switch (table.status) {
       case table_result::read:
-        outcome.columns = table.columns;
         break;
       case table_result::failed:
         return read_failure(table.reason.c_str());

@@ -44,7 +44,6 @@ struct catalogue_outcome {
   bool empty = false;               // the catalogue holds no byte at all
   std::string reason;               // why the catalogue could not be read (or its columns chosen)
   std::string notice;               // what was ignored at its end, worth a warning
-  std::string columns;              // the columns read, named for the user (tables only)
 };
 
 class selection final : public record_sink {
