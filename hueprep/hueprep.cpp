@@ -195,10 +195,14 @@ int main(int argc, char** argv) {
   options.ids = ids ? &*ids : nullptr;
   options.id_column = line.id_column ? &*line.id_column : nullptr;
   options.named_fits = fits_name(name);
+  // Columns found by name, not named by the user, are named to the user
+  // before a long reading, where a wrong choice can still be stopped.
+  options.columns_chosen = [&name](const std::string& columns) {
+    cli::tell_columns(name, columns);
+  };
   const catalogue_outcome outcome = read_catalogue(fd, max_error, tables, counts, options);
   if (!from_stdin) ::close(fd);
-  if (const int status = cli::tell_reading(outcome, counts, name, max_error, tables.rows,
-                                           options.terminal != nullptr);
+  if (const int status = cli::tell_reading(outcome, counts, name, max_error, tables.rows);
       status >= 0)
     return status;
 

@@ -18,10 +18,11 @@ using namespace hueprep_test;
 
 constexpr const char* python = "/usr/bin/python3";
 
-// A catalogue line of the given magnitudes, every error 0.01.
+// A catalogue line of the given magnitudes, every error 0.01: ten values in
+// the 55 columns from 164 on.
 std::string object(double u, double g, double r, double i, double z) {
   char values[64];
-  std::snprintf(values, sizeof values, "%.4f .01 %.4f .01 %.4f .01 %.4f .01 %.4f .01", u, g, r, i,
+  std::snprintf(values, sizeof values, "%.3f .01 %.3f .01 %.3f .01 %.3f .01 %.3f .01", u, g, r, i,
                 z);
   return line(values);
 }
@@ -70,20 +71,47 @@ TEST_F(Run, PrincipalComponentsAgreeWithNumpy) {
   write_file(dir_ / "dependent.cat", dependent_colours(2000));
   write_file(dir_ / "one.cat", object(21, 20, 19.5, 19.4, 19.3));
   write_file(dir_ / "none.cat", object(99.99, 20, 19.5, 19.4, 19.3));
-  for (const std::string name :
-       {"generated.cat", "independent.cat", "dependent.cat", "one.cat", "none.cat"}) {
+  // Each catalogue with the counts its summary line gives.
+  const std::pair<std::string, std::string> catalogues[] = {
+      {"generated.cat", "   3000 records from generated.cat, selected     579."},
+      {"independent.cat", "   4000 records from independent.cat, selected    4000."},
+      {"dependent.cat", "   2000 records from dependent.cat, selected    2000."},
+      {"one.cat", "      1 records from one.cat, selected       1."},
+      {"none.cat", "      1 records from none.cat, selected       0."},
+  };
+  for (const auto& [name, counts] : catalogues) {
     SCOPED_TRACE(name);
     const run_result r = run("", "", "", "--pca --components comp " + name + " 0.1");
     ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "# hueprep: Read " + counts);
     write_file(dir_ / "report", r.out);
-    EXPECT_EQ(check("check_pca.py", quoted({dir_ / "report", dir_ / "var.dat", dir_ / "comp"})),
-              "ok\n")
+    EXPECT_EQ(
+        check("check_pca.py",
+              quoted({dir_ / "report", dir_ / "var.dat", dir_ / "comp", dir_ / name}) + " 0.1"),
+        "ok\n")
         << r.out;
     // Without --pca the report is what it was, to the byte.
     const run_result plain = run("", "", "", name + " 0.1");
     EXPECT_EQ(r.out.substr(0, plain.out.size()), plain.out);
     EXPECT_EQ(r.out.size(), plain.out.size() + 97 + 4 * 165);  // the header, four lines
   }
+}
+
+// Each component is F10.4 of the double product of the centred colours, as
+// stored, with the loadings printed: rounded to single first, about one line
+// in a few thousand would differ in its last digit, so the catalogue is
+// large (14,390 objects selected, 57,560 components).
+TEST_F(Run, ComponentsAreTheDoubleProjectionsOfTheStoredColours) {
+  ASSERT_EQ(make_catalogue(30000, 7, dir_ / "large.cat"), 0);
+  const run_result r = run("", "", "", "--pca --components comp large.cat 1");
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.out.substr(0, r.out.find('\n')),
+            "# hueprep: Read   30000 records from large.cat, selected   14390.");
+  write_file(dir_ / "report", r.out);
+  EXPECT_EQ(
+      check("check_pca.py",
+            quoted({dir_ / "report", dir_ / "var.dat", dir_ / "comp", dir_ / "large.cat"}) + " 1"),
+      "ok\n");
 }
 
 // The picture in each format, a valid file of its kind; the ellipses of the

@@ -18,6 +18,24 @@ using namespace hueprep_test;
 // astropy, as Debian installs it: not whatever python3 comes first on PATH.
 constexpr const char* python = "/usr/bin/python3";
 
+// The columns of the survey's naming conventions, as a run names them.
+const std::string psf_columns =
+    "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,"
+    "psfMagErr_z";
+const std::string short_columns = "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z";
+const std::string dr16q_columns =
+    "PSFMAG[0],ERR_PSFMAG[0],PSFMAG[1],ERR_PSFMAG[1],PSFMAG[2],ERR_PSFMAG[2],PSFMAG[3],"
+    "ERR_PSFMAG[3],PSFMAG[4],ERR_PSFMAG[4] of HDU 2";
+const std::string double_columns =
+    "PSFMAG[0],PSFMAGERR[0],PSFMAG[1],PSFMAGERR[1],PSFMAG[2],PSFMAGERR[2],PSFMAG[3],PSFMAGERR[3],"
+    "PSFMAG[4],PSFMAGERR[4] of HDU 1";
+
+// What a run on the table `name` tells of the `columns` a naming convention
+// chose, before it reads the rows.
+std::string told(const std::string& name, const std::string& columns) {
+  return "hueprep: " + name + ": reading columns " + columns + "\n";
+}
+
 class Tables : public Run {
  protected:
   // Writes the catalogue of `lines` generated lines as cat.txt, and its
@@ -30,9 +48,10 @@ class Tables : public Run {
   }
 
   // Runs on the catalogue `name` and on each table, and checks that each
-  // gives its report (but the name) and var.dat byte for byte.
+  // gives its report (but the name) and var.dat byte for byte, and tells
+  // the columns it found by name (`err`, all of standard error).
   struct table_case {
-    std::string what, args, input = "", setup = "";
+    std::string what, args, err, input = "", setup = "";
   };
   void expect_same_as(const std::string& name, const std::vector<table_case>& cases) {
     const run_result fixed = run("", "", "", name + " 0.1");
@@ -43,7 +62,7 @@ class Tables : public Run {
       fs::remove(dir_ / "var.dat");
       const run_result r = run(c.input, c.setup, "", c.args + " 0.1");
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err, c.err);
       EXPECT_EQ(r.out.substr(0, 16), "# hueprep: Read ");
       EXPECT_EQ(r.out.substr(16, 7), fixed.out.substr(16, 7));  // the count read
       EXPECT_EQ(r.out.substr(r.out.find(", selected ")),
@@ -66,30 +85,35 @@ TEST_F(Tables, SameValuesGiveTheFixedColumnResult) {
   expect_same_as(
       "cat.txt",
       {
-          {"CasJobs CSV: shuffled and extra columns, quoted fields, CR LF", "casjobs.csv"},
-          {"CSV with the short names", "short.csv"},
-          {"TSV", "astropy.tsv"},
-          {"ECSV", "astropy.ecsv"},
-          {"ECSV with commas", "comma.ecsv"},
-          {"FITS, scalar E columns", "scalar.fits"},
-          {"FITS, 5E array columns after an image", "dr16q.fits"},
-          {"FITS, D columns", "double.fits"},
-          {"FITS, the extension named", "--hdu=2 dr16q.fits"},
+          {"CasJobs CSV: shuffled and extra columns, quoted fields, CR LF", "casjobs.csv",
+           told("casjobs.csv", psf_columns)},
+          {"CSV with the short names", "short.csv", told("short.csv", short_columns)},
+          {"TSV", "astropy.tsv", told("astropy.tsv", psf_columns)},
+          {"ECSV", "astropy.ecsv", told("astropy.ecsv", psf_columns)},
+          {"ECSV with commas", "comma.ecsv", told("comma.ecsv", psf_columns)},
+          {"FITS, scalar E columns", "scalar.fits", told("scalar.fits", psf_columns + " of HDU 1")},
+          {"FITS, 5E array columns after an image", "dr16q.fits",
+           told("dr16q.fits", dr16q_columns)},
+          {"FITS, D columns", "double.fits", told("double.fits", double_columns)},
+          {"FITS, the extension named", "--hdu=2 dr16q.fits", told("dr16q.fits", dr16q_columns)},
           {"FITS, the columns named",
            "--columns=psfmag[0],err_psfmag[0],psfmag[1],"
            "err_psfmag[1],psfmag[2],err_psfmag[2],psfmag[3],err_psfmag[3],psfmag[4],"
-           "err_psfmag[4] dr16q.fits"},
-          {"CSV, gzip", "casjobs.csv.gz"},
-          {"FITS, gzip", "dr16q.fits.gz"},
-          {"FITS, xz", "scalar.fits.xz"},
-          {"ECSV, zstd", "astropy.ecsv.zst"},
-          {"FITS, lz4", "double.fits.lz4"},
-          {"FITS, gzip, on a pipe", "-", read_file(dir_ / "dr16q.fits.gz")},
-          {"CSV on a pipe", "-", read_file(dir_ / "casjobs.csv")},
-          {"FITS from a FIFO", "fifo", "", "mkfifo fifo; cat scalar.fits > fifo &"},
-          {"CSV, the format named", "--format=csv casjobs.csv"},
-          {"CSV, gzip, named as FITS: the name is no format", "csv.fits.gz", "",
-           "cp casjobs.csv.gz csv.fits.gz;"},
+           "err_psfmag[4] dr16q.fits",
+           ""},
+          {"CSV, gzip", "casjobs.csv.gz", told("casjobs.csv.gz", psf_columns)},
+          {"FITS, gzip", "dr16q.fits.gz", told("dr16q.fits.gz", dr16q_columns)},
+          {"FITS, xz", "scalar.fits.xz", told("scalar.fits.xz", psf_columns + " of HDU 1")},
+          {"ECSV, zstd", "astropy.ecsv.zst", told("astropy.ecsv.zst", psf_columns)},
+          {"FITS, lz4", "double.fits.lz4", told("double.fits.lz4", double_columns)},
+          {"FITS, gzip, on a pipe", "-", told("-", dr16q_columns),
+           read_file(dir_ / "dr16q.fits.gz")},
+          {"CSV on a pipe", "-", told("-", psf_columns), read_file(dir_ / "casjobs.csv")},
+          {"FITS from a FIFO", "fifo", told("fifo", psf_columns + " of HDU 1"), "",
+           "mkfifo fifo; cat scalar.fits > fifo &"},
+          {"CSV, the format named", "--format=csv casjobs.csv", told("casjobs.csv", psf_columns)},
+          {"CSV, gzip, named as FITS: the name is no format", "csv.fits.gz",
+           told("csv.fits.gz", psf_columns), "", "cp casjobs.csv.gz csv.fits.gz;"},
       });
 }
 
@@ -98,9 +122,10 @@ TEST_F(Tables, SameValuesGiveTheFixedColumnResult) {
 TEST_F(Tables, MissingValuesDeselectTheirRows) {
   make_tables(2000, 19);
   expect_same_as("missing.cat", {
-                                    {"CSV", "missing.csv"},
-                                    {"ECSV", "missing.ecsv"},
-                                    {"FITS, NaN and TNULL of a scaled J column", "missing.fits"},
+                                    {"CSV", "missing.csv", told("missing.csv", psf_columns)},
+                                    {"ECSV", "missing.ecsv", told("missing.ecsv", psf_columns)},
+                                    {"FITS, NaN and TNULL of a scaled J column", "missing.fits",
+                                     told("missing.fits", psf_columns + " of HDU 1")},
                                 });
 }
 
@@ -225,7 +250,8 @@ TEST_F(Tables, Failures) {
        "--columns=psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,"
        "psfMagErr_i,psfMag_z,psfMagErr_q",
        1, " # hueprep: Error reading file t.\n",
-       "hueprep: t: no column psfMagErr_q in the table\n"},
+       "hueprep: t: no column psfMagErr_q in the table; it has psfMag_u, psfMagErr_u, psfMag_g, "
+       "psfMagErr_g, psfMag_r, psfMagErr_r, psfMag_i, psfMagErr_i, psfMag_z, psfMagErr_z\n"},
       {"two conventions at once",
        csv(psf_header + ",u,err_u,g,err_g,r,err_r,i,err_i,z,err_z", {good_row + "," + good_row}),
        "", 2, "",
@@ -243,25 +269,28 @@ TEST_F(Tables, Failures) {
        "information.\n"},
       {"a row with a field too few", csv(psf_header, {good_row, good_row, "20,.03", good_row}), "",
        0, summary_2,
-       "hueprep: warning: reading stopped at row 3 of t: 2 fields where the header has 10; the "
-       "rest of the file was not read\n"},
+       told("t", psf_columns) +
+           "hueprep: warning: reading stopped at row 3 of t: 2 fields where the header has 10; the "
+           "rest of the file was not read\n"},
       {"a row with a field too few, --on-bad-line=fail",
        csv(psf_header, {good_row, good_row, "20,.03", good_row}), "--on-bad-line=fail", 1,
        " # hueprep: Error reading file t.\n",
-       "hueprep: t: row 3: 2 fields where the header has 10\n"},
+       told("t", psf_columns) + "hueprep: t: row 3: 2 fields where the header has 10\n"},
       {"a repeated header, --on-bad-line=skip", csv(psf_header, {good_row, psf_header, good_row}),
        "--on-bad-line=skip", 0, summary_2,
-       "hueprep: warning: skipped 1 row of t that could not be read, the first at row 2: "
-       "psfMag_u is no number: 'psfMag_u'\n"},
+       told("t", psf_columns) +
+           "hueprep: warning: skipped 1 row of t that could not be read, the first at row 2: "
+           "psfMag_u is no number: 'psfMag_u'\n"},
       {"a header only", csv(psf_header, {}), "", 0,
        "# hueprep: Read       0 records from t, selected       0.\n",
-       "hueprep: warning: no object was selected (maximum error 0.1)\n"},
+       told("t", psf_columns) + "hueprep: warning: no object was selected (maximum error 0.1)\n"},
       {"a blank line at the end, and a quoted field across lines",
        csv(psf_header + ",note", {good_row + ",\"two\nlines\"", good_row + ",x", ""}), "", 0,
-       summary_2, ""},
+       summary_2, told("t", psf_columns)},
       {"FITS cut short in its rows", scalar.substr(0, rows_start + 20 * 56 + 30), "", 1,
        " # hueprep: Error reading file t.\n",
-       "hueprep: t: the FITS file ends in row 21 of HDU 1\n"},
+       told("t", psf_columns + " of HDU 1") +
+           "hueprep: t: the FITS file ends in row 21 of HDU 1\n"},
       {"FITS read as fixed-column text", scalar, "--format=fixed", 1,
        " # hueprep: Error reading file t.\n",
        "hueprep: t: FITS file: not a text catalogue; read it with --format=fits\n"},

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hueprep/numbers/free_format.h"
+#include "hueprep/cli/max_error.h"
 #include "hueprep/output/plot/corner_plot.h"
 
 namespace hueprep {
@@ -163,6 +163,11 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         return usage_error("unrecognized option '%s'", argv[optind - 1]);
     }
   }
+  if (line.format != catalogue_format::automatic) {
+    const std::string unfit = unfit_option(line.format, line.columns.has_value(), line.hdu != 0);
+    if (!unfit.empty())
+      return usage_error("%s, not to --format=%s", unfit.c_str(), format_word(line.format));
+  }
   // Each output its own file.
   const std::optional<std::string>* outputs[] = {&line.ids, &line.components, &line.plot};
   for (std::size_t a = 0; a < 3; ++a) {
@@ -179,8 +184,16 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
   if (arguments == 2) {
     const char* text = argv[optind + 1];
     float value;
-    if (numbers::read_reals(text, text + std::strlen(text), &value, 1) != numbers::read_status::ok)
-      return usage_error("MAX_ERROR is not a number: '%s'", text);
+    switch (cli::read_max_error(text, value)) {
+      case cli::max_error_text::plain:
+        break;
+      case cli::max_error_text::not_plain:
+        return usage_error(
+            "MAX_ERROR must be a plain non-negative decimal number, such as 0.1 or 1e-2, not '%s'",
+            text);
+      case cli::max_error_text::not_number:
+        return usage_error("MAX_ERROR is not a number: '%s'", text);
+    }
     line.max_error = value;
   }
   if (line.catalogue == "-" && !line.max_error)

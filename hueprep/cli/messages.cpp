@@ -119,14 +119,14 @@ std::string shortest(float value) {
 }
 
 int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& counts,
-                 std::string_view name, float max_error, std::int64_t table_rows,
-                 bool columns_shown) {
+                 std::string_view name, float max_error, std::int64_t table_rows) {
   switch (outcome.status) {
     case catalogue_status::read:
       break;
     case catalogue_status::read_failed:
       return fail_reading(name, outcome.reason.c_str());
     case catalogue_status::columns_unknown:
+    case catalogue_status::option_unfit:
       std::fflush(stdout);
       std::fputs("hueprep: ", stderr);
       put(stderr, name);
@@ -151,13 +151,15 @@ int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& count
     }
   }
   print_summary(stdout, counts.read, counts.selected, name);
-  // Where progress is shown, the columns a table was read by are named.
-  if (columns_shown && !outcome.columns.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "hueprep: columns %s\n", outcome.columns.c_str());
-  }
   tell_warnings(outcome, counts, name, max_error);
   return -1;
+}
+
+void tell_columns(std::string_view name, const std::string& columns) {
+  std::fflush(stdout);
+  std::fputs("hueprep: ", stderr);
+  put(stderr, name);
+  std::fprintf(stderr, ": reading columns %s\n", columns.c_str());
 }
 
 }  // namespace hueprep::cli

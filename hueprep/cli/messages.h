@@ -35,7 +35,11 @@ std::string shortest(float value);
 // summary line and the warnings. -1 when the run goes on; else the status
 // to end it with.
 int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& counts,
-                 std::string_view name, float max_error, std::int64_t table_rows,
-                 bool columns_shown);
+                 std::string_view name, float max_error, std::int64_t table_rows);
+
+// "hueprep: NAME: reading columns LIST": the columns a table is read by,
+// when the survey's conventions chose them, told before a long reading
+// where a wrong choice can still be stopped.
+void tell_columns(std::string_view name, const std::string& columns);
 
 }  // namespace hueprep::cli

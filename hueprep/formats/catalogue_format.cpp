@@ -26,25 +26,60 @@ bool names_columns(std::string_view line, char delimiter, const ten_columns* nam
   if (named != nullptr) return true;
   chosen_columns chosen;
   const column_choice choice = choose_columns(header, nullptr, chosen);
-  // Several conventions at once is still a header: the choice is the user's.
-  return choice == column_choice::chosen || choice == column_choice::several_known;
+  // Several conventions at once is still a header, the choice the user's;
+  // so is one that names a column twice, for the reading to report.
+  return choice == column_choice::chosen || choice == column_choice::several_known ||
+         choice == column_choice::ambiguous;
 }
+
+constexpr std::pair<std::string_view, catalogue_format> format_words[] = {
+    {"auto", catalogue_format::automatic}, {"fixed", catalogue_format::fixed},
+    {"csv", catalogue_format::csv},        {"tsv", catalogue_format::tsv},
+    {"ecsv", catalogue_format::ecsv},      {"fits", catalogue_format::fits},
+};
 
 }  // namespace
 
 bool parse_format(std::string_view word, catalogue_format& format) {
-  static constexpr std::pair<std::string_view, catalogue_format> words[] = {
-      {"auto", catalogue_format::automatic}, {"fixed", catalogue_format::fixed},
-      {"csv", catalogue_format::csv},        {"tsv", catalogue_format::tsv},
-      {"ecsv", catalogue_format::ecsv},      {"fits", catalogue_format::fits},
-  };
-  for (const auto& [name, value] : words) {
+  for (const auto& [name, value] : format_words) {
     if (word == name) {
       format = value;
       return true;
     }
   }
   return false;
+}
+
+const char* format_word(catalogue_format format) {
+  for (const auto& [name, value] : format_words)
+    if (value == format) return name.data();  // each a literal, NUL-ended
+  return "auto";
+}
+
+const char* format_description(catalogue_format format) {
+  switch (format) {
+    case catalogue_format::fixed:
+      return "fixed-column text";
+    case catalogue_format::csv:
+      return "a CSV table";
+    case catalogue_format::tsv:
+      return "a TSV table";
+    case catalogue_format::ecsv:
+      return "an ECSV table";
+    case catalogue_format::fits:
+      return "a FITS file";
+    case catalogue_format::automatic:
+      break;
+  }
+  return "a catalogue of a format yet to be told";
+}
+
+std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_named) {
+  if (columns_named && format == catalogue_format::fixed)
+    return "--columns applies to tables (csv, tsv, ecsv, fits)";
+  if (hdu_named && format != catalogue_format::fits && format != catalogue_format::automatic)
+    return "--hdu applies to FITS files only";
+  return {};
 }
 
 catalogue_format tell_format(std::string_view head, const ten_columns* named) {

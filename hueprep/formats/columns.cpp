@@ -10,6 +10,20 @@ namespace {
 
 constexpr const char* bands = "ugriz";
 
+// What each of the ten columns holds, for the user.
+constexpr const char* roles[10] = {"u",         "u's error", "g",         "g's error", "r",
+                                   "r's error", "i",         "i's error", "z",         "z's error"};
+
+// A message lists this many of a table's columns, and counts the rest: a
+// FITS table may have hundreds.
+constexpr std::size_t listed_columns = 40;
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 // A naming convention: how to name a band's magnitude and its error.
 struct convention {
   const char* magnitude;  // with 'x' for the band, or an array's name
@@ -45,6 +59,67 @@ std::string ref_text(const column_ref& ref) {
   return ref.element < 0 ? ref.name : ref.name + "[" + std::to_string(ref.element) + "]";
 }
 
+// The table's columns as a message lists them: each name, an array's with
+// its size, the first few dozen and a count of the rest.
+std::string table_names(const std::vector<table_column>& table) {
+  std::string names;
+  for (std::size_t c = 0; c < table.size() && c < listed_columns; ++c) {
+    if (c != 0) names.append(", ");
+    names.append(table[c].name);
+    if (table[c].repeat != 1) names.append("[").append(std::to_string(table[c].repeat)).append("]");
+  }
+  if (table.size() > listed_columns)
+    names += ", and " + std::to_string(table.size() - listed_columns) + " more";
+  return names;
+}
+
+// Why `ref`, named on the command line, is no column of `table` to read:
+// the column of its name holds no numbers, or its values are not named as
+// it holds them, or there is no such column.
+std::string why_absent(const std::vector<table_column>& table, const column_ref& ref) {
+  for (const table_column& c : table) {
+    if (!same_ignoring_case(c.name, ref.name)) continue;
+    const std::string values = std::to_string(c.repeat);
+    if (!c.numeric) return "column " + c.name + " holds no numbers";
+    if (c.repeat < 1) return "column " + c.name + " holds no values";
+    if (ref.element < 0)
+      return "column " + c.name + " holds " + values + " values: name one as " + c.name +
+             "[k], k from 0 to " + std::to_string(c.repeat - 1);
+    if (c.repeat == 1)
+      return "column " + c.name + " holds one value: name it " + c.name + ", without [" +
+             std::to_string(ref.element) + "]";
+    return "column " + c.name + " holds " + values + " values, " + c.name + "[0] to " + c.name +
+           "[" + std::to_string(c.repeat - 1) + "]: there is no " + ref_text(ref);
+  }
+  return "no column " + ref_text(ref) + " in the table; it has " + table_names(table);
+}
+
+// Whether `table` has only one column named `name` (in any case): of two,
+// the one read would be left to chance. False, with the reason in `why`,
+// when it has more.
+bool one_column_named(const std::vector<table_column>& table, const std::string& name,
+                      std::string& why) {
+  std::vector<std::size_t> numbers;
+  for (std::size_t c = 0; c < table.size(); ++c)
+    if (same_ignoring_case(table[c].name, name)) numbers.push_back(c + 1);
+  if (numbers.size() < 2) return true;
+  std::string list;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (k != 0) list += k + 1 == numbers.size() ? " and " : ", ";
+    list += std::to_string(numbers[k]);
+  }
+  why = "columns " + list + " of the table are " + (numbers.size() == 2 ? "both" : "all") +
+        " named " + name + " (in any case): which one holds the values cannot be told";
+  return false;
+}
+
+bool one_column_each(const std::vector<table_column>& table, const ten_columns& ten,
+                     std::string& why) {
+  for (const column_ref& ref : ten)
+    if (!one_column_named(table, ref.name, why)) return false;
+  return true;
+}
+
 // The position of `ref` in `table`, or -1: the first column of its name
 // (case-insensitively) that is a scalar, or an array that holds the element.
 int find(const std::vector<table_column>& table, const column_ref& ref) {
@@ -69,7 +144,7 @@ bool parse_column_list(std::string_view text, ten_columns& columns, std::string&
   std::size_t k = 0;
   for (std::size_t start = 0;; ++k) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
-    std::string_view item = text.substr(start, comma - start);
+    std::string_view item = trimmed(text.substr(start, comma - start));
     if (k >= columns.size()) {
       why = "--columns takes ten column names, not more";
       return false;
@@ -87,7 +162,7 @@ bool parse_column_list(std::string_view text, ten_columns& columns, std::string&
         return false;
       }
       ref.element = element;
-      item = item.substr(0, open);
+      item = trimmed(item.substr(0, open));
     }
     if (item.empty()) {
       why = "--columns: an empty column name";
@@ -102,6 +177,18 @@ bool parse_column_list(std::string_view text, ten_columns& columns, std::string&
     why = "--columns takes ten column names (u, its error, g, its error, ... z, its error), not " +
           std::to_string(k + 1);
     return false;
+  }
+  // One column for two values is a slip of the pen: u's magnitude and g's
+  // are never one column.
+  for (std::size_t a = 0; a < columns.size(); ++a) {
+    for (std::size_t b = a + 1; b < columns.size(); ++b) {
+      if (columns[a].element == columns[b].element &&
+          same_ignoring_case(columns[a].name, columns[b].name)) {
+        why = "--columns names " + ref_text(columns[b]) + " twice: for " + roles[a] + " and for " +
+              roles[b];
+        return false;
+      }
+    }
   }
   return true;
 }
@@ -121,11 +208,12 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
     chosen.columns = *named;
     for (std::size_t k = 0; k < named->size(); ++k) {
       if ((chosen.position[k] = find(table, (*named)[k])) < 0) {
-        chosen.message = "no column " + ref_text((*named)[k]) + " in the table";
+        chosen.message = why_absent(table, (*named)[k]);
         return column_choice::absent;
       }
     }
-    return column_choice::chosen;
+    return one_column_each(table, *named, chosen.message) ? column_choice::chosen
+                                                          : column_choice::ambiguous;
   }
   std::vector<ten_columns> matches;
   for (const convention& c : conventions) {
@@ -137,22 +225,15 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
   }
   if (matches.size() == 1) {
     chosen.columns = matches[0];
-    return column_choice::chosen;
+    return one_column_each(table, chosen.columns, chosen.message) ? column_choice::chosen
+                                                                  : column_choice::ambiguous;
   }
   if (matches.empty()) {
-    std::string names;
-    for (std::size_t c = 0; c < table.size() && c < 24; ++c) {
-      if (c != 0) names.append(", ");
-      names.append(table[c].name);
-      if (table[c].repeat != 1)
-        names.append("[").append(std::to_string(table[c].repeat)).append("]");
-    }
-    if (table.size() > 24) names += ", ...";
     chosen.message =
         "no u, g, r, i, z magnitudes with errors under the names hueprep knows (psfMag_u and "
         "psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u and err_u ...); "
         "the table has " +
-        names + "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z";
+        table_names(table) + "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z";
     return column_choice::none_known;
   }
   chosen.message = "magnitudes under several names hueprep knows; choose with one of";
@@ -167,13 +248,18 @@ int choose_id_column(const std::vector<table_column>& table, const std::string* 
       if (same_ignoring_case(table[c].name, name)) return static_cast<int>(c);
     return -1;
   };
+  // The identifier of a column named twice could be either's.
+  auto only = [&table, &message](int found) {
+    return one_column_named(table, table[static_cast<std::size_t>(found)].name, message) ? found
+                                                                                         : -2;
+  };
   if (named != nullptr) {
     const int found = position(*named);
-    if (found < 0) message = "no column " + *named + " in the table";
-    return found < 0 ? -2 : found;
+    if (found < 0) message = "no column " + *named + " in the table; it has " + table_names(table);
+    return found < 0 ? -2 : only(found);
   }
   for (const char* name : {"objID", "SDSS_NAME", "source_id", "THING_ID"})
-    if (const int found = position(name); found >= 0) return found;
+    if (const int found = position(name); found >= 0) return only(found);
   return -1;
 }
 

@@ -51,8 +51,7 @@ class record_sink {
 // How a table's reading ended.
 struct table_result {
   enum status { read, failed, columns_unknown } status = read;
-  std::string reason;   // why, when not read
-  std::string columns;  // the columns read, as --columns would name them
+  std::string reason;  // why, when not read
 };
 
 }  // namespace hueprep

@@ -40,8 +40,8 @@ void print_report(std::FILE* out, const double avg[4], const double cov[4][4]);
 void print_components(std::FILE* out, const principal_components& pc);
 
 // The --components file: for each of the first `n` rows, its centred colours
-// times each component's loadings (summed in the extended format, rounded
-// once to single), four F10.4 fields a blank apart. False, with errno set,
+// times each component's loadings, in double (the four products summed in
+// order, u-g first), four F10.4 fields a blank apart. False, with errno set,
 // when a write fails.
 bool write_components(int fd, const colour_tables& tables, std::int64_t n,
                       const principal_components& pc);

@@ -43,10 +43,13 @@ progress::~progress() {
   if (out_ == nullptr || !terminal_) return;
   ::sigaction(SIGWINCH, &previous_winch_, nullptr);
   // Erase the line so the report starts on a clean terminal line.
-  if (shown_) {
-    std::fputs("\r\033[K", out_);
-    std::fflush(out_);
-  }
+  erase();
+}
+
+void progress::erase() {
+  if (out_ == nullptr || !terminal_ || !shown_) return;
+  std::fputs("\r\033[K", out_);
+  std::fflush(out_);
 }
 
 void progress::read_width() {

@@ -29,6 +29,10 @@ class progress {
     if (out_ != nullptr) refresh(file_bytes, text_bytes);
   }
 
+  // Erases the line from the terminal, so that a message written next
+  // starts a line of its own; the next update shows it again.
+  void erase();
+
  private:
   void refresh(std::uint64_t file_bytes, std::uint64_t text_bytes);
   void read_width();

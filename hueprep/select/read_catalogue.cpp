@@ -109,6 +109,14 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   }
   catalogue_format format = options.format;
   if (format == catalogue_format::automatic) format = tell_format(file.head(), options.columns);
+  // An empty catalogue is of no format an option could be wrong for.
+  if (const std::string unfit = unfit_option(format, options.columns != nullptr, options.hdu != 0);
+      !unfit.empty() && !file.head().empty()) {
+    catalogue_outcome o;
+    o.status = catalogue_status::option_unfit;
+    o.reason = unfit + ", and this catalogue is " + format_description(format);
+    return o;
+  }
   // The size, when the catalogue is a regular file, lets progress show a percentage.
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -130,6 +138,11 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     request.columns = options.columns;
     request.id_column = options.id_column;
     request.hdu = options.hdu;
+    if (options.columns_chosen)
+      request.chosen_by_convention = [&](const std::string& columns) {
+        shown.erase();  // the message gets a line of its own
+        options.columns_chosen(columns);
+      };
     table_result table;
     if (format == catalogue_format::fits) {
       fits::fits_stream blocks(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled,
@@ -143,7 +156,6 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     }
     switch (table.status) {
       case table_result::read:
-        outcome.columns = table.columns;
         break;
       case table_result::failed:
         return read_failure(table.reason.c_str());

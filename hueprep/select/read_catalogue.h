@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ struct reading_options {
   object_ids* ids = nullptr;  // where selected objects stand, when asked (--ids)
   const std::string* id_column = nullptr;  // a table's identifier column, when named
   std::FILE* terminal = nullptr;           // where to show progress, or nowhere
+  // Told the columns of a table that a naming convention chose (not named
+  // in `columns`), before its rows are read.
+  std::function<void(const std::string&)> columns_chosen;
   // The file's name says FITS (.fits, .fit, .fts, compressed or not): a
   // hint only, to load CFITSIO while the first bytes are decompressed; the
   // format is still told by the bytes.

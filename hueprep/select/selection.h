@@ -12,7 +12,14 @@
 
 namespace hueprep {
 
-enum class catalogue_status { read, read_failed, too_many, bad_line, columns_unknown };
+enum class catalogue_status {
+  read,
+  read_failed,
+  too_many,
+  bad_line,
+  columns_unknown,
+  option_unfit,  // --columns or --hdu given for a format they do not apply to
+};
 
 // What a line whose values cannot be read does: end the reading there (the
 // lines before it are used), be skipped, or fail the run. Blank lines at the
@@ -37,7 +44,6 @@ struct catalogue_outcome {
   bool empty = false;               // the catalogue holds no byte at all
   std::string reason;               // why the catalogue could not be read (or its columns chosen)
   std::string notice;               // what was ignored at its end, worth a warning
-  std::string columns;              // the columns read, named for the user (tables only)
 };
 
 class selection final : public record_sink {

@@ -82,16 +82,18 @@ class table_reader {
       case column_choice::chosen:
         break;
       case column_choice::absent:
-        return {table_result::failed, chosen.message, {}};
+      case column_choice::ambiguous:
+        return {table_result::failed, chosen.message};
       case column_choice::none_known:
       case column_choice::several_known:
-        return {table_result::columns_unknown, chosen.message, {}};
+        return {table_result::columns_unknown, chosen.message};
     }
-    result.columns = column_list(chosen.columns);
+    if (request.columns == nullptr && request.chosen_by_convention)
+      request.chosen_by_convention(column_list(chosen.columns));
     if (sink_.wants_ids()) {
       std::string why;
       id_position_ = choose_id_column(header_, request.id_column, why);
-      if (id_position_ == -2) return {table_result::failed, why, {}};
+      if (id_position_ == -2) return {table_result::failed, why};
     }
     for (int k = 0; k < 10; ++k) {
       position_[k] = static_cast<std::size_t>(chosen.position[k]);

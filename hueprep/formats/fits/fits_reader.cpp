@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -222,6 +223,7 @@ class fits_walker {
         hdu_(request.hdu),
         named_(request.columns),
         id_column_(request.id_column),
+        chosen_by_convention_(request.chosen_by_convention),
         sink_(sink) {}
 
   table_result read() {
@@ -256,6 +258,8 @@ class fits_walker {
       chosen_columns chosen;
       const column_choice choice = choose_columns(named, named_, chosen);
       if (choice == column_choice::chosen) {
+        if (named_ == nullptr && chosen_by_convention_)
+          chosen_by_convention_(column_list(chosen.columns) + " of HDU " + std::to_string(number));
         int id = -1;
         if (sink_.wants_ids()) {
           id = choose_id_column(named, id_column_, why);
@@ -263,6 +267,10 @@ class fits_walker {
         }
         return read_rows(h, number, columns, chosen, id);
       }
+      // The columns are there, but which of two of one name to read is not
+      // told: another extension's would be a guess too.
+      if (choice == column_choice::ambiguous)
+        return failed(chosen.message + " (HDU " + std::to_string(number) + ")");
       if (!first_miss_) first_miss_ = std::pair{choice, chosen.message};
       if (hdu_ != 0) break;
       if (!skip_data(h, number, why)) return failed(why);
@@ -271,15 +279,14 @@ class fits_walker {
       const auto& [choice, message] = *first_miss_;
       return {
           choice == column_choice::absent ? table_result::failed : table_result::columns_unknown,
-          message,
-          {}};
+          message};
     }
     if (hdu_ != 0) return failed("the FITS file has no HDU " + std::to_string(hdu_));
     return failed(tables_ == 0 ? "no binary table in the FITS file" : "no table to read");
   }
 
  private:
-  static table_result failed(std::string why) { return {table_result::failed, std::move(why), {}}; }
+  static table_result failed(std::string why) { return {table_result::failed, std::move(why)}; }
 
   bool skip_data(const header& h, int number, std::string& why) {
     const auto size = h.data_size();
@@ -366,9 +373,7 @@ class fits_walker {
       else
         sink_.add(record);
     }
-    table_result result;
-    result.columns = column_list(chosen.columns) + " of HDU " + std::to_string(number);
-    return result;
+    return {};
   }
 
   table_result cut_short(int number, long long row) {
@@ -381,6 +386,7 @@ class fits_walker {
   int hdu_;
   const ten_columns* named_;
   const std::string* id_column_;
+  const std::function<void(const std::string&)>& chosen_by_convention_;
   record_sink& sink_;
   int tables_ = 0;
   std::optional<std::pair<column_choice, std::string>> first_miss_;
