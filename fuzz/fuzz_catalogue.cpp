@@ -18,6 +18,7 @@
 #include "hueprep/select/read_catalogue.h"
 #include "hueprep/source/compression.h"
 #include "hueprep/source/foreign_formats.h"
+#include "memory_source.h"
 
 namespace {
 
@@ -62,21 +63,6 @@ plain_result plain_reading(const std::string& file, float max_error, bool skip) 
 
 // The whole text of the file, read without a second thread; false when the
 // compressed stream is broken.
-class whole_source final : public hueprep::byte_source {
- public:
-  explicit whole_source(const std::string& data) : data_(data) {}
-  std::ptrdiff_t read(char* out, std::size_t size) override {
-    const std::size_t n = data_.copy(out, size, pos_);
-    pos_ += n;
-    return static_cast<std::ptrdiff_t>(n);
-  }
-  const char* failure() const override { return ""; }
-
- private:
-  const std::string& data_;
-  std::size_t pos_ = 0;
-};
-
 bool whole_text(const std::string& file, std::string& text) {
   const auto format =
       hueprep::detect_compression(reinterpret_cast<const unsigned char*>(file.data()),
@@ -85,7 +71,7 @@ bool whole_text(const std::string& file, std::string& text) {
     text = file;
     return true;
   }
-  whole_source compressed(file);
+  memory_source compressed(file);
   const auto decompressor = hueprep::make_decompressor(format, compressed);
   char buffer[65536];
   std::ptrdiff_t n;

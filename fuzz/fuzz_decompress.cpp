@@ -5,33 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "hueprep/source/compression.h"
 #include "hueprep/source/threaded_source.h"
+#include "memory_source.h"
 
 namespace {
-
-// The fuzzer's bytes, handed out `step` at a time (the steps cycle 1 to 7
-// when `step` is 0).
-class memory_source final : public hueprep::byte_source {
- public:
-  memory_source(const std::uint8_t* data, std::size_t size, std::size_t step)
-      : data_(data), size_(size), step_(step) {}
-  std::ptrdiff_t read(char* out, std::size_t size) override {
-    const std::size_t step = step_ != 0 ? step_ : 1 + pos_ % 7;
-    const std::size_t n = std::min({size, step, size_ - pos_});
-    std::memcpy(out, data_ + pos_, n);
-    pos_ += n;
-    return static_cast<std::ptrdiff_t>(n);
-  }
-  const char* failure() const override { return ""; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_, step_, pos_ = 0;
-};
 
 // A decompression bomb is just a long stream; the fuzzer needs no more.
 constexpr std::size_t most_text = 64 << 20;
@@ -58,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       hueprep::detect_compression(data, std::min(size, hueprep::compression_magic_size));
   if (format == hueprep::compression::none) return 0;
 
-  memory_source whole(data, size, 1 << 20), pieces(data, size, 0);
+  // The fuzzer's bytes, handed out whole or a few at a time.
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  memory_source whole(bytes, 1 << 20), pieces(bytes, memory_source::varying);
   const auto direct = hueprep::make_decompressor(format, whole);
   const auto inner = hueprep::make_decompressor(format, pieces);
   const text a = read_all(*direct);

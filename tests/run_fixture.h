@@ -46,6 +46,25 @@ inline std::string line(const std::string& values, std::size_t size = 643) {
   return s + '\n';
 }
 
+// `lines` copies of one short catalogue line, an object that passes a
+// maximum error of 0.1.
+inline std::string repeated_catalogue(long lines) {
+  const std::string row = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 219);
+  std::string s;
+  s.reserve(row.size() * static_cast<std::size_t>(lines));
+  for (long k = 0; k < lines; ++k) s += row;
+  return s;
+}
+
+// Values at the edges of the single range: infinities and NaN among the
+// magnitudes and errors, the largest single, overflow, subnormals, underflow.
+inline std::string edge_catalogue() {
+  return line("-Inf NaN 19.0 .03 18.5 1.4E-45 18.3 1E-46 18.2 .03") +
+         line("3.4028235E38 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03") +
+         line("20.0 1E39 19.0 .03 18.5 .03 18.3 .03 18.2 .03") +
+         line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
+}
+
 // Runs shell text; its exit status as std::system gives it.
 inline int shell(const std::string& text) { return std::system(text.c_str()); }
 

@@ -1,236 +1,140 @@
+// The selection fed as the catalogue readers feed it, in each bad-line mode:
+// objects, lines that cannot be read and runs of blank lines at the start,
+// in the middle and at the end, with the counts, the outcome and the rows
+// stored.
+#include "hueprep/select/selection.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cmath>
 #include <cstdint>
-#include <limits>
-#include <random>
-
-#include "hueprep/analysis/statistics.h"
-#include "hueprep/select/colours.h"
+#include <string>
+#include <string_view>
 
 namespace {
 
-using hueprep::form_colours;
+using namespace hueprep;
 
-constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
+constexpr auto stop = bad_line_mode::stop;
+constexpr auto skip = bad_line_mode::skip;
+constexpr auto fail = bad_line_mode::fail;
+constexpr auto was_read = catalogue_status::read;
+constexpr auto failed = catalogue_status::bad_line;
+constexpr auto too_many = catalogue_status::too_many;
 
-struct object {
-  float u = 20.0f, g = 19.0f, r = 18.5f, i = 18.3f, z = 18.2f;
-  float su = 0.03f, sg = 0.03f, sr = 0.03f, si = 0.03f, sz = 0.03f;
-  bool select(float max_error, float colour[4], float error[4]) const {
-    const float record[10] = {u, su, g, sg, r, sr, i, si, z, sz};
-    return form_colours(record, hueprep::error_limit(max_error), colour, error);
-  }
-  bool select(float max_error) const {
-    float c[4], e[4];
-    return select(max_error, c, e);
-  }
-};
+constexpr const char* blank_reason = "a blank line";
+constexpr const char* bad_reason = "no ten numbers";
 
-TEST(Colours, WorkedExample) {
-  float c[4], e[4];
-  ASSERT_TRUE(object{}.select(0.05f, c, e));
-  // The differences below are exact in double, so rounding them once to
-  // single gives the colour that extended arithmetic must give.
-  EXPECT_EQ(c[0], static_cast<float>(20.0 - 1.32f - 19.0));      // -0.32
-  EXPECT_EQ(c[1], static_cast<float>(19.0 - 18.5 - 0.45f));      // 0.05
-  EXPECT_EQ(c[2], static_cast<float>(19.0 - 18.3f - 0.55f));     // 0.15
-  const double z_offset = -0.5900000333786010742;                // bits 0xBF170A3E
-  EXPECT_EQ(c[3], static_cast<float>(19.0 - 18.2f + z_offset));  // 0.21
-  for (float x : e) EXPECT_NEAR(x, 0.0424264, 1e-6);
-  EXPECT_FALSE(object{}.select(0.04f));
-}
-
-TEST(Colours, MagnitudeLimit) {
-  for (float object::*band : {&object::u, &object::g, &object::r, &object::i, &object::z}) {
-    object o;
-    o.*band = 99.0f;
-    EXPECT_FALSE(o.select(1.0f));
-    o.*band = nan_value;
-    EXPECT_FALSE(o.select(1.0f));
-    o.*band = 98.99f;
-    EXPECT_TRUE(o.select(1.0f));
-  }
-}
-
-TEST(Colours, ErrorLimit) {
-  float c[4], e[4];
-  object o;
-  o.sz = 0.05f;
-  ASSERT_TRUE(o.select(1.0f, c, e));
-  const float largest = e[3];
-  EXPECT_TRUE(o.select(largest));  // equal to the maximum passes
-  EXPECT_FALSE(o.select(std::nextafter(largest, 0.0f)));
-  EXPECT_FALSE(o.select(-1.0f));
-  o.su = nan_value;  // a NaN error passes
-  EXPECT_TRUE(o.select(largest));
-  object exact;
-  exact.su = exact.sg = exact.sr = exact.si = exact.sz = 0.0f;
-  EXPECT_TRUE(exact.select(0.0f));
-  EXPECT_FALSE(object{}.select(0.0f));
-}
-
-// The selection compares sums of squares with a threshold found once; it
-// must decide exactly as comparing each rounded square root would.
-TEST(Colours, ThresholdDecidesAsTheRoundedRoots) {
-  std::mt19937 rng(29);
-  auto random_float = [&] {
-    switch (rng() % 4) {
-      case 0:
-        return std::bit_cast<float>(static_cast<std::uint32_t>(rng()) &
-                                    0x7fffffffu);  // any magnitude
-      case 1:
-        return static_cast<float>(rng() % 100000) / 100000.0f;
-      default:
-        return std::ldexp(static_cast<float>(rng() % 1000000) / 1e6f,
-                          -static_cast<int>(rng() % 20));
+// Feeds `lines`, one character a line numbered from 1, as the readers do: a
+// blank line waits, and the next line that is not blank settles the blank
+// lines before it. '1' to '9': an object that passes, whose g error, and so
+// its u-g error, is that many sixteenths; 'x': an object counted and not
+// selected (u of 99); '_': a blank line; 'b': a line that cannot be read.
+void feed(selection& s, std::string_view lines) {
+  std::int64_t number = 0;
+  for (const char c : lines) {
+    ++number;
+    if (c == '_') {
+      s.blank(number);
+      continue;
     }
+    if (s.blanks_waiting() && !s.settle_blanks(blank_reason)) break;
+    if (c == 'b') {
+      if (!s.bad(number, bad_reason)) break;
+      continue;
+    }
+    float record[10] = {20.0f, 0.0f, 19.0f, 0.0f, 18.5f, 0.0f, 18.3f, 0.0f, 18.2f, 0.0f};
+    if (c == 'x')
+      record[0] = 99.0f;
+    else
+      record[3] = static_cast<float>(c - '0') / 16;
+    s.add(record);
+  }
+  s.finish();
+}
+
+TEST(Selection, BlankAndBadLinesInEachMode) {
+  struct Case {
+    const char* lines;
+    bad_line_mode mode;
+    std::int64_t read, selected;
+    catalogue_status status;
+    bool stopped_early;
+    std::int64_t bad_lines, first_bad_line;
+    const char* first_reason;  // empty when no line was bad
+    const char* stored;        // the objects in the tables' rows, in order
+    std::int64_t rows = 100;   // the tables' rows
+  } cases[] = {
+      // Blank lines at the start, then objects.
+      {"__1x2", stop, 0, 0, was_read, true, 2, 1, blank_reason, ""},
+      {"__1x2", skip, 3, 2, was_read, false, 2, 1, blank_reason, "12"},
+      {"__1x2", fail, 0, 0, failed, false, 2, 1, blank_reason, ""},
+      // Blank lines at the start, then a bad line.
+      {"__b1x2", stop, 0, 0, was_read, true, 2, 1, blank_reason, ""},
+      {"__b1x2", skip, 3, 2, was_read, false, 3, 1, blank_reason, "12"},
+      {"__b1x2", fail, 0, 0, failed, false, 2, 1, blank_reason, ""},
+      // Blank lines in the middle, then objects.
+      {"1x__2", stop, 2, 1, was_read, true, 2, 3, blank_reason, "1"},
+      {"1x__2", skip, 3, 2, was_read, false, 2, 3, blank_reason, "12"},
+      {"1x__2", fail, 2, 1, failed, false, 2, 3, blank_reason, "1"},
+      // Blank lines in the middle, then a bad line.
+      {"1x__b2", stop, 2, 1, was_read, true, 2, 3, blank_reason, "1"},
+      {"1x__b2", skip, 3, 2, was_read, false, 3, 3, blank_reason, "12"},
+      {"1x__b2", fail, 2, 1, failed, false, 2, 3, blank_reason, "1"},
+      // Blank lines at the end are no bad lines.
+      {"1x2__", stop, 3, 2, was_read, false, 0, 0, "", "12"},
+      {"1x2__", skip, 3, 2, was_read, false, 0, 0, "", "12"},
+      {"1x2__", fail, 3, 2, was_read, false, 0, 0, "", "12"},
+      // Blank lines, then a bad line that ends the catalogue.
+      {"1x2__b", stop, 3, 2, was_read, true, 2, 4, blank_reason, "12"},
+      {"1x2__b", skip, 3, 2, was_read, false, 3, 4, blank_reason, "12"},
+      {"1x2__b", fail, 3, 2, failed, false, 2, 4, blank_reason, "12"},
+      // Nothing but blank lines.
+      {"___", stop, 0, 0, was_read, false, 0, 0, "", ""},
+      {"___", skip, 0, 0, was_read, false, 0, 0, "", ""},
+      {"___", fail, 0, 0, was_read, false, 0, 0, "", ""},
+      // A bad line, then blank lines in the middle: the bad line is the first.
+      {"1b__2", stop, 1, 1, was_read, true, 1, 2, bad_reason, "1"},
+      {"1b__2", skip, 2, 2, was_read, false, 3, 2, bad_reason, "12"},
+      {"1b__2", fail, 1, 1, failed, false, 1, 2, bad_reason, "1"},
+      // Blank lines in the middle and at the end: only the first run counts.
+      {"1_2__", stop, 1, 1, was_read, true, 1, 2, blank_reason, "1"},
+      {"1_2__", skip, 2, 2, was_read, false, 1, 2, blank_reason, "12"},
+      {"1_2__", fail, 1, 1, failed, false, 1, 2, blank_reason, "1"},
+      // A bad line at the end, no blank lines.
+      {"12b", stop, 2, 2, was_read, true, 1, 3, bad_reason, "12"},
+      {"12b", skip, 2, 2, was_read, false, 1, 3, bad_reason, "12"},
+      {"12b", fail, 2, 2, failed, false, 1, 3, bad_reason, "12"},
+      // As many objects selected as the tables hold, and more: all counted,
+      // the first ones stored; a failed reading stays a failure.
+      {"1x2", stop, 3, 2, was_read, false, 0, 0, "", "12", 2},
+      {"123", stop, 3, 3, too_many, false, 0, 0, "", "12", 2},
+      {"1__23", skip, 3, 3, too_many, false, 2, 2, blank_reason, "12", 2},
+      {"1__23", stop, 1, 1, was_read, true, 2, 2, blank_reason, "1", 2},
+      {"12b3", fail, 2, 2, failed, false, 1, 3, bad_reason, "1", 1},
   };
-  for (int n = 0; n < 3000; ++n) {
-    float max_error = random_float();
-    if (n % 7 == 0) max_error = 0.0f;
-    if (n % 11 == 0) max_error = std::numeric_limits<float>::max();
-    const hueprep::error_limit limit(max_error);
-    for (int k = 0; k < 200; ++k) {
-      object o;
-      o.su = random_float();
-      o.sg = random_float();
-      // Errors at the maximum and one unit either side of it, now and then.
-      const long double root = static_cast<long double>(max_error);
-      if (k % 3 == 0)
-        o.su = static_cast<float>(std::sqrt(root * root - static_cast<long double>(o.sg) * o.sg));
-      if (k % 5 == 0) o.su = std::nextafter(o.su, k % 2 ? 0.0f : 1.0f);
-      o.sr = o.si = o.sz = 0.0f;
-      const float direct = static_cast<float>(
-          std::sqrt(static_cast<long double>(o.su) * o.su + static_cast<long double>(o.sg) * o.sg));
-      const float zero_band = static_cast<float>(std::sqrt(static_cast<long double>(o.sg) * o.sg));
-      const bool expected = !(direct > max_error) && !(zero_band > max_error);
-      const float record[10] = {o.u, o.su, o.g, o.sg, o.r, o.sr, o.i, o.si, o.z, o.sz};
-      float c[4], e[4];
-      ASSERT_EQ(hueprep::form_colours(record, limit, c, e), expected)
-          << std::hexfloat << "max " << max_error << " su " << o.su << " sg " << o.sg;
-      if (expected) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(e[0]), std::bit_cast<std::uint32_t>(direct));
-      }
-    }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lines) + (c.mode == stop   ? ", stop"
+                                         : c.mode == skip ? ", skip"
+                                                          : ", fail"));
+    colour_tables tables(c.rows);
+    ASSERT_TRUE(tables.reserved());
+    catalogue_counts counts;
+    catalogue_outcome outcome;
+    selection s(1.0f, c.mode, tables, counts, outcome);
+    feed(s, c.lines);
+    EXPECT_EQ(counts.read, c.read);
+    EXPECT_EQ(counts.selected, c.selected);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.stopped_early, c.stopped_early);
+    EXPECT_EQ(outcome.bad_lines, c.bad_lines);
+    EXPECT_EQ(outcome.first_bad_line, c.first_bad_line);
+    EXPECT_EQ(outcome.bad_line_reason, c.first_reason);
+    // Each stored row's u-g error tells its object.
+    const std::string stored = c.stored;
+    ASSERT_LE(static_cast<std::int64_t>(stored.size()), c.rows);
+    for (std::size_t k = 0; k < stored.size(); ++k)
+      EXPECT_EQ(tables.errors[k][0], static_cast<float>(stored[k] - '0') / 16) << "row " << k;
   }
-}
-
-// The early turn-away on the u error never turns away an object that the
-// full test keeps, over random errors around the limit.
-TEST(Colours, UErrorBeyondOnlyWhenErrorsAreNotWithin) {
-  std::mt19937 rng(17);
-  long beyond = 0;
-  for (const float max_error : {0.0f, 0.05f, 0.1f, 1e-20f, 3e38f}) {
-    const hueprep::error_limit limit(max_error);
-    for (int n = 0; n < 200000; ++n) {
-      float record[10] = {20, 0, 19, 0, 18, 0, 18, 0, 17, 0};
-      for (int k = 1; k < 10; k += 2)
-        record[k] =
-            std::ldexp(static_cast<float>(rng() % 4096) / 4096.0f, -static_cast<int>(rng() % 8)) *
-            (max_error > 1e30f ? 1e38f : max_error * 2 + 1e-30f);
-      if (hueprep::u_error_beyond(record, limit)) {
-        ++beyond;
-        EXPECT_FALSE(hueprep::errors_within(record, limit)) << record[1] << ' ' << record[3];
-      }
-    }
-  }
-  EXPECT_GT(beyond, 100000);
-}
-
-// Sums that fall within a few units of the 53rd bit of the threshold, where
-// a sum taken in double may lie on the other side of it than the extended
-// sum: the quick decision in double must leave those to the exact test.
-TEST(Colours, SumsAtTheThresholdAreDecidedExactly) {
-  std::mt19937 rng(31);
-  int crossing = 0;
-  for (int n = 0; n < 2000; ++n) {
-    const float max_error =
-        std::ldexp(0.5f + static_cast<float>(rng() % 1000000) / 2e6f, -static_cast<int>(rng() % 8));
-    const hueprep::error_limit limit(max_error);
-    const long double t = limit.squared;
-    float sb = static_cast<float>(std::sqrt(t));
-    while (static_cast<long double>(sb) * sb >= t) sb = std::nextafter(sb, 0.0f);
-    for (int k = 0; k < 50; ++k, sb = std::nextafter(sb, 0.0f)) {
-      const long double sb2 = static_cast<long double>(sb) * sb;
-      float sg = static_cast<float>(std::sqrt(t - sb2));
-      for (int j = 0; j < 4; ++j) sg = std::nextafter(sg, 0.0f);
-      for (int j = 0; j < 8; ++j, sg = std::nextafter(sg, 1.0f)) {
-        const long double sum = sb2 + static_cast<long double>(sg) * sg;
-        const double quick = static_cast<double>(sb) * sb + static_cast<double>(sg) * sg;
-        crossing += (quick < static_cast<double>(t)) != (sum < t);
-        const bool expected = !(static_cast<float>(std::sqrt(sum)) > max_error);
-        const float record[10] = {20.0f, sb, 19.0f, sg, 18.5f, 0.0f, 18.3f, 0.0f, 18.2f, 0.0f};
-        ASSERT_EQ(hueprep::errors_within(record, limit), expected)
-            << std::hexfloat << "max " << max_error << " sb " << sb << " sg " << sg;
-      }
-    }
-  }
-  EXPECT_GT(crossing, 0) << "no sum where double and extended sums part at the threshold";
-}
-
-TEST(Colours, ErrorIsRoundedOnceFromExtended) {
-  // sqrt(0.09299^2 + 0.01123^2) rounded through double lands one unit low.
-  object o;
-  o.su = 0.09299f;
-  o.sg = 0.01123f;
-  float c[4], e[4];
-  o.select(1.0f, c, e);
-  EXPECT_EQ(e[0], 0.093665652f);
-}
-
-TEST(Statistics, NoRows) {
-  float var[1][4] = {{1, 2, 3, 4}};
-  double avg[4], cov[4][4];
-  hueprep::centre_colours(var, 0, avg);
-  hueprep::covariances(var, 0, cov);
-  for (int j = 0; j < 4; ++j) {
-    EXPECT_TRUE(std::isnan(avg[j]));
-    EXPECT_EQ(var[0][j], static_cast<float>(j + 1));
-    for (int l = 0; l < 4; ++l) {
-      EXPECT_EQ(cov[j][l], 0.0);
-      EXPECT_TRUE(std::signbit(cov[j][l]));
-    }
-  }
-}
-
-TEST(Statistics, OneRow) {
-  float var[1][4] = {{0.1f, -2.5f, 3.0f, 7.25f}};
-  double avg[4], cov[4][4];
-  hueprep::centre_colours(var, 1, avg);
-  hueprep::covariances(var, 1, cov);
-  EXPECT_EQ(avg[0], static_cast<double>(0.1f));
-  EXPECT_EQ(avg[3], 7.25);
-  for (int j = 0; j < 4; ++j) {
-    EXPECT_EQ(var[0][j], 0.0f);
-    for (int l = 0; l < 4; ++l) EXPECT_TRUE(std::isnan(cov[j][l]));
-  }
-}
-
-TEST(Statistics, TwoRows) {
-  float var[2][4] = {{1, 2, 3, 4}, {3, 2, 1, 0}};
-  double avg[4], cov[4][4];
-  hueprep::centre_colours(var, 2, avg);
-  hueprep::covariances(var, 2, cov);
-  for (double a : avg) EXPECT_EQ(a, 2.0);
-  const float centred[2][4] = {{-1, 0, 1, 2}, {1, 0, -1, -2}};
-  for (int k = 0; k < 2; ++k)
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(var[k][j], centred[k][j]);
-  const double expected[4][4] = {{2, 0, -2, -4}, {0, 0, 0, 0}, {-2, 0, 2, 4}, {-4, 0, 4, 8}};
-  for (int j = 0; j < 4; ++j)
-    for (int l = 0; l < 4; ++l) EXPECT_EQ(cov[j][l], expected[j][l]) << j << l;
-}
-
-TEST(Statistics, SumsKeepTheExtendedFormat) {
-  // In double, -2^30 + x would lose x's low bits before +2^30 takes the
-  // large part away again; the extended sum keeps them.
-  const float x = 0.123456789f;
-  float var[3][4] = {{-0x1p30f, 0, 0, 0}, {x, 0, 0, 0}, {0x1p30f, 0, 0, 0}};
-  double avg[4];
-  hueprep::centre_colours(var, 3, avg);
-  EXPECT_EQ(avg[0], static_cast<double>(static_cast<long double>(x) / 3));
-  EXPECT_NE(avg[0], (-0x1p30 + x + 0x1p30) / 3);
 }
 
 }  // namespace

@@ -14,31 +14,11 @@
 #include "hueprep/source/line_reader.h"
 #include "hueprep/source/text_check.h"
 #include "hueprep/source/threaded_source.h"
+#include "memory_source.h"
 
 namespace {
 
 using namespace hueprep;
-
-// Hands out `data` at most `step` bytes per read, then the end, or a failure
-// when `fails` is set.
-class scripted_source final : public byte_source {
- public:
-  scripted_source(std::string data, std::size_t step, bool fails = false)
-      : data_(std::move(data)), step_(step), fails_(fails) {}
-  std::ptrdiff_t read(char* out, std::size_t size) override {
-    const std::size_t n = std::min({size, step_, data_.size() - pos_});
-    if (n == 0) return fails_ ? -1 : 0;
-    data_.copy(out, n, pos_);
-    pos_ += n;
-    return static_cast<std::ptrdiff_t>(n);
-  }
-  const char* failure() const override { return "scripted failure"; }
-
- private:
-  std::string data_;
-  std::size_t step_, pos_ = 0;
-  bool fails_;
-};
 
 struct reading {
   std::vector<std::string> lines;
@@ -87,7 +67,7 @@ TEST(LineReader, EdgesOfASmallBuffer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    scripted_source source(c.data, c.step, c.fails);
+    memory_source source(c.data, c.step, c.fails);
     const reading r = read_lines(source, capacity);
     EXPECT_EQ(r.lines, c.lines);
     EXPECT_EQ(r.last, c.fails ? line_status::failed : line_status::end);
@@ -112,7 +92,7 @@ TEST(LineReader, SameLinesWhateverThePieces) {
   }
   for (std::size_t step = 1; step <= 70; ++step) {
     SCOPED_TRACE(step);
-    scripted_source source(data, step);
+    memory_source source(data, step);
     EXPECT_EQ(read_lines(source, capacity).lines, expected);
   }
 }
@@ -163,7 +143,7 @@ TEST(ThreadedSource, SameBytesAsTheSourceItself) {
   for (const bool fails : {false, true}) {
     for (const std::size_t step : {std::size_t{1} << 20, std::size_t{4093}}) {
       SCOPED_TRACE(step);
-      scripted_source direct(data, step, fails), inner(data, step, fails);
+      memory_source direct(data, step, fails), inner(data, step, fails);
       threaded_source ahead(inner);
       const reading a = read_lines(direct, 4096), b = read_lines(ahead, 4096);
       EXPECT_EQ(a.lines, b.lines);
@@ -179,14 +159,14 @@ TEST(ThreadedSource, SameBytesAsTheSourceItself) {
 // Stopping early: the second thread is stopped and joined while it still
 // has data to read.
 TEST(ThreadedSource, StopsWhenDestroyedEarly) {
-  scripted_source inner(std::string(threaded_source::chunk_size * 20, 'x'), 65536);
+  memory_source inner(std::string(threaded_source::chunk_size * 20, 'x'), 65536);
   threaded_source ahead(inner);
   char some[100];
   EXPECT_EQ(ahead.read(some, sizeof some), 100);
 }
 
 std::string decompressed(const std::string& compressed, std::size_t step, bool& failed) {
-  scripted_source source(compressed, step);
+  memory_source source(compressed, step);
   const auto format = detect_compression(reinterpret_cast<const unsigned char*>(compressed.data()),
                                          std::min(compressed.size(), compression_magic_size));
   const auto decompressor = make_decompressor(format, source);
@@ -282,7 +262,7 @@ TEST(TextCheck, SameVerdictWhateverThePieces) {
     SCOPED_TRACE(c.what);
     for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{5000}}) {
       SCOPED_TRACE(step);
-      scripted_source inner(c.data, step);
+      memory_source inner(c.data, step);
       text_check checked(inner);
       std::string out;
       char buffer[10000];

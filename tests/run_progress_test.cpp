@@ -1,0 +1,100 @@
+// End-to-end runs with the progress line: on a terminal of several widths,
+// a dumb one, a log file, and as --progress and --no-progress ask.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace {
+
+using namespace hueprep_test;
+
+// A reading that lasts over a second shows a progress line on standard error
+// when that is a terminal (not a dumb one) or when --progress asks for it, and
+// erases it; standard output is what it always is.
+TEST_F(Run, ProgressLine) {
+  const fs::path generated = root_ / "generated.cat";
+  ASSERT_EQ(make_catalogue(4000, 9, generated), 0);
+  fs::copy_file(generated, dir_ / "cat.txt");
+  const run_result plain = run("cat.txt\n0.1\n");
+  const std::string fifo = (root_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The catalogue in ten pieces, 0.2 s apart: the reading lasts about 2 s,
+  // and the progress line is refreshed several times.
+  const std::string slow_writer =
+      "{ for k in 0 1 2 3 4 5 6 7 8 9; do tail -c +$((k * 260000 + 1)) cat.txt | head -c 260000; "
+      "sleep 0.2; done; } > '" +
+      fifo + "' &";
+  write_file(root_ / "answers", fifo + "\n0.1\n");
+
+  struct Case {
+    const char* what;
+    bool terminal;
+    std::string env, args;
+    bool shown;
+    int columns = 80;
+    int resized_to = 0;  // the width it is given after 0.5 s, when it changes
+  } cases[] = {
+      {"a terminal", true, "TERM=xterm", "", true},
+      {"a terminal of 40 columns", true, "TERM=xterm", "", true, 40},
+      {"a terminal of 200 columns", true, "TERM=xterm", "", true, 200},
+      {"a terminal resized from 200 to 40 columns", true, "TERM=xterm", "", true, 200, 40},
+      {"a dumb terminal", true, "TERM=dumb", "", false},
+      {"a terminal, --no-progress", true, "TERM=xterm", "--no-progress", false},
+      {"a file", false, "TERM=xterm", "", false},
+      {"a file, --progress", false, "TERM=dumb", "--progress", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string errors = (root_ / "errors").string();
+    std::string terminal_setup = "stty cols " + std::to_string(c.columns) + " rows 24;";
+    if (c.resized_to != 0)
+      terminal_setup += " (sleep 0.5; stty cols " + std::to_string(c.resized_to) + " < /dev/tty) &";
+    const std::string inner = command_in(
+        dir_, terminal_setup + slow_writer, "env " + c.env + " '" HUEPREP_BIN "' " + c.args,
+        "< '" + (root_ / "answers").string() + "' > '" + (root_ / "out").string() + "'" +
+            (c.terminal ? "" : " 2> '" + errors + "'"));
+    write_file(root_ / "inner.sh", inner + "\n");
+    const std::string command = "script -qec \"sh '" + (root_ / "inner.sh").string() +
+                                "'\" /dev/null < /dev/null > '" + (root_ / "terminal").string() +
+                                "'";
+    ASSERT_EQ(shell(command), 0);
+    const std::string shown = read_file(c.terminal ? root_ / "terminal" : fs::path(errors));
+    if (!c.shown) {
+      EXPECT_EQ(shown.find("hueprep: "), std::string::npos) << shown;
+    } else if (c.terminal) {
+      // One line rewritten in place, never as wide as the terminal, and
+      // erased at the end.
+      EXPECT_EQ(shown.rfind("\r\033[Khueprep: ", 0), 0u) << shown;
+      EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
+      std::vector<std::string> lines;
+      for (std::size_t at = 0; (at = shown.find("\r\033[K", at)) != std::string::npos;) {
+        at += 4;
+        lines.push_back(shown.substr(at, shown.find("\r\033[K", at) - at));
+      }
+      lines.pop_back();  // the erasing
+      ASSERT_GE(lines.size(), 2u) << shown;
+      const int last_width = c.resized_to != 0 ? c.resized_to : c.columns;
+      EXPECT_LT(lines.back().size(), static_cast<std::size_t>(last_width)) << shown;
+      for (const auto& l : lines) {
+        EXPECT_LT(l.size(), static_cast<std::size_t>(c.columns)) << l;
+        EXPECT_EQ(l.find('\n'), std::string::npos) << l;
+        EXPECT_NE(l.find(" lines"), std::string::npos) << l;  // kept at 40 columns
+      }
+      if (c.columns >= 200 && c.resized_to == 0) {
+        EXPECT_NE(lines.front().find(" selected, "), std::string::npos) << shown;
+      }
+    } else {
+      // Plain lines into a log file: no escape sequences.
+      EXPECT_EQ(shown.rfind("hueprep: ", 0), 0u) << shown;
+      EXPECT_EQ(shown.back(), '\n') << shown;
+      EXPECT_EQ(shown.find_first_of("\r\033"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(after_summary(read_file(root_ / "out")), after_summary(plain.out));
+  }
+}
+
+}  // namespace
