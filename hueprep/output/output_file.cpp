@@ -119,7 +119,9 @@ bool output_file::open_in_place(const struct stat& info) {
   return true;
 }
 
-int output_file::descriptor() const { return replacement_ ? replacement_->descriptor() : in_place_; }
+int output_file::descriptor() const {
+  return replacement_ ? replacement_->descriptor() : in_place_;
+}
 
 bool output_file::overwrites(const struct stat& info) const {
   return known_ && info.st_dev == device_ && info.st_ino == inode_;

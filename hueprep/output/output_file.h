@@ -8,8 +8,8 @@
 
 namespace hueprep {
 
-// An output file (var.dat, --ids, --components, --plot), its place decided before the catalogue is read, so that
-// nothing but the intended regular file is ever renamed over:
+// An output file (var.dat, --ids, --components, --plot), its place decided before the catalogue is
+// read, so that nothing but the intended regular file is ever renamed over:
 // - a name that does not exist yet, or a regular file, is written under a
 //   temporary name beside it and renamed over it once complete; a symbolic
 //   link is followed, and its target is the file replaced;
