@@ -117,6 +117,93 @@ TEST(LineReader, SameLinesWhateverThePieces) {
   }
 }
 
+// A line longer than the buffer is marked cut; its rest is skipped, or,
+// when asked for, gathered behind it, up to a bound.
+TEST(LineReader, CutLinesAreMarkedAndTheirRestTakenWhenAsked) {
+  constexpr std::size_t capacity = 16;
+  const std::string full(capacity, 'f'), long_line = full + "and the rest of it";
+  struct Case {
+    const char* what;
+    std::string data;
+    std::size_t most;                // the bound given to rest()
+    std::vector<std::string> lines;  // each line, whole or as far as it is taken
+    std::vector<bool> cut;           // whether next() marked it cut
+    bool fails = false;
+  } cases[] = {
+      {"short lines: none cut", "a\nbb\n", 100, {"a", "bb"}, {false, false}},
+      {"a long line, then a short one",
+       "x\n" + long_line + "\nnext\n",
+       100,
+       {"x", long_line, "next"},
+       {false, true, false}},
+      {"a line of the buffer's size: marked, its rest empty",
+       full + "\nnext\n",
+       100,
+       {full, "next"},
+       {true, false}},
+      {"a long last line without its line end",
+       "x\n" + long_line,
+       100,
+       {"x", long_line},
+       {false, true}},
+      {"a line three buffers long",
+       std::string(50, 'z') + "\n",
+       100,
+       {std::string(50, 'z')},
+       {true}},
+      {"a line longer than the bound: the rest skipped",
+       long_line + "\nnext\n",
+       20,
+       {"(too long)", "next"},
+       {true, false}},
+      {"a line as long as the bound",
+       long_line + "\nnext\n",
+       long_line.size(),
+       {long_line, "next"},
+       {true, false}},
+      {"a failure inside a long line", "x\n" + long_line, 100, {"x", full}, {false, true}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+      SCOPED_TRACE(step);
+      // A failing source fails after its data, inside the long line.
+      scripted_source source(c.data, step, c.fails);
+      std::vector<char> buffer(capacity);
+      line_reader reader(source, buffer.data(), capacity);
+      std::vector<std::string> lines;
+      std::vector<bool> cut;
+      std::string_view line;
+      line_status got;
+      while ((got = reader.next(line)) == line_status::ok) {
+        cut.push_back(reader.cut());
+        std::string whole(line);
+        if (reader.cut()) {
+          const auto rest = reader.rest(whole, c.most);
+          if (rest == line_reader::rest_status::failed) {
+            got = line_status::failed;
+            lines.push_back(whole.substr(0, capacity));
+            break;
+          }
+          if (rest == line_reader::rest_status::too_long) {
+            // As much of it as was gathered, within the bound.
+            EXPECT_LE(whole.size(), c.most);
+            EXPECT_EQ(whole.substr(0, capacity), full);
+            whole = "(too long)";
+          }
+        }
+        lines.push_back(whole);
+      }
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(cut, c.cut);
+      EXPECT_EQ(got, c.fails ? line_status::failed : line_status::end);
+      if (c.fails) {
+        EXPECT_STREQ(reader.failure(), "scripted failure");
+      }
+    }
+  }
+}
+
 TEST(Compression, ToldByTheFirstBytesOnly) {
   struct Case {
     std::string head;
