@@ -1,9 +1,8 @@
 #include "hueprep/formats/catalogue_format.h"
 
-#include <string>
 #include <vector>
 
-#include "hueprep/formats/delimited/split_fields.h"
+#include "hueprep/formats/delimited/header_line.h"
 #include "hueprep/source/foreign_formats.h"
 
 namespace hueprep {
@@ -13,14 +12,8 @@ namespace {
 // row: one that names the columns of a naming convention, or any, when the
 // columns are named on the command line.
 bool names_columns(std::string_view line, char delimiter, const ten_columns* named) {
-  std::vector<delimited::field> fields;
-  std::string scratch;
-  if (delimited::split_fields(line, delimiter, fields, scratch) !=
-          delimited::split_status::complete ||
-      fields.size() < 10)
-    return false;
   std::vector<table_column> header;
-  for (const auto& f : fields) header.push_back({std::string(f.text), 1});
+  if (!delimited::header_columns(line, delimiter, header) || header.size() < 10) return false;
   // Columns named on the command line say that the catalogue is a table:
   // a header row without them is for the reading to report.
   if (named != nullptr) return true;
@@ -49,16 +42,15 @@ bool parse_format(std::string_view word, catalogue_format& format) {
 
 catalogue_format tell_format(std::string_view head, const ten_columns* named) {
   if (head.starts_with(fits_magic)) return catalogue_format::fits;
-  if (head.substr(0, 7) == "# %ECSV") return catalogue_format::ecsv;
-  // The first line that is no comment (SkyServer's CSV begins "#Table1"),
-  // whole within the head.
-  std::size_t start = 0;
-  for (;;) {
+  if (delimited::without_byte_order_mark(head).starts_with("# %ECSV"))
+    return catalogue_format::ecsv;
+  // The header line, whole within the head.
+  delimited::header_search search;
+  for (std::size_t start = 0;;) {
     const std::size_t end = head.find('\n', start);
     if (end == std::string_view::npos) return catalogue_format::fixed;
     std::string_view line = head.substr(start, end - start);
-    if (line.substr(0, 3) == "\xef\xbb\xbf") line.remove_prefix(3);
-    if (line.empty() || line[0] != '#') {
+    if (search.next(line) == delimited::header_search::line_kind::header) {
       if (names_columns(line, ',', named)) return catalogue_format::csv;
       if (names_columns(line, '\t', named)) return catalogue_format::tsv;
       return catalogue_format::fixed;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hueprep/formats/delimited/header_line.h"
 #include "hueprep/formats/delimited/plain_split.h"
 #include "hueprep/formats/delimited/split_fields.h"
 #include "hueprep/numbers/free_format.h"
@@ -18,10 +19,6 @@ using delimited::split_status;
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-bool blank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 // The value of a top-level "delimiter:" line of an ECSV header, when `line`
@@ -52,8 +49,7 @@ enum class value_status { ok, missing, bad };
 value_status read_value(std::string_view text, float& value) {
   if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
     return value_status::ok;
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  text = delimited::trimmed(text);
   if (text.empty() || same_text(text, "null") || same_text(text, "nan"))
     return value_status::missing;
   // One value, and nothing after it: read_reals would stop at a blank or a
@@ -145,32 +141,27 @@ class table_reader {
   }
 
   bool read_header(table_result& result) {
-    split_status status = split_status::complete;
+    delimited::header_search search;
+    std::string_view line;
     for (;;) {
-      std::string_view line;
       const line_status got = lines_.next(line);
       if (got != line_status::ok) {
         result.status = table_result::failed;
         result.reason = got == line_status::failed ? lines_.failure() : "no header row";
         return false;
       }
+      const auto kind = search.next(line);
+      if (kind == delimited::header_search::line_kind::header) break;
       // Comment lines before the header row (SkyServer's "#Table1"), and
       // ECSV's YAML header.
-      if (!line.empty() && line[0] == '#') {
-        if (ecsv_ && starts_with(line, "# ")) ecsv_delimiter(line.substr(2), delimiter_);
-        continue;
-      }
-      if (blank(line)) continue;
-      if (starts_with(line, "\xef\xbb\xbf")) line.remove_prefix(3);  // a UTF-8 byte order mark
-      status = delimited::split_fields(line, delimiter_, fields_, scratch_);
-      break;
+      if (kind == delimited::header_search::line_kind::comment && ecsv_ && starts_with(line, "# "))
+        ecsv_delimiter(line.substr(2), delimiter_);
     }
-    if (status != split_status::complete) {
+    if (!delimited::header_columns(line, delimiter_, header_)) {
       result.status = table_result::failed;
       result.reason = "a header row with an open quote";
       return false;
     }
-    for (const field& f : fields_) header_.push_back({std::string(f.text), 1});
     return true;
   }
 
@@ -182,7 +173,7 @@ class table_reader {
     while (next_record(status)) {
       ++row;
       const std::size_t count = field_count();
-      if (count == 0 || (count == 1 && blank(field_text(0)) && !field_quoted(0))) {
+      if (count == 0 || (count == 1 && delimited::blank_line(field_text(0)) && !field_quoted(0))) {
         sink_.blank(row);
         continue;
       }

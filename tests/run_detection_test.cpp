@@ -1,0 +1,143 @@
+// End-to-end runs on tables whose header row is not on the first line:
+// after blank lines, comments or a byte-order mark.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+#include "small_fits.h"
+
+namespace {
+
+using namespace hueprep_test;
+
+const std::string psf_names[] = {"psfMag_u", "psfMagErr_u", "psfMag_g", "psfMagErr_g",
+                                 "psfMag_r", "psfMagErr_r", "psfMag_i", "psfMagErr_i",
+                                 "psfMag_z", "psfMagErr_z"};
+
+// The ten names, or values, joined by `between`.
+std::string joined(const std::vector<std::string>& fields, const std::string& between) {
+  std::string s;
+  for (const auto& f : fields) s += (s.empty() ? "" : between) + f;
+  return s;
+}
+
+const std::string header = joined({std::begin(psf_names), std::end(psf_names)}, ",");
+
+// Row k of the tables here: ten values, and colours, that differ from row
+// to row, all selected at a maximum error of 0.1.
+std::vector<std::string> values(int k) {
+  const double base[10] = {20.0, .03, 19.0, .02, 18.5, .02, 18.3, .02, 18.2, .03};
+  const int cycle[10] = {37, 41, 29, 31, 23, 19, 17, 13, 11, 7};
+  std::vector<std::string> v;
+  for (int j = 0; j < 10; ++j) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4f",
+                  base[j] + (j % 2 == 0 ? 0.011 : 0.0005) * (k % cycle[j]));
+    v.emplace_back(text);
+  }
+  return v;
+}
+
+// A CSV of `rows` rows: the header, then the rows, each line ended by `end`.
+std::string csv(int rows, const std::string& end = "\n") {
+  std::string s = header + end;
+  for (int k = 0; k < rows; ++k) s += joined(values(k), ",") + end;
+  return s;
+}
+
+std::string summary(long read, long selected) {
+  char text[128];
+  std::snprintf(text, sizeof text, "# hueprep: Read %7ld records from t, selected %7ld.\n", read,
+                selected);
+  return text;
+}
+
+const std::string previous = "previous\n";
+const std::string read_failure = " # hueprep: Error reading file t.\n";
+
+class Detection : public Run {
+ protected:
+  // One run on the catalogue `text`, saved as t (beside a previous var.dat),
+  // after the shell text `setup`, with `args` before the catalogue's name.
+  struct Case {
+    std::string what, text, args = "";
+    int status = 0;
+    // Standard output: on success its summary line, after which it must be
+    // the run's on `same_as`; on a failure all of it.
+    std::string out = "";
+    std::string err = "";  // standard error: all of it, or its start when `err_start`
+    std::string same_as = "";
+    bool err_start = false;
+    std::string setup = "";
+    std::string name = "t";  // the catalogue's name on the command line
+  };
+
+  void check(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::string expected_out = c.out, expected_var_dat = previous;
+      if (c.status == 0) {
+        // The same values as a plain table, read as before.
+        write_file(dir_ / "t", c.same_as);
+        fs::remove(dir_ / "var.dat");
+        const run_result plain = run("", "", "", "t 0.1");
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        expected_out = c.out + after_summary(plain.out);
+        expected_var_dat = read_file(dir_ / "var.dat");
+      }
+      write_file(dir_ / "t", c.text);
+      write_file(dir_ / "var.dat", previous);
+      const run_result r = run("", c.setup, "", c.args + " " + c.name + " 0.1");
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.out, expected_out);
+      if (c.err_start) {
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+      } else {
+        EXPECT_EQ(r.err, c.err);
+      }
+      // A failed run leaves the previous var.dat as it was.
+      EXPECT_EQ(read_file(dir_ / "var.dat"), expected_var_dat);
+    }
+  }
+};
+
+// Where the header row is: after blank lines, comments and a byte-order
+// mark; the names trimmed as the values are.
+TEST_F(Detection, HeaderRowAfterBlankLinesCommentsAndAByteOrderMark) {
+  const std::string bom = "\xef\xbb\xbf";
+  std::string spaced = joined({std::begin(psf_names), std::end(psf_names)}, ", ") + "\n";
+  for (int k = 0; k < 5; ++k) spaced += joined(values(k), ", ") + "\n";
+  std::string ecsv = "# %ECSV 1.0\n# ---\n# delimiter: ','\n" + csv(5);
+  check({
+      {"#Table1, a blank line, then the header row", "#Table1\n\n" + csv(5), "", 0, summary(5, 5),
+       "", csv(5)},
+      {"blank lines of blanks, tabs and CRs before the header row",
+       " \n\t\r\n\r\n#Table1\r\n  \r\n" + csv(5, "\r\n"), "", 0, summary(5, 5), "", csv(5)},
+      {"a byte-order mark before #Table1", bom + "#Table1\n" + csv(5), "", 0, summary(5, 5), "",
+       csv(5)},
+      {"a byte-order mark before the header row", bom + csv(5), "", 0, summary(5, 5), "", csv(5)},
+      {"a byte-order mark before an ECSV table", bom + ecsv, "", 0, summary(5, 5), "", csv(5)},
+      {"', ' between the fields", spaced, "", 0, summary(5, 5), "", csv(5)},
+      {"a FITS file named .csv",
+       fits_table({{20, .03f, 19, .03f, 18.5f, .03f, 18.3f, .03f, 18.2f, .03f}}), "", 0,
+       "# hueprep: Read       1 records from t.csv, selected       1.\n", "",
+       header + "\n20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n", false, "mv t t.csv;", "t.csv"},
+      // What is no table reads as fixed-column text, as before.
+      {"a byte-order mark alone", bom, "", 0, summary(0, 0),
+       "hueprep: warning: reading stopped at line 1 of t: columns 164-218 do not hold ten "
+       "numbers; the rest of the file was not read\n"
+       "hueprep: warning: no object was selected (maximum error 0.1)\n",
+       ""},
+      {"comment lines alone", "#Table1\n#\n", "", 0, summary(0, 0),
+       "hueprep: warning: reading stopped at line 1 of t: columns 164-218 do not hold ten "
+       "numbers; the rest of the file was not read\n"
+       "hueprep: warning: no object was selected (maximum error 0.1)\n",
+       ""},
+  });
+}
+
+}  // namespace
