@@ -92,7 +92,9 @@ class table_reader {
       position_[k] = static_cast<std::size_t>(chosen.position[k]);
       names_[k] = &header_[position_[k]].name;
     }
-    if (!read_rows(result)) return result;
+    // A bad row that ends the reading is the sink's to tell; the result
+    // tells only of text that could not be read.
+    read_rows(result);
     return result;
   }
 
@@ -165,7 +167,9 @@ class table_reader {
     return true;
   }
 
-  bool read_rows(table_result& result) {
+  // Reads the rows into the sink, to the end of the table or to a bad row
+  // that ends the reading; `result` fails only when the text cannot be read.
+  void read_rows(table_result& result) {
     const std::size_t width = header_.size();
     std::int64_t row = 0;
     split_status status;
@@ -177,25 +181,23 @@ class table_reader {
         sink_.blank(row);
         continue;
       }
-      if (sink_.blanks_waiting() && !sink_.settle_blanks("a blank line")) return true;
+      if (sink_.blanks_waiting() && !sink_.settle_blanks("a blank line")) return;
       if (status != split_status::complete) {
-        if (!sink_.bad(row, "a quoted field that does not end")) return true;
+        if (!sink_.bad(row, "a quoted field that does not end")) return;
         continue;
       }
       if (count != width) {
         std::snprintf(why, sizeof why, "%zu fields where the header has %zu", count, width);
-        if (!sink_.bad(row, why)) return true;
+        if (!sink_.bad(row, why)) return;
         continue;
       }
       float values[10];
-      if (!read_values(row, values)) return true;
+      if (!read_values(row, values)) return;
     }
     if (failed_) {
       result.status = table_result::failed;
       result.reason = lines_.failure();
-      return false;
     }
-    return true;
   }
 
   // Reads the ten values of the record last split into the sink: false
