@@ -1,11 +1,13 @@
 // How a catalogue's format is told: by the head of its text (tell_format),
-// and, through the whole reading, by the bytes of a file whatever its name.
+// and, through the whole reading, by the bytes of a file whatever its name,
+// with the head grown as far as the header row lies.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "hueprep/formats/catalogue_format.h"
@@ -44,10 +46,12 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
   const hueprep::ten_columns named{};  // --columns given: any ten fields make a header row
   const std::string fits =
       fits_table({{20, .03f, 19, .03f, 18.5f, .03f, 18.3f, .03f, 18.2f, .03f}});
+  const std::string long_comment = "#" + std::string(70000, 'c') + "\n";
   struct Case {
     const char* what;
     std::string head;
-    catalogue_format format;
+    std::optional<catalogue_format> format;  // none: more of the text must tell
+    bool whole = true;                       // the head is all of the text
     const hueprep::ten_columns* columns = nullptr;
   } cases[] = {
       {"fixed-column text", fixed_line() + "\n" + fixed_line() + "\n", catalogue_format::fixed},
@@ -73,25 +77,39 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
        catalogue_format::csv},
       {"CSV of the short names", "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z,ra\n",
        catalogue_format::csv},
+      {"CSV without a line end", psf_header, catalogue_format::csv},
       {"CSV of any ten names, the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::csv,
-       &named},
+       true, &named},
       {"ten names without the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::fixed},
-      {"nine names, the columns named", "a,b,c,d,e,f,g,h,i\n", catalogue_format::fixed, &named},
+      {"nine names, the columns named", "a,b,c,d,e,f,g,h,i\n", catalogue_format::fixed, true,
+       &named},
       {"TSV", tabs(psf_header) + "\n" + tabs(good_row) + "\n", catalogue_format::tsv},
       {"TSV after a blank line and a comment", "\n# written by hand\n" + tabs(psf_header) + "\n",
        catalogue_format::tsv},
       {"ECSV", "# %ECSV 1.0\n# ---\n" + psf_header + "\n", catalogue_format::ecsv},
       {"ECSV after a byte-order mark", bom + "# %ECSV 1.0\n# ---\n", catalogue_format::ecsv},
       {"FITS", fits, catalogue_format::fits},
-      {"FITS, its head only", fits.substr(0, 2880), catalogue_format::fits},
+      {"FITS, its head only", fits.substr(0, 2880), catalogue_format::fits, false},
       {"a byte-order mark alone", bom, catalogue_format::fixed},
       {"comment lines alone", "#Table1\n# nothing\n", catalogue_format::fixed},
       {"blank lines alone", "\n \n\t\n", catalogue_format::fixed},
       {"nothing", "", catalogue_format::fixed},
+      {"the head ends inside the header row", "#Table1\n" + psf_header.substr(0, 30), std::nullopt,
+       false},
+      {"the head ends inside a comment", "#Table1\n" + long_comment.substr(0, 65536), std::nullopt,
+       false},
+      {"the head ends after the comments", "#Table1\n#more\n", std::nullopt, false},
+      {"the head ends inside a line of blanks", "#Table1\n   ", std::nullopt, false},
+      {"a header row after a long comment", long_comment + psf_header + "\n",
+       catalogue_format::csv},
+      {"the head ends inside an object's line, past its column 218",
+       "# u g r i z\n" + fixed_line(300), catalogue_format::fixed, false},
+      {"the head ends inside an object's line, before its column 218",
+       "# u g r i z\n" + fixed_line(200), std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(hueprep::tell_format(c.head, c.columns), c.format);
+    EXPECT_EQ(hueprep::tell_format(c.head, c.whole, c.columns), c.format);
   }
 }
 
@@ -126,24 +144,47 @@ class Detected : public ::testing::Test {
   hueprep::colour_tables tables_{1000};
 };
 
-// The bytes tell, never the name.
+// The bytes tell, never the name; the head grows as far as the header row
+// lies, and no further than a bound.
 TEST_F(Detected, ByTheBytesWhateverTheName) {
   const std::array<float, 10> values{20, .03f, 19, .03f, 18.5f, .03f, 18.3f, .03f, 18.2f, .03f};
   const std::string csv = psf_header + "\n" + good_row + "\n" + good_row + "\n";
+  std::string comments;
+  for (int k = 0; k < 30000; ++k) comments += "#c\n";
+  std::string wide_header = psf_header, wide_row = good_row;
+  for (int k = 0; wide_header.size() < 66000; ++k) {
+    wide_header += ",extra" + std::to_string(k);
+    wide_row += ",0";
+  }
+  const std::string seventeen_mib(17 << 20, 'x');
   struct Case {
     const char* what;
     std::string name, text;
     const char* unit;  // "row" for a table, "line" for fixed-column text
     long read;
+    const char* failure = nullptr;  // the reason, when the reading fails
   } cases[] = {
       {"a FITS file named .csv", "table.csv", fits_table({values, values, values}), "row", 3},
       {"a FITS file named .fits", "table.fits", fits_table({values}), "row", 1},
       {"a CSV named .fits", "table.fits", csv, "row", 2},
       {"fixed-column text named .csv", "table.csv", fixed_line() + "\n", "line", 1},
+      {"a header row after 30,000 comment lines", "t.csv", comments + csv, "row", 2},
+      {"a header row after a comment of 65 KiB", "t.csv",
+       "#" + std::string(65 << 10, 'c') + "\n" + csv, "row", 2},
+      {"a header row of 66,000 bytes", "t.csv", wide_header + "\n" + wide_row + "\n", "row", 1},
+      {"an object's line of 17 MiB", "t.txt", fixed_line(17 << 20), "line", 1},
+      {"a first line of 17 MiB that is no object", "t.txt", seventeen_mib, "line", 0,
+       "no line in the first 16 MiB tells the format (comments, blank lines or a line that "
+       "long before a header row); name it with --format"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const reading r = read(c.name, c.text);
+    if (c.failure != nullptr) {
+      EXPECT_EQ(r.outcome.status, hueprep::catalogue_status::read_failed);
+      EXPECT_EQ(r.outcome.reason, c.failure);
+      continue;
+    }
     EXPECT_EQ(r.outcome.status, hueprep::catalogue_status::read) << r.outcome.reason;
     EXPECT_STREQ(r.outcome.unit, c.unit);
     EXPECT_EQ(r.counts.read, c.read);

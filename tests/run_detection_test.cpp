@@ -1,5 +1,5 @@
 // End-to-end runs on tables whose header row is not on the first line:
-// after blank lines, comments or a byte-order mark.
+// after blank lines, comments or a byte-order mark, or far into the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "run_fixture.h"
 #include "small_fits.h"
 
@@ -61,6 +62,11 @@ const std::string read_failure = " # hueprep: Error reading file t.\n";
 
 class Detection : public Run {
  protected:
+  std::string gzipped(const std::string& text) {
+    write_file(root_ / "plain", text);
+    return output_of("gzip -c '" + (root_ / "plain").string() + "'");
+  }
+
   // One run on the catalogue `text`, saved as t (beside a previous var.dat),
   // after the shell text `setup`, with `args` before the catalogue's name.
   struct Case {
@@ -74,6 +80,7 @@ class Detection : public Run {
     bool err_start = false;
     std::string setup = "";
     std::string name = "t";  // the catalogue's name on the command line
+    std::string input = "";  // standard input
   };
 
   void check(const std::vector<Case>& cases) {
@@ -91,7 +98,7 @@ class Detection : public Run {
       }
       write_file(dir_ / "t", c.text);
       write_file(dir_ / "var.dat", previous);
-      const run_result r = run("", c.setup, "", c.args + " " + c.name + " 0.1");
+      const run_result r = run(c.input, c.setup, "", c.args + " " + c.name + " 0.1");
       EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(r.out, expected_out);
       if (c.err_start) {
@@ -106,9 +113,21 @@ class Detection : public Run {
 };
 
 // Where the header row is: after blank lines, comments and a byte-order
-// mark; the names trimmed as the values are.
+// mark, however many; the names trimmed as the values are.
 TEST_F(Detection, HeaderRowAfterBlankLinesCommentsAndAByteOrderMark) {
   const std::string bom = "\xef\xbb\xbf";
+  std::string many_comments;
+  for (int k = 0; k < 30000; ++k) many_comments += "#c\n";
+  const std::string long_comment = "#" + std::string(65 << 10, 'c') + "\n";
+  std::string wide_header = header, wide_csv;
+  for (int k = 0; wide_header.size() < (65 << 10); ++k) wide_header += ",x" + std::to_string(k);
+  wide_csv = wide_header + "\n";
+  for (int k = 0; k < 5; ++k) {
+    wide_csv += joined(values(k), ",");
+    for (std::size_t x = header.size(); x < wide_header.size(); ++x)
+      if (wide_header[x] == ',') wide_csv += ",7";
+    wide_csv += "\n";
+  }
   std::string spaced = joined({std::begin(psf_names), std::end(psf_names)}, ", ") + "\n";
   for (int k = 0; k < 5; ++k) spaced += joined(values(k), ", ") + "\n";
   std::string ecsv = "# %ECSV 1.0\n# ---\n# delimiter: ','\n" + csv(5);
@@ -121,6 +140,14 @@ TEST_F(Detection, HeaderRowAfterBlankLinesCommentsAndAByteOrderMark) {
        csv(5)},
       {"a byte-order mark before the header row", bom + csv(5), "", 0, summary(5, 5), "", csv(5)},
       {"a byte-order mark before an ECSV table", bom + ecsv, "", 0, summary(5, 5), "", csv(5)},
+      {"the header row after 30,000 comment lines", many_comments + csv(5), "", 0, summary(5, 5),
+       "", csv(5)},
+      {"the header row after 30,000 comment lines, gzip-compressed on a pipe", "", "", 0,
+       "# hueprep: Read       5 records from -, selected       5.\n", "", csv(5), false, "", "-",
+       gzipped(many_comments + csv(5))},
+      {"the header row after a comment of 65 KiB", long_comment + csv(5), "", 0, summary(5, 5), "",
+       csv(5)},
+      {"a header row of 65 KiB", wide_csv, "", 0, summary(5, 5), "", csv(5)},
       {"', ' between the fields", spaced, "", 0, summary(5, 5), "", csv(5)},
       {"a FITS file named .csv",
        fits_table({{20, .03f, 19, .03f, 18.5f, .03f, 18.3f, .03f, 18.2f, .03f}}), "", 0,
@@ -137,6 +164,22 @@ TEST_F(Detection, HeaderRowAfterBlankLinesCommentsAndAByteOrderMark) {
        "numbers; the rest of the file was not read\n"
        "hueprep: warning: no object was selected (maximum error 0.1)\n",
        ""},
+  });
+}
+
+// The reading stops, with its reason, where the format cannot be told
+// within the bound of the head.
+TEST_F(Detection, TextThatTellsNoFormatIsRefusedWithTheReason) {
+  check({
+      {"17 MiB of comment lines before the header row",
+       [] {
+         std::string comments;
+         while (comments.size() < (17u << 20)) comments += "# a comment line, one of many\n";
+         return comments + csv(5);
+       }(),
+       "", 1, read_failure,
+       "hueprep: t: no line in the first 16 MiB tells the format (comments, blank lines or a "
+       "line that long before a header row); name it with --format\n"},
   });
 }
 

@@ -388,4 +388,53 @@ TEST(TextCheck, SameVerdictWhateverThePieces) {
   }
 }
 
+// The head grows, as much again each time, until it holds all of the text
+// or reaches its bound; the text is handed out whole all the same.
+TEST(TextCheck, HeadGrowsUpToItsBound) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    std::vector<std::size_t> heads;  // the head's size after take_head, then each take_more
+    bool all;                        // whether the head then holds all of the text
+  } cases[] = {
+      {"smaller than the first head", 1000, {1000}, true},
+      {"three heads and a half", 200000, {65536, 131072, 200000}, true},
+      {"past the bound",
+       text_check::most_head + 5,
+       {65536, 131072, 262144, 524288, 1 << 20, 2 << 20, 4 << 20, 8 << 20, 16 << 20, 16 << 20},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data(c.size, 'a');
+    for (std::size_t k = 0; k < data.size(); k += 4099) data[k] = '\n';
+    scripted_source inner(data, 100000);
+    text_check checked(inner);
+    ASSERT_TRUE(checked.take_head());
+    std::vector<std::size_t> heads{checked.head().size()};
+    while (heads.size() < c.heads.size()) {
+      ASSERT_TRUE(checked.take_more());
+      heads.push_back(checked.head().size());
+    }
+    EXPECT_EQ(heads, c.heads);
+    EXPECT_EQ(checked.head_is_all(), c.all);
+    EXPECT_EQ(checked.head(), std::string_view(data).substr(0, heads.back()));
+    std::string out;
+    char buffer[70000];
+    std::ptrdiff_t n;
+    while ((n = checked.read(buffer, sizeof buffer)) > 0)
+      out.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(out == data);
+  }
+  // A source that fails as the head grows fails the reading, for its reason.
+  scripted_source failing(std::string(100000, 'a'), 4096, true);
+  text_check checked(failing);
+  ASSERT_TRUE(checked.take_head());
+  EXPECT_FALSE(checked.take_more());
+  EXPECT_STREQ(checked.failure(), "scripted failure");
+  char buffer[16];
+  EXPECT_EQ(checked.read(buffer, sizeof buffer), -1);
+}
+
 }  // namespace

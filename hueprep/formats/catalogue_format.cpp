@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "hueprep/formats/delimited/header_line.h"
+#include "hueprep/formats/fixed/fixed_columns.h"
 #include "hueprep/source/foreign_formats.h"
 
 namespace hueprep {
@@ -40,22 +41,55 @@ bool parse_format(std::string_view word, catalogue_format& format) {
   return false;
 }
 
-catalogue_format tell_format(std::string_view head, const ten_columns* named) {
+std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
+                                            const ten_columns* named) {
   if (head.starts_with(fits_magic)) return catalogue_format::fits;
   if (delimited::without_byte_order_mark(head).starts_with("# %ECSV"))
     return catalogue_format::ecsv;
-  // The header line, whole within the head.
   delimited::header_search search;
   for (std::size_t start = 0;;) {
     const std::size_t end = head.find('\n', start);
-    if (end == std::string_view::npos) return catalogue_format::fixed;
-    std::string_view line = head.substr(start, end - start);
+    const bool ends = end != std::string_view::npos;
+    std::string_view line = head.substr(start, ends ? end - start : std::string_view::npos);
     if (search.next(line) == delimited::header_search::line_kind::header) {
+      if (!ends && !whole) {
+        // Only the line's start: an object of the fixed-column text, when
+        // its columns 164-218 are there and hold ten numbers.
+        if (line.size() >= fixed_columns::slice_end && fixed_columns::holds_ten_numbers(line))
+          return catalogue_format::fixed;
+        return std::nullopt;
+      }
       if (names_columns(line, ',', named)) return catalogue_format::csv;
       if (names_columns(line, '\t', named)) return catalogue_format::tsv;
       return catalogue_format::fixed;
     }
+    // A blank or comment line: the header line, if any, comes after it.
+    if (!ends) {
+      if (whole) return catalogue_format::fixed;  // there is none
+      return std::nullopt;
+    }
     start = end + 1;
+  }
+}
+
+bool detect_format(catalogue_text& text, const ten_columns* named, catalogue_format& format,
+                   const char*& why) {
+  for (;;) {
+    if (const auto told = tell_format(text.head(), text.head_is_all(), named)) {
+      format = *told;
+      return true;
+    }
+    if (text.head().size() >= text_check::most_head) {
+      static_assert(text_check::most_head == 16 << 20);
+      why =
+          "no line in the first 16 MiB tells the format (comments, blank lines or a line that "
+          "long before a header row); name it with --format";
+      return false;
+    }
+    if (!text.take_more()) {
+      why = text.text().failure();
+      return false;
+    }
   }
 }
 

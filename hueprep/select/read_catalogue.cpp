@@ -108,7 +108,10 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     return read_failure(file.text().failure());
   }
   catalogue_format format = options.format;
-  if (format == catalogue_format::automatic) format = tell_format(file.head(), options.columns);
+  const char* undetected;
+  if (format == catalogue_format::automatic &&
+      !detect_format(file, options.columns, format, undetected))
+    return read_failure(undetected);
   // The size, when the catalogue is a regular file, lets progress show a percentage.
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
