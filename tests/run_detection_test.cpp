@@ -168,9 +168,18 @@ TEST_F(Detection, HeaderRowAfterBlankLinesCommentsAndAByteOrderMark) {
 }
 
 // The reading stops, with its reason, where the format cannot be told
-// within the bound of the head.
+// within the bound of the head, and at lines that end in a CR alone.
 TEST_F(Detection, TextThatTellsNoFormatIsRefusedWithTheReason) {
+  std::string cr_only = "#Table1\r" + csv(5);
+  for (char& c : cr_only)
+    if (c == '\n') c = '\r';
   check({
+      {"CR-only line ends", cr_only, "", 1, read_failure,
+       "hueprep: t: lines that end in a CR alone (classic Mac OS text): not read; convert the "
+       "line ends first (tr '\\r' '\\n')\n"},
+      {"CR-only line ends, CSV named", cr_only, "--format=csv", 1, read_failure,
+       "hueprep: t: lines that end in a CR alone (classic Mac OS text): not read; convert the "
+       "line ends first (tr '\\r' '\\n')\n"},
       {"17 MiB of comment lines before the header row",
        [] {
          std::string comments;

@@ -364,6 +364,16 @@ TEST(TextCheck, SameVerdictWhateverThePieces) {
       {"an HDF5 file", "\x89HDF\r\n\x1a\n",
        "HDF5 file: not a catalogue; export the table as text first"},
       {"empty", "", nullptr},
+      {"lines that end in a CR alone", "#Table1\ra,b\r1,2\r",
+       "lines that end in a CR alone (classic Mac OS text): not read; convert the line ends "
+       "first (tr '\\r' '\\n')"},
+      {"CR-only line ends after 60,000 bytes", text + text + std::string(48000, 'b') + "\rx",
+       "lines that end in a CR alone (classic Mac OS text): not read; convert the line ends "
+       "first (tr '\\r' '\\n')"},
+      {"CR LF line ends", "a\r\nb\r\n", nullptr},
+      {"a CR in a line that ends in a line feed", "a\rb\nc\n", nullptr},
+      {"CRs at the end of the only line", "a\r\r", nullptr},
+      {"a CR past the first 64 KiB", std::string(70000, 'a') + "\rb", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -42,6 +42,7 @@ bool text_check::take_head(bool fits_read) {
     refusal_ = binary_fault(head, size, reason_, sizeof reason_);
     found_binary_ = refusal_ != nullptr;
   }
+  if (refusal_ == nullptr) refusal_ = line_end_fault(head, head_end_);
   failed_ = refusal_ != nullptr;
   return !failed_;
 }
