@@ -1,5 +1,6 @@
-// End-to-end runs on tables whose header row is not on the first line:
-// after blank lines, comments or a byte-order mark, or far into the file.
+// End-to-end runs on tables whose header row is not on the first line --
+// after blank lines, comments or a byte-order mark, or far into the file --
+// and on comment lines among the rows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -189,6 +190,21 @@ TEST_F(Detection, TextThatTellsNoFormatIsRefusedWithTheReason) {
        "", 1, read_failure,
        "hueprep: t: no line in the first 16 MiB tells the format (comments, blank lines or a "
        "line that long before a header row); name it with --format\n"},
+  });
+}
+
+// Comment lines among the rows are no rows, as astropy reads them.
+TEST_F(Detection, CommentLinesAfterTheHeaderRowAreSkipped) {
+  std::string commented = "#Table1\n" + header + "\n# after the header\n";
+  for (int k = 0; k < 6; ++k)
+    commented += joined(values(k), ",") + "\n" + (k % 2 == 0 ? "#\n" : "# a comment\r\n");
+  check({
+      {"comments after the header row and between the rows", commented, "", 0, summary(6, 6), "",
+       csv(6)},
+      {"comments after the header row, --on-bad-line=fail", commented, "--on-bad-line=fail", 0,
+       summary(6, 6), "", csv(6)},
+      {"a comment after a blank line at the end", csv(6) + "\n#\n", "", 0, summary(6, 6), "",
+       csv(6)},
   });
 }
 

@@ -99,12 +99,15 @@ class table_reader {
   }
 
  private:
-  // The next record: a line, or several when a quoted field holds line
-  // ends, split into its fields. False at the end of the data, or when
-  // reading fails.
+  // The next record: a line that is no comment, or several lines when a
+  // quoted field holds line ends, split into its fields. False at the end
+  // of the data, or when reading fails.
   bool next_record(split_status& status) {
     std::string_view line;
-    const line_status got = lines_.next(line);
+    line_status got;
+    // A comment is no row (astropy skips it too).
+    do got = lines_.next(line);
+    while (got == line_status::ok && delimited::comment_line(line));
     if (got != line_status::ok) {
       failed_ = got == line_status::failed;
       return false;
