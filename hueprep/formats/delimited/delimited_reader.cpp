@@ -7,6 +7,7 @@
 
 #include "hueprep/formats/delimited/header_line.h"
 #include "hueprep/formats/delimited/plain_split.h"
+#include "hueprep/formats/delimited/quote_scan.h"
 #include "hueprep/formats/delimited/split_fields.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/plain_decimal.h"
@@ -121,11 +122,16 @@ class table_reader {
     status = delimited::split_fields(line, delimiter_, fields_, scratch_);
     if (status == split_status::complete) return true;
     joined_.assign(line);
+    delimited::quote_scan quotes(delimiter_);
+    quotes.follow(joined_);
     while (status == split_status::open_quote) {
       if (!got_more(line)) return true;  // the data ends inside the quotes: a bad row
       joined_ += '\n';
       joined_ += line;
-      status = delimited::split_fields(joined_, delimiter_, fields_, scratch_);
+      quotes.follow(std::string_view(joined_).substr(joined_.size() - line.size() - 1));
+      // Split once the record can end, not at each of its lines.
+      if (!quotes.inside())
+        status = delimited::split_fields(joined_, delimiter_, fields_, scratch_);
     }
     return true;
   }
