@@ -1,6 +1,7 @@
 // End-to-end runs on tables whose header row is not on the first line --
 // after blank lines, comments or a byte-order mark, or far into the file --
-// and on comment lines among the rows.
+// on rows that are longer than the reading buffer, and on comment lines
+// among the rows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -191,6 +192,53 @@ TEST_F(Detection, TextThatTellsNoFormatIsRefusedWithTheReason) {
        "hueprep: t: no line in the first 16 MiB tells the format (comments, blank lines or a "
        "line that long before a header row); name it with --format\n"},
   });
+}
+
+// Rows as long as they come: a field longer than the reading buffer, in
+// quotes or not; a row that goes on past 64 MiB fails with the reason.
+TEST_F(Detection, RowsLongerThanTheReadingBuffer) {
+  auto with_note = [](int rows, int long_row, const std::string& note) {
+    std::string s = header + ",note\n";
+    for (int k = 0; k < rows; ++k)
+      s += joined(values(k), ",") + ",\"" + (k == long_row ? note : "n") + "\"\n";
+    return s;
+  };
+  // The note first, so that a row cut short loses its values.
+  auto note_first = [](int rows, int long_row, const std::string& note) {
+    std::string s = "note," + header + "\n";
+    for (int k = 0; k < rows; ++k)
+      s += "\"" + (k == long_row ? note : std::string("n")) + "\"," + joined(values(k), ",") + "\n";
+    return s;
+  };
+  auto tsv = [](std::string s) {
+    for (char& c : s)
+      if (c == ',') c = '\t';
+    std::erase(s, '"');
+    return s;
+  };
+  const std::string note_256k(262143, 'x');
+  std::string note_lines;  // a quoted note of many lines, one of which begins with '#'
+  for (int k = 0; k < 3000; ++k)
+    note_lines += (k == 1 ? "#line " : "line ") + std::to_string(k) + "\n";
+  std::string unclosed = header + ",note\n" + joined(values(0), ",") + ",\"never closed\n";
+  while (unclosed.size() < (65u << 20)) unclosed += std::string(1000, 'z') + "\n";
+  for (const std::string mode : {"", "--on-bad-line=stop", "--on-bad-line=skip"}) {
+    SCOPED_TRACE(mode);
+    check({
+        {"a quoted field of 262,143 characters in row 5 of 10", with_note(10, 4, note_256k), mode,
+         0, summary(10, 10), "", csv(10)},
+        {"a quoted field of 262,143 characters, first in row 5 of 10", note_first(10, 4, note_256k),
+         mode, 0, summary(10, 10), "", csv(10)},
+        {"a TSV field of 300,000 characters, first in row 1 of 10",
+         tsv(note_first(10, 0, std::string(300000, 'y'))), mode, 0, summary(10, 10), "", csv(10)},
+        {"a quoted field of 3,000 lines, one beginning with #", with_note(10, 2, note_lines), mode,
+         0, summary(10, 10), "", csv(10)},
+    });
+  }
+  check({{"a quoted field that does not end within 64 MiB", unclosed, "--on-bad-line=skip", 1,
+          read_failure,
+          "hueprep: t: row 1 is longer than 64 MiB, the most a row may hold: a quoted field that "
+          "does not end?\n"}});
 }
 
 // Comment lines among the rows are no rows, as astropy reads them.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,11 @@ namespace {
 
 using delimited::field;
 using delimited::split_status;
+
+// A record may hold this much text: more is no row of a table but a fault
+// (a quote that never ends, say), and fails the reading with its reason.
+constexpr std::size_t most_record = 64 << 20;
+constexpr const char* most_record_text = "64 MiB";
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -100,32 +106,73 @@ class table_reader {
   }
 
  private:
-  // The next record: a line that is no comment, or several lines when a
-  // quoted field holds line ends, split into its fields. False at the end
-  // of the data, or when reading fails.
-  bool next_record(split_status& status) {
-    std::string_view line;
-    line_status got;
-    // A comment is no row (astropy skips it too).
-    do got = lines_.next(line);
-    while (got == line_status::ok && delimited::comment_line(line));
-    if (got != line_status::ok) {
-      failed_ = got == line_status::failed;
-      return false;
+  enum class record_status { record, end, failed };
+
+  // What row `row` is called in a reason: the header row is row 0.
+  static std::string row_name(std::int64_t row) {
+    return row == 0 ? "the header row" : "row " + std::to_string(row);
+  }
+
+  // Makes `line`, just handed out by the line reader, whole where the
+  // reader's buffer cut it: the whole line is gathered in long_line_. False,
+  // with the reason in failure_, when it cannot be read or is longer than a
+  // record may be.
+  bool make_whole(std::string_view& line, std::int64_t row) {
+    if (!lines_.cut()) return true;
+    long_line_.assign(line);
+    switch (lines_.rest(long_line_, most_record)) {
+      case line_reader::rest_status::whole:
+        line = long_line_;
+        return true;
+      case line_reader::rest_status::too_long:
+        failure_ =
+            row_name(row) + " is longer than " + most_record_text + ", the most a row may hold";
+        return false;
+      case line_reader::rest_status::failed:
+        break;
     }
+    failure_ = lines_.failure();
+    return false;
+  }
+
+  // The next record, row `row`: a line that is no comment, or several lines
+  // when a quoted field holds line ends, split into its fields.
+  record_status next_record(std::int64_t row, split_status& status) {
+    std::string_view line;
+    do {
+      const line_status got = lines_.next(line);
+      if (got != line_status::ok) {
+        if (got == line_status::failed) failure_ = lines_.failure();
+        return got == line_status::end ? record_status::end : record_status::failed;
+      }
+      // A comment is no row (astropy skips it too), however long.
+    } while (delimited::comment_line(line));
+    if (!make_whole(line, row)) return record_status::failed;
     status = split_status::complete;
     if (row_.split(line, delimiter_)) {
       plain_ = true;
-      return true;
+      return record_status::record;
     }
     plain_ = false;
     status = delimited::split_fields(line, delimiter_, fields_, scratch_);
-    if (status == split_status::complete) return true;
+    if (status == split_status::complete) return record_status::record;
     joined_.assign(line);
     delimited::quote_scan quotes(delimiter_);
     quotes.follow(joined_);
     while (status == split_status::open_quote) {
-      if (!got_more(line)) return true;  // the data ends inside the quotes: a bad row
+      const line_status got = lines_.next(line);
+      if (got == line_status::end)
+        return record_status::record;  // the data ends inside the quotes: a bad row
+      if (got == line_status::failed) {
+        failure_ = lines_.failure();
+        return record_status::failed;
+      }
+      if (!make_whole(line, row)) return record_status::failed;
+      if (joined_.size() + 1 + line.size() > most_record) {
+        failure_ = row_name(row) + " is longer than " + most_record_text +
+                   ", the most a row may hold: a quoted field that does not end?";
+        return record_status::failed;
+      }
       joined_ += '\n';
       joined_ += line;
       quotes.follow(std::string_view(joined_).substr(joined_.size() - line.size() - 1));
@@ -133,7 +180,7 @@ class table_reader {
       if (!quotes.inside())
         status = delimited::split_fields(joined_, delimiter_, fields_, scratch_);
     }
-    return true;
+    return record_status::record;
   }
 
   std::size_t field_count() const { return plain_ ? row_.fields() : fields_.size(); }
@@ -145,12 +192,6 @@ class table_reader {
 
   bool field_quoted(std::size_t k) const { return !plain_ && fields_[k].quoted; }
 
-  bool got_more(std::string_view& line) {
-    const line_status got = lines_.next(line);
-    if (got == line_status::failed) failed_ = true;
-    return got == line_status::ok;
-  }
-
   bool read_header(table_result& result) {
     delimited::header_search search;
     std::string_view line;
@@ -161,11 +202,22 @@ class table_reader {
         result.reason = got == line_status::failed ? lines_.failure() : "no header row";
         return false;
       }
-      const auto kind = search.next(line);
-      if (kind == delimited::header_search::line_kind::header) break;
+      using kinds = delimited::header_search::line_kind;
+      auto kind = search.next(line);
+      // A line longer than the line reader's buffer, whole: a comment needs
+      // only its start.
+      if (kind != kinds::comment && lines_.cut()) {
+        if (!make_whole(line, 0)) {
+          result.status = table_result::failed;
+          result.reason = failure_;
+          return false;
+        }
+        kind = delimited::header_search::kind_of(line);
+      }
+      if (kind == kinds::header) break;
       // Comment lines before the header row (SkyServer's "#Table1"), and
       // ECSV's YAML header.
-      if (kind == delimited::header_search::line_kind::comment && ecsv_ && starts_with(line, "# "))
+      if (kind == kinds::comment && ecsv_ && starts_with(line, "# "))
         ecsv_delimiter(line.substr(2), delimiter_);
     }
     if (!delimited::header_columns(line, delimiter_, header_)) {
@@ -183,7 +235,14 @@ class table_reader {
     std::int64_t row = 0;
     split_status status;
     char why[160];
-    while (next_record(status)) {
+    for (;;) {
+      const record_status got = next_record(row + 1, status);
+      if (got == record_status::failed) {
+        result.status = table_result::failed;
+        result.reason = failure_;
+        return;
+      }
+      if (got == record_status::end) return;
       ++row;
       const std::size_t count = field_count();
       if (count == 0 || (count == 1 && delimited::blank_line(field_text(0)) && !field_quoted(0))) {
@@ -202,10 +261,6 @@ class table_reader {
       }
       float values[10];
       if (!read_values(row, values)) return;
-    }
-    if (failed_) {
-      result.status = table_result::failed;
-      result.reason = lines_.failure();
     }
   }
 
@@ -263,7 +318,7 @@ class table_reader {
   record_sink& sink_;
   char delimiter_;
   bool ecsv_ = false;
-  bool failed_ = false;
+  std::string failure_;  // why the text could not be read
   std::vector<table_column> header_;
   std::size_t position_[10] = {};
   int id_position_ = -1;  // the identifier's field, or -1
@@ -273,6 +328,7 @@ class table_reader {
   delimited::plain_row row_;
   std::vector<field> fields_;
   std::string scratch_, joined_;
+  std::string long_line_;  // a line longer than the line reader's buffer, whole
 };
 
 }  // namespace
