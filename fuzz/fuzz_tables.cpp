@@ -130,6 +130,7 @@ hueprep::catalogue_outcome read(const std::string& file, float max_error,
     std::abort();
   hueprep::reading_options options;
   options.format = format;
+  options.on_bad_line = hueprep::bad_line_mode::stop;  // compared with the plain reading's stop
   const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts, options);
   close(fd);
   return outcome;

@@ -1,7 +1,8 @@
 // End-to-end runs on tables whose header row is not on the first line --
 // after blank lines, comments or a byte-order mark, or far into the file --
-// on rows that are longer than the reading buffer, and on comment lines
-// among the rows.
+// on rows that are longer than the reading buffer, on comment lines among
+// the rows, and on the bad rows of tables, which fail the run unless
+// --on-bad-line says otherwise.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -253,6 +254,55 @@ TEST_F(Detection, CommentLinesAfterTheHeaderRowAreSkipped) {
        summary(6, 6), "", csv(6)},
       {"a comment after a blank line at the end", csv(6) + "\n#\n", "", 0, summary(6, 6), "",
        csv(6)},
+  });
+}
+
+// A bad row fails a table's run by default, with a hint how to read on; an
+// explicit --on-bad-line always wins; fixed-column text still stops.
+TEST_F(Detection, BadRowsFailTablesByDefault) {
+  std::string bad_1000 = header + "\n";
+  for (int k = 1; k <= 3001; ++k)
+    bad_1000 += (k == 1000 ? "20,.03" : joined(values(k), ",")) + "\n";
+  std::string good_999 = header + "\n", good_3000 = header + "\n";
+  for (int k = 1; k <= 3001; ++k) {
+    if (k < 1000) good_999 += joined(values(k), ",") + "\n";
+    if (k != 1000) good_3000 += joined(values(k), ",") + "\n";
+  }
+  auto tsv = [](std::string s) {
+    for (char& c : s)
+      if (c == ',') c = '\t';
+    return s;
+  };
+  const std::string ecsv = "# %ECSV 1.0\n# ---\n# delimiter: ','\n" + bad_1000;
+  const std::string why = "row 1000: 2 fields where the header has 10";
+  const std::string hint =
+      "hueprep: give --on-bad-line=skip to skip such rows, or --on-bad-line=stop to read only "
+      "the rows before the first\n";
+  const std::string fixed_ok = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
+  check({
+      {"CSV, by default", bad_1000, "", 1, read_failure, "hueprep: t: " + why + "\n" + hint},
+      {"TSV, by default", tsv(bad_1000), "", 1, read_failure, "hueprep: t: " + why + "\n" + hint},
+      {"ECSV, by default", ecsv, "", 1, read_failure, "hueprep: t: " + why + "\n" + hint},
+      {"CSV, --format=csv", bad_1000, "--format=csv", 1, read_failure,
+       "hueprep: t: " + why + "\n" + hint},
+      {"CSV, --on-bad-line=fail", bad_1000, "--on-bad-line=fail", 1, read_failure,
+       "hueprep: t: " + why + "\n"},
+      {"CSV, --on-bad-line=stop", bad_1000, "--on-bad-line=stop", 0, summary(999, 999),
+       "hueprep: warning: reading stopped at " + std::string("row 1000 of t: 2 fields where the "
+                                                             "header has 10; the rest of the file "
+                                                             "was not read\n"),
+       good_999},
+      {"CSV, --on-bad-line=skip", bad_1000, "--on-bad-line=skip", 0, summary(3000, 3000),
+       "hueprep: warning: skipped 1 row of t that could not be read, the first at " + why + "\n",
+       good_3000},
+      {"CSV, a blank line before the last row, by default",
+       csv(4) + "\n" + joined(values(9), ",") + "\n", "", 1, read_failure,
+       "hueprep: t: row 5: a blank line\n" + hint},
+      {"fixed-column text, by default: it stops", fixed_ok + "# a header\n" + fixed_ok, "", 0,
+       summary(1, 1),
+       "hueprep: warning: reading stopped at line 2 of t: columns 164-218 do not hold ten "
+       "numbers; the rest of the file was not read\n",
+       fixed_ok},
   });
 }
 

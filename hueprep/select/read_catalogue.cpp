@@ -120,7 +120,10 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   progress_hook hook{&shown, &file};
   line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
   catalogue_outcome outcome;
-  selection chosen(max_error, options.on_bad_line, tables, counts, outcome);
+  outcome.mode_by_default = !options.on_bad_line;
+  const bad_line_mode on_bad_line =
+      options.on_bad_line.value_or(default_on_bad_line(format != catalogue_format::fixed));
+  selection chosen(max_error, on_bad_line, tables, counts, outcome);
   chosen.write_ids(options.ids);
   if (format == catalogue_format::fixed) {
     if (options.id_column != nullptr)
