@@ -1,5 +1,5 @@
 // End-to-end runs on tables whose header row is not on the first line --
-// after blank lines, comments or a byte-order mark, or far into the file --
+// after blank lines, comments, a byte-order mark, or far into the file --
 // on rows that are longer than the reading buffer, on comment lines among
 // the rows, and on the bad rows of tables, which fail the run unless
 // --on-bad-line says otherwise.
@@ -304,6 +304,24 @@ TEST_F(Detection, BadRowsFailTablesByDefault) {
        "numbers; the rest of the file was not read\n",
        fixed_ok},
   });
+}
+
+// The progress line counts a table's rows as rows.
+TEST_F(Detection, ProgressCountsRowsOfATable) {
+  // 1,500 rows, then, 1.3 s later, 1,500 more: the line is shown once
+  // the reading has lasted a second, when the first 1,500 are read.
+  write_file(dir_ / "t", csv(3000));
+  const std::size_t first_part = csv(1500).size();
+  const run_result r =
+      run("",
+          "mkfifo fifo; { head -c " + std::to_string(first_part) + " t; sleep 1.3; tail -c +" +
+              std::to_string(first_part + 1) + " t; } > fifo &",
+          "", "--progress fifo 0.1");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, 16), "# hueprep: Read ");
+  EXPECT_EQ(r.err.rfind("hueprep: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(", 1500 rows, "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(" lines"), std::string::npos) << r.err;
 }
 
 }  // namespace

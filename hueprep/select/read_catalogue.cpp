@@ -116,7 +116,7 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   progress shown(counts.read, counts.selected, sized ? static_cast<std::int64_t>(info.st_size) : -1,
-                 options.terminal);
+                 options.terminal, format == catalogue_format::fixed ? "lines" : "rows");
   progress_hook hook{&shown, &file};
   line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
   catalogue_outcome outcome;
