@@ -18,6 +18,7 @@
 #include "hueprep/select/read_catalogue.h"
 #include "hueprep/source/compression.h"
 #include "hueprep/source/foreign_formats.h"
+#include "hueprep/source/text_check.h"
 #include "memory_source.h"
 
 namespace {
@@ -93,12 +94,15 @@ void check(int fd, bool whole, const std::string& text, float max_error,
     if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
     return;
   }
-  // Text that begins as no catalogue is refused, whatever follows.
+  // Text that begins as no catalogue is refused, whatever follows; so is
+  // text whose lines end in a CR alone.
   char reason[96];
   const auto* head = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t checked = std::min(text.size(), std::size_t{4096});
   if (hueprep::foreign_format(head, checked) != nullptr ||
-      hueprep::binary_fault(head, checked, reason, sizeof reason) != nullptr) {
+      hueprep::binary_fault(head, checked, reason, sizeof reason) != nullptr ||
+      hueprep::line_end_fault(head, std::min(text.size(), hueprep::text_check::head_size)) !=
+          nullptr) {
     if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
     return;
   }

@@ -61,7 +61,8 @@ struct plain_result {
 };
 
 // The CSV's rows, each split at its commas; the reading stops at the first
-// row that is not ten numbers (blank rows at the end are no rows).
+// row that is not ten numbers (comment lines and blank rows at the end are
+// no rows).
 plain_result plain_csv(const std::string& rows, float max_error) {
   const hueprep::error_limit limit(max_error);
   std::vector<std::string> lines;
@@ -70,7 +71,7 @@ plain_result plain_csv(const std::string& rows, float max_error) {
     if (end == std::string::npos) end = rows.size();
     std::string line = rows.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    if (line.empty() || line[0] != '#') lines.push_back(line);
     start = end + 1;
   }
   while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string::npos)
@@ -129,6 +130,7 @@ hueprep::catalogue_outcome read(const std::string& file, float max_error,
     std::abort();
   hueprep::reading_options options;
   options.format = format;
+  options.on_bad_line = hueprep::bad_line_mode::stop;  // compared with the plain reading's stop
   const auto outcome = hueprep::read_catalogue(fd, max_error, tables, counts, options);
   close(fd);
   return outcome;

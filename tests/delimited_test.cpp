@@ -1,6 +1,6 @@
 // The fields of delimited text: RFC 4180's cases for split_fields, and the
 // fast path (plain_row) against it and against read_reals, the definition
-// of the values.
+// of the values; the scan of a record's quotes against it too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hueprep/formats/delimited/plain_split.h"
+#include "hueprep/formats/delimited/quote_scan.h"
 #include "hueprep/formats/delimited/split_fields.h"
 #include "hueprep/numbers/free_format.h"
 
@@ -112,6 +113,30 @@ TEST(PlainRow, SameAsTheGeneralReading) {
     const std::size_t kinds = n % 4 == 0 ? sizeof alphabet - 1 : 14;
     for (char& c : record) c = alphabet[rng() % kinds];
     expect_same_as_general(record, n % 8 == 0 ? '\t' : ',');
+  }
+}
+
+// The scan of a record's quotes, in pieces of any size, says what
+// split_fields says of the whole: whether it ends inside a quoted field.
+TEST(QuoteScan, SameVerdictAsSplitFields) {
+  std::mt19937 rng(13);
+  const char alphabet[] = "ab\"\"\",, \t\r\n";
+  for (int n = 0; n < 200000; ++n) {
+    std::string record(rng() % 24, ' ');
+    for (char& c : record) c = alphabet[rng() % (sizeof alphabet - 1)];
+    const char delimiter = ",\t "[n % 3];
+    std::vector<field> fields;
+    std::string scratch;
+    const bool open = split_fields(record, delimiter, fields, scratch) == split_status::open_quote;
+    quote_scan whole(delimiter), pieces(delimiter);
+    whole.follow(record);
+    for (std::size_t at = 0; at < record.size();) {
+      const std::size_t piece = 1 + rng() % 5;
+      pieces.follow(std::string_view(record).substr(at, piece));
+      at += piece;
+    }
+    ASSERT_EQ(whole.inside(), open) << record << " delimiter " << static_cast<int>(delimiter);
+    ASSERT_EQ(pieces.inside(), open) << record;
   }
 }
 

@@ -49,6 +49,14 @@ TEST(ProgressLine, FitsTheWidthDroppingTheLeastUsefulFieldsFirst) {
       {{.file_bytes = 3'000'000, .text_bytes = 3'000'000, .lines = 7, .selected = 2, .seconds = 1},
        200,
        "hueprep: 3.0 MB, 7 lines, 2 selected, 3.0 MB/s"},
+      {{.file_bytes = 3'000'000,
+        .text_bytes = 3'000'000,
+        .lines = 7,
+        .selected = 2,
+        .seconds = 1,
+        .unit = "rows"},
+       200,
+       "hueprep: 3.0 MB, 7 rows, 2 selected, 3.0 MB/s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);

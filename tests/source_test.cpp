@@ -97,6 +97,93 @@ TEST(LineReader, SameLinesWhateverThePieces) {
   }
 }
 
+// A line longer than the buffer is marked cut; its rest is skipped, or,
+// when asked for, gathered behind it, up to a bound.
+TEST(LineReader, CutLinesAreMarkedAndTheirRestTakenWhenAsked) {
+  constexpr std::size_t capacity = 16;
+  const std::string full(capacity, 'f'), long_line = full + "and the rest of it";
+  struct Case {
+    const char* what;
+    std::string data;
+    std::size_t most;                // the bound given to rest()
+    std::vector<std::string> lines;  // each line, whole or as far as it is taken
+    std::vector<bool> cut;           // whether next() marked it cut
+    bool fails = false;
+  } cases[] = {
+      {"short lines: none cut", "a\nbb\n", 100, {"a", "bb"}, {false, false}},
+      {"a long line, then a short one",
+       "x\n" + long_line + "\nnext\n",
+       100,
+       {"x", long_line, "next"},
+       {false, true, false}},
+      {"a line of the buffer's size: marked, its rest empty",
+       full + "\nnext\n",
+       100,
+       {full, "next"},
+       {true, false}},
+      {"a long last line without its line end",
+       "x\n" + long_line,
+       100,
+       {"x", long_line},
+       {false, true}},
+      {"a line three buffers long",
+       std::string(50, 'z') + "\n",
+       100,
+       {std::string(50, 'z')},
+       {true}},
+      {"a line longer than the bound: the rest skipped",
+       long_line + "\nnext\n",
+       20,
+       {"(too long)", "next"},
+       {true, false}},
+      {"a line as long as the bound",
+       long_line + "\nnext\n",
+       long_line.size(),
+       {long_line, "next"},
+       {true, false}},
+      {"a failure inside a long line", "x\n" + long_line, 100, {"x", full}, {false, true}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+      SCOPED_TRACE(step);
+      // A failing source fails after its data, inside the long line.
+      memory_source source(c.data, step, c.fails);
+      std::vector<char> buffer(capacity);
+      line_reader reader(source, buffer.data(), capacity);
+      std::vector<std::string> lines;
+      std::vector<bool> cut;
+      std::string_view line;
+      line_status got;
+      while ((got = reader.next(line)) == line_status::ok) {
+        cut.push_back(reader.cut());
+        std::string whole(line);
+        if (reader.cut()) {
+          const auto rest = reader.rest(whole, c.most);
+          if (rest == line_reader::rest_status::failed) {
+            got = line_status::failed;
+            lines.push_back(whole.substr(0, capacity));
+            break;
+          }
+          if (rest == line_reader::rest_status::too_long) {
+            // As much of it as was gathered, within the bound.
+            EXPECT_LE(whole.size(), c.most);
+            EXPECT_EQ(whole.substr(0, capacity), full);
+            whole = "(too long)";
+          }
+        }
+        lines.push_back(whole);
+      }
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(cut, c.cut);
+      EXPECT_EQ(got, c.fails ? line_status::failed : line_status::end);
+      if (c.fails) {
+        EXPECT_STREQ(reader.failure(), "scripted failure");
+      }
+    }
+  }
+}
+
 TEST(Compression, ToldByTheFirstBytesOnly) {
   struct Case {
     std::string head;
@@ -257,6 +344,16 @@ TEST(TextCheck, SameVerdictWhateverThePieces) {
       {"an HDF5 file", "\x89HDF\r\n\x1a\n",
        "HDF5 file: not a catalogue; export the table as text first"},
       {"empty", "", nullptr},
+      {"lines that end in a CR alone", "#Table1\ra,b\r1,2\r",
+       "lines that end in a CR alone (classic Mac OS text): not read; convert the line ends "
+       "first (tr '\\r' '\\n')"},
+      {"CR-only line ends after 60,000 bytes", text + text + std::string(48000, 'b') + "\rx",
+       "lines that end in a CR alone (classic Mac OS text): not read; convert the line ends "
+       "first (tr '\\r' '\\n')"},
+      {"CR LF line ends", "a\r\nb\r\n", nullptr},
+      {"a CR in a line that ends in a line feed", "a\rb\nc\n", nullptr},
+      {"CRs at the end of the only line", "a\r\r", nullptr},
+      {"a CR past the first 64 KiB", std::string(70000, 'a') + "\rb", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -279,6 +376,55 @@ TEST(TextCheck, SameVerdictWhateverThePieces) {
       }
     }
   }
+}
+
+// The head grows, as much again each time, until it holds all of the text
+// or reaches its bound; the text is handed out whole all the same.
+TEST(TextCheck, HeadGrowsUpToItsBound) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    std::vector<std::size_t> heads;  // the head's size after take_head, then each take_more
+    bool all;                        // whether the head then holds all of the text
+  } cases[] = {
+      {"smaller than the first head", 1000, {1000}, true},
+      {"three heads and a half", 200000, {65536, 131072, 200000}, true},
+      {"past the bound",
+       text_check::most_head + 5,
+       {65536, 131072, 262144, 524288, 1 << 20, 2 << 20, 4 << 20, 8 << 20, 16 << 20, 16 << 20},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data(c.size, 'a');
+    for (std::size_t k = 0; k < data.size(); k += 4099) data[k] = '\n';
+    memory_source inner(data, 100000);
+    text_check checked(inner);
+    ASSERT_TRUE(checked.take_head());
+    std::vector<std::size_t> heads{checked.head().size()};
+    while (heads.size() < c.heads.size()) {
+      ASSERT_TRUE(checked.take_more());
+      heads.push_back(checked.head().size());
+    }
+    EXPECT_EQ(heads, c.heads);
+    EXPECT_EQ(checked.head_is_all(), c.all);
+    EXPECT_EQ(checked.head(), std::string_view(data).substr(0, heads.back()));
+    std::string out;
+    char buffer[70000];
+    std::ptrdiff_t n;
+    while ((n = checked.read(buffer, sizeof buffer)) > 0)
+      out.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(out == data);
+  }
+  // A source that fails as the head grows fails the reading, for its reason.
+  memory_source failing(std::string(100000, 'a'), 4096, true);
+  text_check checked(failing);
+  ASSERT_TRUE(checked.take_head());
+  EXPECT_FALSE(checked.take_more());
+  EXPECT_STREQ(checked.failure(), "scripted failure");
+  char buffer[16];
+  EXPECT_EQ(checked.read(buffer, sizeof buffer), -1);
 }
 
 }  // namespace

@@ -267,8 +267,9 @@ TEST_F(Tables, Failures) {
        "and err_u ...); the table has a, b, c, d, e, f, g, h, i, j; name them with "
        "--columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z\nTry 'hueprep --help' for more "
        "information.\n"},
-      {"a row with a field too few", csv(psf_header, {good_row, good_row, "20,.03", good_row}), "",
-       0, summary_2,
+      {"a row with a field too few, --on-bad-line=stop",
+       csv(psf_header, {good_row, good_row, "20,.03", good_row}), "--on-bad-line=stop", 0,
+       summary_2,
        told("t", psf_columns) +
            "hueprep: warning: reading stopped at row 3 of t: 2 fields where the header has 10; the "
            "rest of the file was not read\n"},

@@ -18,7 +18,7 @@ struct command_line {
   std::string output = "var.dat";
   std::int64_t max_rows = default_rows;
   progress_mode progress = progress_mode::automatic;
-  bad_line_mode on_bad_line = bad_line_mode::stop;
+  std::optional<bad_line_mode> on_bad_line;  // none: the format's default
   catalogue_format format = catalogue_format::automatic;
   std::optional<ten_columns> columns;
   int hdu = 0;                            // 0: the first binary table that holds the columns

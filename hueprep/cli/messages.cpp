@@ -137,7 +137,14 @@ int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& count
       const std::string reason = std::string(outcome.unit) + " " +
                                  std::to_string(outcome.first_bad_line) + ": " +
                                  outcome.bad_line_reason;
-      return fail_reading(name, reason.c_str());
+      const int status = fail_reading(name, reason.c_str());
+      // Failing is a table's default, which the user may not know of.
+      if (outcome.mode_by_default)
+        std::fprintf(stderr,
+                     "hueprep: give --on-bad-line=skip to skip such %ss, or "
+                     "--on-bad-line=stop to read only the %ss before the first\n",
+                     outcome.unit, outcome.unit);
+      return status;
     }
     case catalogue_status::too_many: {
       const int status = fail("# hueprep: Too many selected objects: the tables hold " +

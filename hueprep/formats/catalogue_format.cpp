@@ -1,9 +1,9 @@
 #include "hueprep/formats/catalogue_format.h"
 
-#include <string>
 #include <vector>
 
-#include "hueprep/formats/delimited/split_fields.h"
+#include "hueprep/formats/delimited/header_line.h"
+#include "hueprep/formats/fixed/fixed_columns.h"
 #include "hueprep/source/foreign_formats.h"
 
 namespace hueprep {
@@ -13,14 +13,8 @@ namespace {
 // row: one that names the columns of a naming convention, or any, when the
 // columns are named on the command line.
 bool names_columns(std::string_view line, char delimiter, const ten_columns* named) {
-  std::vector<delimited::field> fields;
-  std::string scratch;
-  if (delimited::split_fields(line, delimiter, fields, scratch) !=
-          delimited::split_status::complete ||
-      fields.size() < 10)
-    return false;
   std::vector<table_column> header;
-  for (const auto& f : fields) header.push_back({std::string(f.text), 1});
+  if (!delimited::header_columns(line, delimiter, header) || header.size() < 10) return false;
   // Columns named on the command line say that the catalogue is a table:
   // a header row without them is for the reading to report.
   if (named != nullptr) return true;
@@ -82,23 +76,55 @@ std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_n
   return {};
 }
 
-catalogue_format tell_format(std::string_view head, const ten_columns* named) {
+std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
+                                            const ten_columns* named) {
   if (head.starts_with(fits_magic)) return catalogue_format::fits;
-  if (head.substr(0, 7) == "# %ECSV") return catalogue_format::ecsv;
-  // The first line that is no comment (SkyServer's CSV begins "#Table1"),
-  // whole within the head.
-  std::size_t start = 0;
-  for (;;) {
+  if (delimited::without_byte_order_mark(head).starts_with("# %ECSV"))
+    return catalogue_format::ecsv;
+  delimited::header_search search;
+  for (std::size_t start = 0;;) {
     const std::size_t end = head.find('\n', start);
-    if (end == std::string_view::npos) return catalogue_format::fixed;
-    std::string_view line = head.substr(start, end - start);
-    if (line.substr(0, 3) == "\xef\xbb\xbf") line.remove_prefix(3);
-    if (line.empty() || line[0] != '#') {
+    const bool ends = end != std::string_view::npos;
+    std::string_view line = head.substr(start, ends ? end - start : std::string_view::npos);
+    if (search.next(line) == delimited::header_search::line_kind::header) {
+      if (!ends && !whole) {
+        // Only the line's start: an object of the fixed-column text, when
+        // its columns 164-218 are there and hold ten numbers.
+        if (line.size() >= fixed_columns::slice_end && fixed_columns::holds_ten_numbers(line))
+          return catalogue_format::fixed;
+        return std::nullopt;
+      }
       if (names_columns(line, ',', named)) return catalogue_format::csv;
       if (names_columns(line, '\t', named)) return catalogue_format::tsv;
       return catalogue_format::fixed;
     }
+    // A blank or comment line: the header line, if any, comes after it.
+    if (!ends) {
+      if (whole) return catalogue_format::fixed;  // there is none
+      return std::nullopt;
+    }
     start = end + 1;
+  }
+}
+
+bool detect_format(catalogue_text& text, const ten_columns* named, catalogue_format& format,
+                   const char*& why) {
+  for (;;) {
+    if (const auto told = tell_format(text.head(), text.head_is_all(), named)) {
+      format = *told;
+      return true;
+    }
+    if (text.head().size() >= text_check::most_head) {
+      static_assert(text_check::most_head == 16 << 20);
+      why =
+          "no line in the first 16 MiB tells the format (comments, blank lines or a line that "
+          "long before a header row); name it with --format";
+      return false;
+    }
+    if (!text.take_more()) {
+      why = text.text().failure();
+      return false;
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hueprep/formats/columns.h"
+#include "hueprep/source/catalogue_text.h"
 
 namespace hueprep {
 
@@ -25,11 +27,22 @@ const char* format_description(catalogue_format format);
 // both apply. --columns applies to tables, --hdu to FITS files.
 std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_named);
 
-// The format of a catalogue whose text begins with `head`: FITS and ECSV by
-// their first bytes; CSV or TSV when the first line that is no comment is a
-// header row of ten fields or more, which names the columns of a naming
-// convention hueprep knows (or any, when the columns are `named`); anything
-// else is the fixed-column catalogue.
-catalogue_format tell_format(std::string_view head, const ten_columns* named);
+// The format of a catalogue whose text begins with `head` (all of its text
+// when `whole`): FITS and ECSV by their first bytes; CSV or TSV when the
+// header line (delimited/header_line.h) is a header row of ten fields or
+// more, which names the columns of a naming convention hueprep knows (or
+// any, when the columns are `named`); anything else is the fixed-column
+// catalogue. Nothing yet when the head ends before the header line does:
+// more of the text must tell -- but a line whose columns 164-218 hold ten
+// numbers is fixed-column text however long it goes on.
+std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
+                                            const ten_columns* named);
+
+// Tells the format of `text` from its head, taking more of the text into
+// the head as long as tell_format needs it, up to text_check::most_head
+// bytes. False, with the reason in `why`, when the text cannot be read or
+// that much does not tell.
+bool detect_format(catalogue_text& text, const ten_columns* named, catalogue_format& format,
+                   const char*& why);
 
 }  // namespace hueprep

@@ -21,11 +21,12 @@ extern "C" void note_resize(int) { resized = 1; }
 }  // namespace
 
 progress::progress(const std::int64_t& lines, const std::int64_t& selected,
-                   std::int64_t total_bytes, std::FILE* out)
+                   std::int64_t total_bytes, std::FILE* out, const char* unit)
     : lines_(lines),
       selected_(selected),
       total_bytes_(total_bytes),
       out_(out),
+      unit_(unit),
       start_(clock::now()),
       next_(start_ + first_after) {
   if (out_ == nullptr) return;
@@ -71,6 +72,7 @@ void progress::refresh(std::uint64_t file_bytes, std::uint64_t text_bytes) {
   figures.lines = lines_;
   figures.selected = selected_;
   figures.seconds = std::chrono::duration<double>(now - start_).count();
+  figures.unit = unit_;
   if (!terminal_) {
     const std::string line = progress_text(figures, 200) + "\n";
     std::fputs(line.c_str(), out_);

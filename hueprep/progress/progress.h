@@ -15,9 +15,10 @@ class progress {
  public:
   // `lines` and `selected` are the counts to show, updated by the reader;
   // `total_bytes` is the catalogue file's size, or -1 when it is not known (a
-  // pipe); `out` is where to show the progress, or nullptr for nowhere.
+  // pipe); `out` is where to show the progress, or nullptr for nowhere;
+  // `unit` what `lines` counts: "lines", or a table's "rows".
   progress(const std::int64_t& lines, const std::int64_t& selected, std::int64_t total_bytes,
-           std::FILE* out);
+           std::FILE* out, const char* unit = "lines");
   progress(const progress&) = delete;
   progress& operator=(const progress&) = delete;
   ~progress();
@@ -42,6 +43,7 @@ class progress {
   const std::int64_t& selected_;
   std::int64_t total_bytes_;
   std::FILE* out_;
+  const char* unit_;
   bool terminal_ = false;
   std::size_t width_ = 80;
   struct sigaction previous_winch_ {};

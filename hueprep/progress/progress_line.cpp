@@ -16,7 +16,7 @@ std::string bytes_text(double bytes) {
 }
 
 std::string count_text(std::int64_t count, const char* what) {
-  return std::to_string(count) + what;
+  return std::to_string(count) + ' ' + what;
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ std::string progress_text(const progress_figures& f, std::size_t width) {
   }
   if (f.text_bytes != f.file_bytes)
     fields[n++] = {bytes_text(static_cast<double>(f.text_bytes)) + " of text", 5};
-  fields[n++] = {count_text(f.lines, " lines"), 1};
-  fields[n++] = {count_text(f.selected, " selected"), 2};
+  fields[n++] = {count_text(f.lines, f.unit), 1};
+  fields[n++] = {count_text(f.selected, "selected"), 2};
   const double rate = f.seconds > 0 ? static_cast<double>(f.text_bytes) / f.seconds : 0;
   fields[n++] = {bytes_text(rate) + "/s", 4};
 

@@ -108,7 +108,10 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     return read_failure(file.text().failure());
   }
   catalogue_format format = options.format;
-  if (format == catalogue_format::automatic) format = tell_format(file.head(), options.columns);
+  const char* undetected;
+  if (format == catalogue_format::automatic &&
+      !detect_format(file, options.columns, format, undetected))
+    return read_failure(undetected);
   // An empty catalogue is of no format an option could be wrong for.
   if (const std::string unfit = unfit_option(format, options.columns != nullptr, options.hdu != 0);
       !unfit.empty() && !file.head().empty()) {
@@ -121,11 +124,14 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   progress shown(counts.read, counts.selected, sized ? static_cast<std::int64_t>(info.st_size) : -1,
-                 options.terminal);
+                 options.terminal, format == catalogue_format::fixed ? "lines" : "rows");
   progress_hook hook{&shown, &file};
   line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
   catalogue_outcome outcome;
-  selection chosen(max_error, options.on_bad_line, tables, counts, outcome);
+  outcome.mode_by_default = !options.on_bad_line;
+  const bad_line_mode on_bad_line =
+      options.on_bad_line.value_or(default_on_bad_line(format != catalogue_format::fixed));
+  selection chosen(max_error, on_bad_line, tables, counts, outcome);
   chosen.write_ids(options.ids);
   if (format == catalogue_format::fixed) {
     if (options.id_column != nullptr)

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,9 @@ int open_catalogue(std::string_view name);
 
 // How to read a catalogue, beyond the maximum error.
 struct reading_options {
-  bad_line_mode on_bad_line = bad_line_mode::stop;
+  // What a line or row that cannot be read does; none: the format's default
+  // (default_on_bad_line).
+  std::optional<bad_line_mode> on_bad_line;
   catalogue_format format = catalogue_format::automatic;
   const ten_columns* columns = nullptr;  // the ten columns of a table, when named
   int hdu = 0;                // the FITS extension to read, from 1; 0: the first that fits

@@ -26,6 +26,14 @@ enum class catalogue_status {
 // end of the catalogue are no such lines.
 enum class bad_line_mode { stop, skip, fail };
 
+// The mode when none is asked for. Fixed-column text stops at its first bad
+// line, the survey's rule for its own files, whose headers and blank lines
+// end their data. In a table (CSV, TSV, ECSV, FITS) a row that cannot be
+// read is a fault of the table, and fails the run, as pandas takes it.
+constexpr bad_line_mode default_on_bad_line(bool table) {
+  return table ? bad_line_mode::fail : bad_line_mode::stop;
+}
+
 struct catalogue_counts {
   std::int64_t read = 0;      // objects (lines, rows) whose ten values were read
   std::int64_t selected = 0;  // objects selected: rows filled in the tables, or more
@@ -41,6 +49,7 @@ struct catalogue_outcome {
   std::int64_t first_bad_line = 0;  // the first one's number, from 1
   const char* unit = "line";        // what the catalogue is made of: lines, or a table's rows
   std::string bad_line_reason;      // what is wrong with the first one
+  bool mode_by_default = false;     // the bad line mode is the format's default, not asked for
   bool empty = false;               // the catalogue holds no byte at all
   std::string reason;               // why the catalogue could not be read (or its columns chosen)
   std::string notice;               // what was ignored at its end, worth a warning

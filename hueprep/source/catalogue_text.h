@@ -29,6 +29,9 @@ class catalogue_text {
   // A FITS file's binary data passes when `fits_read` (see text_check).
   bool take_head(bool fits_read) { return checked_->take_head(fits_read); }
   std::string_view head() const { return checked_->head(); }
+  bool head_is_all() const { return checked_->head_is_all(); }
+  // Reads more of the text into the head (text_check::take_more).
+  bool take_more() { return checked_->take_more(); }
   const char* failure() const { return file_.failure(); }
   compression format() const { return format_; }
 

@@ -70,4 +70,13 @@ const char* binary_fault(const unsigned char* text, std::size_t size, char* reas
   return nullptr;
 }
 
+const char* line_end_fault(const unsigned char* text, std::size_t size) {
+  if (std::memchr(text, '\n', size) != nullptr) return nullptr;
+  for (std::size_t k = 0; k + 1 < size; ++k)
+    if (text[k] == '\r' && text[k + 1] != '\r')
+      return "lines that end in a CR alone (classic Mac OS text): not read; convert the line "
+             "ends first (tr '\\r' '\\n')";
+  return nullptr;
+}
+
 }  // namespace hueprep

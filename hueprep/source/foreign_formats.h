@@ -25,4 +25,10 @@ const char* foreign_format(const unsigned char* head, std::size_t size);
 const char* binary_fault(const unsigned char* text, std::size_t size, char* reason,
                          std::size_t reason_size);
 
+// When the first bytes of a catalogue's text end their lines in a CR alone
+// (classic Mac OS text) -- they hold no line feed, and a CR followed by more
+// text -- why it is refused; nullptr otherwise. Such lines would be read as
+// one line, which no format could make sense of.
+const char* line_end_fault(const unsigned char* text, std::size_t size);
+
 }  // namespace hueprep

@@ -63,4 +63,28 @@ line_status line_reader::next_slow(std::string_view& line) {
   }
 }
 
+line_reader::rest_status line_reader::rest(std::string& line, std::size_t most) {
+  while (skipping_) {
+    if (failed_) return rest_status::failed;
+    const char* first = buffer_ + begin_;
+    const std::size_t held = end_ - begin_;
+    const auto* newline = static_cast<const char*>(std::memchr(first, '\n', held));
+    const std::size_t part = newline != nullptr ? static_cast<std::size_t>(newline - first) : held;
+    if (line.size() + part > most) return rest_status::too_long;
+    line.append(first, part);
+    if (newline != nullptr) {
+      begin_ = static_cast<std::size_t>(newline - buffer_) + 1;
+      skipping_ = false;
+      break;
+    }
+    begin_ = end_ = 0;
+    if (eof_) {
+      skipping_ = false;
+      break;
+    }
+    fill();
+  }
+  return rest_status::whole;
+}
+
 }  // namespace hueprep

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "hueprep/source/byte_source.h"
@@ -12,9 +13,10 @@ enum class line_status { ok, end, failed };
 
 // Splits a byte source into lines through one fixed buffer: no per-line
 // allocation or copy, whatever the line lengths. A line longer than the
-// buffer is handed out as its first `capacity` bytes and the rest skipped.
-// A last line without a line end is a line. The line end is the line feed
-// alone; a CR before it stays part of the line.
+// buffer is handed out as its first `capacity` bytes, marked cut(); the rest
+// is skipped, unless the reader asks for it with rest(). A last line without
+// a line end is a line. The line end is the line feed alone; a CR before it
+// stays part of the line.
 class line_reader {
  public:
   // Reads through `buffer`, of `capacity` bytes, owned by the caller.
@@ -42,7 +44,19 @@ class line_reader {
     return next_slow(line);
   }
 
-  // Why reading failed, once next() has said so.
+  // Whether the line next() last handed out filled the buffer before its
+  // line end was seen: it is the line's first `capacity` bytes, and the next
+  // call of next() skips the rest of it.
+  bool cut() const { return skipping_; }
+
+  enum class rest_status { whole, too_long, failed };
+  // Appends the rest of the cut line to `line`, which holds a copy of the
+  // part handed out, so that it holds the whole line: `whole`. When the line
+  // would hold more than `most` bytes: `too_long`, `line` holding as much of
+  // it as was gathered, and the rest is skipped as ever.
+  rest_status rest(std::string& line, std::size_t most);
+
+  // Why reading failed, once next() (or rest()) has said so.
   const char* failure() const { return source_.failure(); }
 
   // Bytes taken from the source so far.

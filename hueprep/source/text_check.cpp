@@ -10,19 +10,28 @@ namespace hueprep {
 static_assert(text_check::checked >= foreign_magic_size);
 static_assert(text_check::head_size >= text_check::checked);
 
-bool text_check::take_head(bool fits_read) {
-  if (taken_) return !failed_;
-  taken_ = true;
-  head_ = std::make_unique<char[]>(head_size);
-  while (head_end_ < head_size) {
-    const std::ptrdiff_t n = inner_.read(head_.get() + head_end_, head_size - head_end_);
+bool text_check::fill_head(std::size_t size) {
+  while (head_end_ < size) {
+    const std::ptrdiff_t n = inner_.read(head_.get() + head_end_, size - head_end_);
     if (n < 0) {
       failed_ = true;
       return false;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      ended_ = true;
+      break;
+    }
     head_end_ += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+bool text_check::take_head(bool fits_read) {
+  if (taken_) return !failed_;
+  taken_ = true;
+  head_ = std::make_unique<char[]>(head_size);
+  head_capacity_ = head_size;
+  if (!fill_head(head_size)) return false;
   // A FITS file is binary after its headers: read as a table, it may be;
   // read as text, it is refused as a foreign format.
   if (fits_read && head().starts_with(fits_magic)) return true;
@@ -33,8 +42,19 @@ bool text_check::take_head(bool fits_read) {
     refusal_ = binary_fault(head, size, reason_, sizeof reason_);
     found_binary_ = refusal_ != nullptr;
   }
+  if (refusal_ == nullptr) refusal_ = line_end_fault(head, head_end_);
   failed_ = refusal_ != nullptr;
   return !failed_;
+}
+
+bool text_check::take_more() {
+  if (failed_ || ended_ || head_begin_ != 0 || head_capacity_ >= most_head) return !failed_;
+  const std::size_t size = std::min(2 * head_capacity_, most_head);
+  auto larger = std::make_unique<char[]>(size);
+  std::memcpy(larger.get(), head_.get(), head_end_);
+  head_ = std::move(larger);
+  head_capacity_ = size;
+  return fill_head(size);
 }
 
 std::ptrdiff_t text_check::read(char* out, std::size_t size) {

@@ -13,11 +13,13 @@ namespace hueprep {
 // the caller may read one. The first bytes are gathered before anything is
 // handed out, so that the check never depends on how the bytes arrive, nor
 // on how much of them the reader goes on to use, and so that the
-// catalogue's format can be told from them.
+// catalogue's format can be told from them; where that needs more, the
+// head grows, up to most_head bytes.
 class text_check final : public byte_source {
  public:
-  static constexpr std::size_t checked = 4096;       // bytes checked as text
-  static constexpr std::size_t head_size = 1 << 16;  // bytes kept to tell the format by
+  static constexpr std::size_t checked = 4096;        // bytes checked as text
+  static constexpr std::size_t head_size = 1 << 16;   // bytes first kept to tell the format by
+  static constexpr std::size_t most_head = 16 << 20;  // and at most, as the format needs
 
   explicit text_check(byte_source& inner) : inner_(inner) {}
 
@@ -30,6 +32,14 @@ class text_check final : public byte_source {
   // The first bytes, once take_head() has succeeded.
   std::string_view head() const { return {head_.get(), head_end_}; }
 
+  // Whether the head holds all of the text.
+  bool head_is_all() const { return ended_; }
+
+  // Reads more of the text into the head, before any of it is handed out:
+  // as much again as it holds, up to most_head bytes. False when reading
+  // fails.
+  bool take_more();
+
   std::ptrdiff_t read(char* out, std::size_t size) override;
   const char* failure() const override { return refusal_ != nullptr ? refusal_ : inner_.failure(); }
   const char* notice() const override { return inner_.notice(); }
@@ -41,9 +51,14 @@ class text_check final : public byte_source {
 
  private:
   byte_source& inner_;
+  // Reads into the head until it holds `size` bytes or the text ends.
+  bool fill_head(std::size_t size);
+
   bool taken_ = false;
   bool failed_ = false;
+  bool ended_ = false;  // the text ends within the head
   std::unique_ptr<char[]> head_;
+  std::size_t head_capacity_ = 0;
   std::size_t head_end_ = 0, head_begin_ = 0;  // [head_begin_, head_end_) not yet handed out
   const char* refusal_ = nullptr;              // why the first bytes are refused
   bool found_binary_ = false;

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "hueprep/formats/delimited/header_line.h"
 #include "hueprep/formats/delimited/plain_split.h"
+#include "hueprep/formats/delimited/quote_scan.h"
 #include "hueprep/formats/delimited/split_fields.h"
 #include "hueprep/formats/errors_first.h"
 #include "hueprep/numbers/free_format.h"
@@ -17,12 +20,13 @@ namespace {
 using delimited::field;
 using delimited::split_status;
 
+// A record may hold this much text: more is no row of a table but a fault
+// (a quote that never ends, say), and fails the reading with its reason.
+constexpr std::size_t most_record = 64 << 20;
+constexpr const char* most_record_text = "64 MiB";
+
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-bool blank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 // The value of a top-level "delimiter:" line of an ECSV header, when `line`
@@ -53,8 +57,7 @@ enum class value_status { ok, missing, bad };
 value_status read_value(std::string_view text, float& value) {
   if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
     return value_status::ok;
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  text = delimited::trimmed(text);
   if (text.empty() || same_text(text, "null") || same_text(text, "nan"))
     return value_status::missing;
   // One value, and nothing after it: read_reals would stop at a blank or a
@@ -99,37 +102,88 @@ class table_reader {
       position_[k] = static_cast<std::size_t>(chosen.position[k]);
       names_[k] = &header_[position_[k]].name;
     }
-    if (!read_rows(result)) return result;
+    // A bad row that ends the reading is the sink's to tell; the result
+    // tells only of text that could not be read.
+    read_rows(result);
     return result;
   }
 
  private:
-  // The next record: a line, or several when a quoted field holds line
-  // ends, split into its fields. False at the end of the data, or when
-  // reading fails.
-  bool next_record(split_status& status) {
-    std::string_view line;
-    const line_status got = lines_.next(line);
-    if (got != line_status::ok) {
-      failed_ = got == line_status::failed;
-      return false;
+  enum class record_status { record, end, failed };
+
+  // What row `row` is called in a reason: the header row is row 0.
+  static std::string row_name(std::int64_t row) {
+    return row == 0 ? "the header row" : "row " + std::to_string(row);
+  }
+
+  // Makes `line`, just handed out by the line reader, whole where the
+  // reader's buffer cut it: the whole line is gathered in long_line_. False,
+  // with the reason in failure_, when it cannot be read or is longer than a
+  // record may be.
+  bool make_whole(std::string_view& line, std::int64_t row) {
+    if (!lines_.cut()) return true;
+    long_line_.assign(line);
+    switch (lines_.rest(long_line_, most_record)) {
+      case line_reader::rest_status::whole:
+        line = long_line_;
+        return true;
+      case line_reader::rest_status::too_long:
+        failure_ =
+            row_name(row) + " is longer than " + most_record_text + ", the most a row may hold";
+        return false;
+      case line_reader::rest_status::failed:
+        break;
     }
+    failure_ = lines_.failure();
+    return false;
+  }
+
+  // The next record, row `row`: a line that is no comment, or several lines
+  // when a quoted field holds line ends, split into its fields.
+  record_status next_record(std::int64_t row, split_status& status) {
+    std::string_view line;
+    do {
+      const line_status got = lines_.next(line);
+      if (got != line_status::ok) {
+        if (got == line_status::failed) failure_ = lines_.failure();
+        return got == line_status::end ? record_status::end : record_status::failed;
+      }
+      // A comment is no row (astropy skips it too), however long.
+    } while (delimited::comment_line(line));
+    if (!make_whole(line, row)) return record_status::failed;
     status = split_status::complete;
     if (row_.split(line, delimiter_)) {
       plain_ = true;
-      return true;
+      return record_status::record;
     }
     plain_ = false;
     status = delimited::split_fields(line, delimiter_, fields_, scratch_);
-    if (status == split_status::complete) return true;
+    if (status == split_status::complete) return record_status::record;
     joined_.assign(line);
+    delimited::quote_scan quotes(delimiter_);
+    quotes.follow(joined_);
     while (status == split_status::open_quote) {
-      if (!got_more(line)) return true;  // the data ends inside the quotes: a bad row
+      const line_status got = lines_.next(line);
+      if (got == line_status::end)
+        return record_status::record;  // the data ends inside the quotes: a bad row
+      if (got == line_status::failed) {
+        failure_ = lines_.failure();
+        return record_status::failed;
+      }
+      if (!make_whole(line, row)) return record_status::failed;
+      if (joined_.size() + 1 + line.size() > most_record) {
+        failure_ = row_name(row) + " is longer than " + most_record_text +
+                   ", the most a row may hold: a quoted field that does not end?";
+        return record_status::failed;
+      }
       joined_ += '\n';
       joined_ += line;
-      status = delimited::split_fields(joined_, delimiter_, fields_, scratch_);
+      quotes.follow(std::string_view(joined_).substr(joined_.size() - line.size() - 1));
+      // Split once the record can end, not at each of its lines.
+      if (!quotes.inside())
+        status = delimited::split_fields(joined_, delimiter_, fields_, scratch_);
     }
-    return true;
+    return record_status::record;
   }
 
   std::size_t field_count() const { return plain_ ? row_.fields() : fields_.size(); }
@@ -141,73 +195,76 @@ class table_reader {
 
   bool field_quoted(std::size_t k) const { return !plain_ && fields_[k].quoted; }
 
-  bool got_more(std::string_view& line) {
-    const line_status got = lines_.next(line);
-    if (got == line_status::failed) failed_ = true;
-    return got == line_status::ok;
-  }
-
   bool read_header(table_result& result) {
-    split_status status = split_status::complete;
+    delimited::header_search search;
+    std::string_view line;
     for (;;) {
-      std::string_view line;
       const line_status got = lines_.next(line);
       if (got != line_status::ok) {
         result.status = table_result::failed;
         result.reason = got == line_status::failed ? lines_.failure() : "no header row";
         return false;
       }
+      using kinds = delimited::header_search::line_kind;
+      auto kind = search.next(line);
+      // A line longer than the line reader's buffer, whole: a comment needs
+      // only its start.
+      if (kind != kinds::comment && lines_.cut()) {
+        if (!make_whole(line, 0)) {
+          result.status = table_result::failed;
+          result.reason = failure_;
+          return false;
+        }
+        kind = delimited::header_search::kind_of(line);
+      }
+      if (kind == kinds::header) break;
       // Comment lines before the header row (SkyServer's "#Table1"), and
       // ECSV's YAML header.
-      if (!line.empty() && line[0] == '#') {
-        if (ecsv_ && starts_with(line, "# ")) ecsv_delimiter(line.substr(2), delimiter_);
-        continue;
-      }
-      if (blank(line)) continue;
-      if (starts_with(line, "\xef\xbb\xbf")) line.remove_prefix(3);  // a UTF-8 byte order mark
-      status = delimited::split_fields(line, delimiter_, fields_, scratch_);
-      break;
+      if (kind == kinds::comment && ecsv_ && starts_with(line, "# "))
+        ecsv_delimiter(line.substr(2), delimiter_);
     }
-    if (status != split_status::complete) {
+    if (!delimited::header_columns(line, delimiter_, header_)) {
       result.status = table_result::failed;
       result.reason = "a header row with an open quote";
       return false;
     }
-    for (const field& f : fields_) header_.push_back({std::string(f.text), 1});
     return true;
   }
 
-  bool read_rows(table_result& result) {
+  // Reads the rows into the sink, to the end of the table or to a bad row
+  // that ends the reading; `result` fails only when the text cannot be read.
+  void read_rows(table_result& result) {
     const std::size_t width = header_.size();
     std::int64_t row = 0;
     split_status status;
     char why[160];
-    while (next_record(status)) {
+    for (;;) {
+      const record_status got = next_record(row + 1, status);
+      if (got == record_status::failed) {
+        result.status = table_result::failed;
+        result.reason = failure_;
+        return;
+      }
+      if (got == record_status::end) return;
       ++row;
       const std::size_t count = field_count();
-      if (count == 0 || (count == 1 && blank(field_text(0)) && !field_quoted(0))) {
+      if (count == 0 || (count == 1 && delimited::blank_line(field_text(0)) && !field_quoted(0))) {
         sink_.blank(row);
         continue;
       }
-      if (sink_.blanks_waiting() && !sink_.settle_blanks("a blank line")) return true;
+      if (sink_.blanks_waiting() && !sink_.settle_blanks("a blank line")) return;
       if (status != split_status::complete) {
-        if (!sink_.bad(row, "a quoted field that does not end")) return true;
+        if (!sink_.bad(row, "a quoted field that does not end")) return;
         continue;
       }
       if (count != width) {
         std::snprintf(why, sizeof why, "%zu fields where the header has %zu", count, width);
-        if (!sink_.bad(row, why)) return true;
+        if (!sink_.bad(row, why)) return;
         continue;
       }
       float values[10];
-      if (!read_values(row, values)) return true;
+      if (!read_values(row, values)) return;
     }
-    if (failed_) {
-      result.status = table_result::failed;
-      result.reason = lines_.failure();
-      return false;
-    }
-    return true;
   }
 
   // Reads the ten values of the record last split into the sink: false
@@ -255,7 +312,7 @@ class table_reader {
   record_sink& sink_;
   char delimiter_;
   bool ecsv_ = false;
-  bool failed_ = false;
+  std::string failure_;  // why the text could not be read
   std::vector<table_column> header_;
   std::size_t position_[10] = {};
   int id_position_ = -1;  // the identifier's field, or -1
@@ -265,6 +322,7 @@ class table_reader {
   delimited::plain_row row_;
   std::vector<field> fields_;
   std::string scratch_, joined_;
+  std::string long_line_;  // a line longer than the line reader's buffer, whole
 };
 
 }  // namespace

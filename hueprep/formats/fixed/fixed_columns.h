@@ -25,6 +25,16 @@ class fixed_columns {
   static constexpr std::size_t slice_begin = 163;  // column 164, from 0
   static constexpr std::size_t slice_end = 218;
 
+  // Whether columns 164-218 of `line` hold ten numbers: read_reals, the
+  // definition of the values, reads them.
+  static bool holds_ten_numbers(std::string_view line) {
+    if (line.size() <= slice_begin) return false;
+    float record[10];
+    return numbers::read_reals(line.data() + slice_begin,
+                               line.data() + std::min(line.size(), slice_end), record,
+                               10) == numbers::read_status::ok;
+  }
+
   enum class result {
     read,         // all ten values are in the record
     turned_away,  // the errors decided: the magnitudes were not converted

@@ -1,0 +1,195 @@
+// How a catalogue's format is told: by the head of its text (tell_format),
+// and, through the whole reading, by the bytes of a file whatever its name,
+// with the head grown as far as the header row lies.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "hueprep/formats/catalogue_format.h"
+#include "hueprep/select/read_catalogue.h"
+#include "hueprep/select/tables.h"
+#include "small_fits.h"
+
+namespace {
+
+using hueprep::catalogue_format;
+namespace fs = std::filesystem;
+
+const std::string psf_header =
+    "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,"
+    "psfMagErr_z";
+const std::string good_row = "20.0,.03,19.0,.03,18.5,.03,18.3,.03,18.2,.03";
+const std::string bom = "\xef\xbb\xbf";
+
+std::string tabs(std::string text) {
+  for (char& c : text)
+    if (c == ',') c = '\t';
+  return text;
+}
+
+// A line of the fixed-column catalogue: filler, then ten numbers in columns
+// 164-218, then filler up to `size` bytes.
+std::string fixed_line(std::size_t size = 643) {
+  std::string s(163, 'x');
+  s += "20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03";
+  s.resize(218, ' ');
+  s.resize(size, 'y');
+  return s;
+}
+
+TEST(Detection, EachFormatByTheHeadOfItsText) {
+  const hueprep::ten_columns named{};  // --columns given: any ten fields make a header row
+  const std::string fits =
+      fits_table({{20, .03f, 19, .03f, 18.5f, .03f, 18.3f, .03f, 18.2f, .03f}});
+  const std::string long_comment = "#" + std::string(70000, 'c') + "\n";
+  struct Case {
+    const char* what;
+    std::string head;
+    std::optional<catalogue_format> format;  // none: more of the text must tell
+    bool whole = true;                       // the head is all of the text
+    const hueprep::ten_columns* columns = nullptr;
+  } cases[] = {
+      {"fixed-column text", fixed_line() + "\n" + fixed_line() + "\n", catalogue_format::fixed},
+      {"fixed-column text after a short header line", "# u g r i z\n" + fixed_line() + "\n",
+       catalogue_format::fixed},
+      {"CSV", psf_header + "\n" + good_row + "\n", catalogue_format::csv},
+      {"CSV after SkyServer's #Table1, CR LF", "#Table1\r\n" + psf_header + "\r\n",
+       catalogue_format::csv},
+      {"CSV after #Table1 and a blank line", "#Table1\n\n" + psf_header + "\n",
+       catalogue_format::csv},
+      {"CSV after lines of blanks, tabs and CRs", " \n\t\n\r\n \t\r\n" + psf_header + "\n",
+       catalogue_format::csv},
+      {"CSV after comments between blank lines", "\n#a\n\n#b\n" + psf_header + "\n",
+       catalogue_format::csv},
+      {"CSV after a byte-order mark", bom + psf_header + "\n", catalogue_format::csv},
+      {"CSV after a byte-order mark and #Table1", bom + "#Table1\n" + psf_header + "\n",
+       catalogue_format::csv},
+      {"CSV after a byte-order mark on a blank line", bom + "\n" + psf_header + "\n",
+       catalogue_format::csv},
+      {"CSV whose names have blanks around them",
+       "psfMag_u, psfMagErr_u, psfMag_g , psfMagErr_g,\tpsfMag_r,psfMagErr_r, psfMag_i, "
+       "psfMagErr_i, psfMag_z, psfMagErr_z\n",
+       catalogue_format::csv},
+      {"CSV of the short names", "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z,ra\n",
+       catalogue_format::csv},
+      {"CSV without a line end", psf_header, catalogue_format::csv},
+      {"CSV of any ten names, the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::csv,
+       true, &named},
+      {"ten names without the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::fixed},
+      {"nine names, the columns named", "a,b,c,d,e,f,g,h,i\n", catalogue_format::fixed, true,
+       &named},
+      {"TSV", tabs(psf_header) + "\n" + tabs(good_row) + "\n", catalogue_format::tsv},
+      {"TSV after a blank line and a comment", "\n# written by hand\n" + tabs(psf_header) + "\n",
+       catalogue_format::tsv},
+      {"ECSV", "# %ECSV 1.0\n# ---\n" + psf_header + "\n", catalogue_format::ecsv},
+      {"ECSV after a byte-order mark", bom + "# %ECSV 1.0\n# ---\n", catalogue_format::ecsv},
+      {"FITS", fits, catalogue_format::fits},
+      {"FITS, its head only", fits.substr(0, 2880), catalogue_format::fits, false},
+      {"a byte-order mark alone", bom, catalogue_format::fixed},
+      {"comment lines alone", "#Table1\n# nothing\n", catalogue_format::fixed},
+      {"blank lines alone", "\n \n\t\n", catalogue_format::fixed},
+      {"nothing", "", catalogue_format::fixed},
+      {"the head ends inside the header row", "#Table1\n" + psf_header.substr(0, 30), std::nullopt,
+       false},
+      {"the head ends inside a comment", "#Table1\n" + long_comment.substr(0, 65536), std::nullopt,
+       false},
+      {"the head ends after the comments", "#Table1\n#more\n", std::nullopt, false},
+      {"the head ends inside a line of blanks", "#Table1\n   ", std::nullopt, false},
+      {"a header row after a long comment", long_comment + psf_header + "\n",
+       catalogue_format::csv},
+      {"the head ends inside an object's line, past its column 218",
+       "# u g r i z\n" + fixed_line(300), catalogue_format::fixed, false},
+      {"the head ends inside an object's line, before its column 218",
+       "# u g r i z\n" + fixed_line(200), std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(hueprep::tell_format(c.head, c.whole, c.columns), c.format);
+  }
+}
+
+// A file in a scratch directory, removed afterwards.
+class Detected : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hueprep-detect-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  struct reading {
+    hueprep::catalogue_outcome outcome;
+    hueprep::catalogue_counts counts;
+  };
+  // Reads `text` saved as `name`, as hueprep reads a file of that name.
+  reading read(const std::string& name, const std::string& text) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    const int fd = hueprep::open_catalogue(path.string());
+    EXPECT_GE(fd, 0);
+    hueprep::reading_options options;
+    options.named_fits = hueprep::fits_name(name);
+    reading r;
+    r.outcome = hueprep::read_catalogue(fd, 0.1f, tables_, r.counts, options);
+    ::close(fd);
+    return r;
+  }
+
+  fs::path dir_;
+  hueprep::colour_tables tables_{1000};
+};
+
+// The bytes tell, never the name; the head grows as far as the header row
+// lies, and no further than a bound.
+TEST_F(Detected, ByTheBytesWhateverTheName) {
+  const std::array<float, 10> values{20, .03f, 19, .03f, 18.5f, .03f, 18.3f, .03f, 18.2f, .03f};
+  const std::string csv = psf_header + "\n" + good_row + "\n" + good_row + "\n";
+  std::string comments;
+  for (int k = 0; k < 30000; ++k) comments += "#c\n";
+  std::string wide_header = psf_header, wide_row = good_row;
+  for (int k = 0; wide_header.size() < 66000; ++k) {
+    wide_header += ",extra" + std::to_string(k);
+    wide_row += ",0";
+  }
+  const std::string seventeen_mib(17 << 20, 'x');
+  struct Case {
+    const char* what;
+    std::string name, text;
+    const char* unit;  // "row" for a table, "line" for fixed-column text
+    long read;
+    const char* failure = nullptr;  // the reason, when the reading fails
+  } cases[] = {
+      {"a FITS file named .csv", "table.csv", fits_table({values, values, values}), "row", 3},
+      {"a FITS file named .fits", "table.fits", fits_table({values}), "row", 1},
+      {"a CSV named .fits", "table.fits", csv, "row", 2},
+      {"fixed-column text named .csv", "table.csv", fixed_line() + "\n", "line", 1},
+      {"a header row after 30,000 comment lines", "t.csv", comments + csv, "row", 2},
+      {"a header row after a comment of 65 KiB", "t.csv",
+       "#" + std::string(65 << 10, 'c') + "\n" + csv, "row", 2},
+      {"a header row of 66,000 bytes", "t.csv", wide_header + "\n" + wide_row + "\n", "row", 1},
+      {"an object's line of 17 MiB", "t.txt", fixed_line(17 << 20), "line", 1},
+      {"a first line of 17 MiB that is no object", "t.txt", seventeen_mib, "line", 0,
+       "no line in the first 16 MiB tells the format (comments, blank lines or a line that "
+       "long before a header row); name it with --format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const reading r = read(c.name, c.text);
+    if (c.failure != nullptr) {
+      EXPECT_EQ(r.outcome.status, hueprep::catalogue_status::read_failed);
+      EXPECT_EQ(r.outcome.reason, c.failure);
+      continue;
+    }
+    EXPECT_EQ(r.outcome.status, hueprep::catalogue_status::read) << r.outcome.reason;
+    EXPECT_STREQ(r.outcome.unit, c.unit);
+    EXPECT_EQ(r.counts.read, c.read);
+    EXPECT_EQ(r.counts.selected, c.read);
+  }
+}
+
+}  // namespace
