@@ -27,6 +27,7 @@
 #include "hueprep/cli/answers.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/cli/messages.h"
+#include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/output/output_file.h"
 #include "hueprep/output/plot/corner_plot.h"
 #include "hueprep/output/report.h"
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
   options.terminal = show_progress(line.progress) ? stderr : nullptr;
   options.ids = ids ? &*ids : nullptr;
   options.id_column = line.id_column ? &*line.id_column : nullptr;
-  options.named_fits = fits_name(name);
+  options.named_fits = fits::named_fits(name);
   // Columns found by name, not named by the user, are named to the user
   // before a long reading, where a wrong choice can still be stopped.
   options.columns_chosen = [&name](const std::string& columns) {

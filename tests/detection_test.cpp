@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hueprep/formats/catalogue_format.h"
+#include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/select/read_catalogue.h"
 #include "hueprep/select/tables.h"
 #include "small_fits.h"
@@ -133,7 +134,7 @@ class Detected : public ::testing::Test {
     const int fd = hueprep::open_catalogue(path.string());
     EXPECT_GE(fd, 0);
     hueprep::reading_options options;
-    options.named_fits = hueprep::fits_name(name);
+    options.named_fits = hueprep::fits::named_fits(name);
     reading r;
     r.outcome = hueprep::read_catalogue(fd, 0.1f, tables_, r.counts, options);
     ::close(fd);

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "hueprep/formats/delimited/header_line.h"
+#include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/formats/fixed/fixed_columns.h"
-#include "hueprep/source/foreign_formats.h"
 
 namespace hueprep {
 namespace {
@@ -78,7 +78,7 @@ std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_n
 
 std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
                                             const ten_columns* named) {
-  if (head.starts_with(fits_magic)) return catalogue_format::fits;
+  if (head.starts_with(fits::magic)) return catalogue_format::fits;
   if (delimited::without_byte_order_mark(head).starts_with("# %ECSV"))
     return catalogue_format::ecsv;
   delimited::header_search search;

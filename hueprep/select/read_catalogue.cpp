@@ -16,6 +16,7 @@
 #include "hueprep/formats/delimited/delimited_reader.h"
 #include "hueprep/formats/fits/cfitsio.h"
 #include "hueprep/formats/fits/fits_reader.h"
+#include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/formats/fixed/fixed_reader.h"
 #include "hueprep/progress/progress.h"
 #include "hueprep/select/colours.h"
@@ -68,17 +69,6 @@ int open_catalogue(std::string_view name) {
   return fd;
 }
 
-bool fits_name(std::string_view name) {
-  for (const std::string_view compressed : {".gz", ".bz2", ".xz", ".zst", ".lz4"})
-    if (name.ends_with(compressed)) {
-      name.remove_suffix(compressed.size());
-      break;
-    }
-  for (const std::string_view fits : {".fits", ".fit", ".fts", ".FITS", ".FIT", ".FTS"})
-    if (name.ends_with(fits)) return true;
-  return false;
-}
-
 catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
                                  catalogue_counts& counts, const reading_options& options) {
   counts = {};
@@ -102,7 +92,7 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     } catch (const std::system_error&) {  // no thread: it loads when needed
     }
   }
-  if (!file.take_head(fits_read)) {
+  if (!file.take_head(fits::as_binary(fits_read))) {
     // Binary data from a broken compressed stream fails for the stream's reason.
     if (file.found_binary()) file.rest_decompresses();
     return read_failure(file.text().failure());

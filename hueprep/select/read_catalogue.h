@@ -38,10 +38,6 @@ struct reading_options {
   bool named_fits = false;
 };
 
-// Whether `name` ends as a FITS file's name does, before any compression
-// suffix.
-bool fits_name(std::string_view name);
-
 // Reads the catalogue on `fd` and fills `tables` with the colours of the
 // objects that pass the selection. Reading ends at the end of the file or,
 // as `on_bad_line` says, at the first line or row whose values cannot be

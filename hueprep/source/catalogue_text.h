@@ -26,8 +26,8 @@ class catalogue_text {
 
   // Gathers and checks the text's first bytes, which tell its format: false
   // when they cannot be read or are refused (text().failure() tells why).
-  // A FITS file's binary data passes when `fits_read` (see text_check).
-  bool take_head(bool fits_read) { return checked_->take_head(fits_read); }
+  // Binary data passes, or is refused, as `binary` says (see text_check).
+  bool take_head(binary_format binary) { return checked_->take_head(binary); }
   std::string_view head() const { return checked_->head(); }
   bool head_is_all() const { return checked_->head_is_all(); }
   // Reads more of the text into the head (text_check::take_more).

@@ -8,10 +8,6 @@ namespace hueprep {
 // stands at bytes 257 to 262).
 constexpr std::size_t foreign_magic_size = 263;
 
-// How a FITS file begins: its first card, the keyword SIMPLE. Read as a
-// table where one may be; refused where text is read.
-constexpr std::string_view fits_magic = "SIMPLE  =";
-
 // When the first bytes `head` (all of them when there are fewer than
 // foreign_magic_size) are those of a format that is no catalogue -- an
 // archive, a compression hueprep does not read, a binary table, an image,

@@ -26,15 +26,17 @@ bool text_check::fill_head(std::size_t size) {
   return true;
 }
 
-bool text_check::take_head(bool fits_read) {
+bool text_check::take_head(binary_format binary) {
   if (taken_) return !failed_;
   taken_ = true;
   head_ = std::make_unique<char[]>(head_size);
   head_capacity_ = head_size;
   if (!fill_head(head_size)) return false;
-  // A FITS file is binary after its headers: read as a table, it may be;
-  // read as text, it is refused as a foreign format.
-  if (fits_read && head().starts_with(fits_magic)) return true;
+  if (!binary.magic.empty() && head().starts_with(binary.magic)) {
+    refusal_ = binary.refusal;
+    failed_ = refusal_ != nullptr;
+    return !failed_;
+  }
   const auto* head = reinterpret_cast<const unsigned char*>(head_.get());
   const std::size_t size = std::min(head_end_, checked);
   refusal_ = foreign_format(head, size);

@@ -7,10 +7,18 @@
 
 namespace hueprep {
 
+// A format its caller reads although it is no text, known by its first
+// bytes (`magic`): the text check lets it through -- or, given a
+// `refusal`, refuses it with that reason, where the caller reads text.
+struct binary_format {
+  std::string_view magic;
+  const char* refusal = nullptr;
+};
+
 // Passes the bytes of another source through, after checking that its first
 // bytes are text: neither a format that is no catalogue (foreign_format) nor
-// binary data (binary_fault) -- but for a FITS file, binary by nature, when
-// the caller may read one. The first bytes are gathered before anything is
+// binary data (binary_fault) -- but for the one binary format its caller
+// names. The first bytes are gathered before anything is
 // handed out, so that the check never depends on how the bytes arrive, nor
 // on how much of them the reader goes on to use, and so that the
 // catalogue's format can be told from them; where that needs more, the
@@ -25,9 +33,9 @@ class text_check final : public byte_source {
 
   // Gathers the first head_size bytes, or all there are, and checks them.
   // False when reading fails or they are refused (failure() tells why).
-  // A FITS file passes when `fits_read` says it is read as one. read()
-  // calls it first, as text, when no one has.
-  bool take_head(bool fits_read = false);
+  // Bytes that begin as `binary` says are let through, or refused for its
+  // reason. read() calls it first, with no binary format, when no one has.
+  bool take_head(binary_format binary = {});
 
   // The first bytes, once take_head() has succeeded.
   std::string_view head() const { return {head_.get(), head_end_}; }
