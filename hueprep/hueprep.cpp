@@ -17,11 +17,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "hueprep/analysis/principal_components.h"
 #include "hueprep/analysis/statistics.h"
+#include "hueprep/base/threads.h"
 #include "hueprep/cli/answers.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/numbers/free_format.h"
@@ -188,11 +187,12 @@ int main(int argc, char** argv) {
   }
   // The plot's canvas is made while the catalogue is read.
   std::optional<plot_canvas> canvas;
-  std::jthread plotting_prepared;
+  plot_format format = plot_format::png;
+  auto prepare_canvas = [&canvas, &format] { canvas.emplace(format); };
+  side_thread plotting_prepared;
   if (line.plot) {
-    plot_format format = plot_format::png;
     plot_format_of(*line.plot, format);
-    plotting_prepared = std::jthread([&canvas, format] { canvas.emplace(format); });
+    plotting_prepared.run(prepare_canvas);
   }
 
   const bool from_stdin = line.catalogue && name == "-";
@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
       return;
     }
     if (!plot_file) return;
-    if (plotting_prepared.joinable()) plotting_prepared.join();
+    plotting_prepared.wait();
     const plot_data drawn{&tables,
                           counts.selected,
                           avg,
@@ -330,12 +330,8 @@ int main(int argc, char** argv) {
       side_why = why.empty() ? "cannot draw the plot" : why;
     }
   };
-  std::jthread side;
-  try {
-    side = std::jthread(side_work);
-  } catch (const std::system_error&) {  // no second thread to be had: first, in turn
-    side_work();
-  }
+  side_thread side;
+  side.run(side_work);  // without a second thread: first, in turn
 
   // The data file may be standard output itself: what the run has printed
   // goes first.
@@ -344,7 +340,7 @@ int main(int argc, char** argv) {
       write_var_dat(data.descriptor(), tables, counts.selected,
                     data.new_file() ? var_dat_writes::in_two_halves : var_dat_writes::in_order);
   const int write_error = errno;
-  if (side.joinable()) side.join();
+  side.wait();
   if (!written) return fail_writing(line.output, std::strerror(write_error));
   if (!side_file.empty()) return fail_writing(side_file, side_why.c_str());
   // Every file whole before any replaces its old one.

@@ -10,9 +10,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
+#include "hueprep/base/threads.h"
 #include "hueprep/formats/delimited/delimited_reader.h"
 #include "hueprep/formats/fits/cfitsio.h"
 #include "hueprep/formats/fits/fits_reader.h"
@@ -92,16 +91,13 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   // name says FITS, the library loads on a thread of its own meanwhile --
   // once the decompression's thread has started, as no thread starts while
   // the dynamic loader is at work.
-  std::jthread loading_cfitsio;
-  if (fits_read && options.named_fits) {
-    try {
-      loading_cfitsio = std::jthread([] {
-        const char* why;
-        fits::cfitsio(why);
-      });
-    } catch (const std::system_error&) {  // no thread: it loads when needed
-    }
-  }
+  auto load_cfitsio = [] {
+    const char* why;
+    fits::cfitsio(why);
+  };
+  side_thread loading_cfitsio;
+  if (fits_read && options.named_fits)
+    loading_cfitsio.start(load_cfitsio);  // without a thread, it loads when needed
   if (!file.take_head(fits_read)) {
     // Binary data from a broken compressed stream fails for the stream's reason.
     if (file.found_binary()) file.rest_decompresses();
