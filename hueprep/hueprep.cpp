@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,7 +125,7 @@ bool show_progress(progress_mode mode) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   command_line line;
   switch (parse_command_line(argc, argv, line)) {
     case command_action::run:
@@ -188,7 +190,12 @@ int main(int argc, char** argv) {
   // The plot's canvas is made while the catalogue is read.
   std::optional<plot_canvas> canvas;
   plot_format format = plot_format::png;
-  auto prepare_canvas = [&canvas, &format] { canvas.emplace(format); };
+  auto prepare_canvas = [&canvas, &format] {
+    try {
+      canvas.emplace(format);
+    } catch (const std::bad_alloc&) {  // no canvas: the plot fails when it is drawn
+    }
+  };
   side_thread plotting_prepared;
   if (line.plot) {
     plot_format_of(*line.plot, format);
@@ -317,17 +324,23 @@ int main(int argc, char** argv) {
     }
     if (!plot_file) return;
     plotting_prepared.wait();
-    const plot_data drawn{&tables,
-                          counts.selected,
-                          avg,
-                          cov,
-                          &pc,
-                          name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
-                              " selected, maximum error " + shortest(max_error)};
-    std::string why;
-    if (!draw_corner_plot(plot_file->descriptor(), *canvas, drawn, why)) {
+    try {
+      if (!canvas) throw std::bad_alloc();  // its making ran out of memory
+      const plot_data drawn{&tables,
+                            counts.selected,
+                            avg,
+                            cov,
+                            &pc,
+                            name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
+                                " selected, maximum error " + shortest(max_error)};
+      std::string why;
+      if (!draw_corner_plot(plot_file->descriptor(), *canvas, drawn, why)) {
+        side_file = *line.plot;
+        side_why = why.empty() ? "cannot draw the plot" : why;
+      }
+    } catch (const std::bad_alloc&) {
       side_file = *line.plot;
-      side_why = why.empty() ? "cannot draw the plot" : why;
+      side_why = std::strerror(ENOMEM);
     }
   };
   side_thread side;
@@ -353,4 +366,20 @@ int main(int argc, char** argv) {
   print_report(stdout, avg, cov);
   if (line.pca) print_components(stdout, pc);
   return finish(0);
+}
+
+int main(int argc, char** argv) {
+  // Memory that cannot be had where no step of the run says what failed
+  // (the command line, the dialogue): the run unwinds, which removes its
+  // temporary files, and ends as a failure.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "hueprep: %s\n", std::strerror(ENOMEM));
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "hueprep: %s\n", e.what());
+  }
+  return finish(1);
 }

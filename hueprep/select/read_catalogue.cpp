@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -78,8 +79,10 @@ bool fits_name(std::string_view name) {
   return false;
 }
 
-catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
-                                 catalogue_counts& counts, const reading_options& options) {
+namespace {
+
+catalogue_outcome read_selected(int fd, float max_error, colour_tables& tables,
+                                catalogue_counts& counts, const reading_options& options) {
   counts = {};
   // Binary data passes only when the file may be read as a FITS table.
   const bool fits_read =
@@ -162,6 +165,19 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     return read_failure(file.text().failure());
   if (const char* notice = file.text().notice()) outcome.notice = notice;
   return outcome;
+}
+
+}  // namespace
+
+catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
+                                 catalogue_counts& counts, const reading_options& options) {
+  // Memory that cannot be had fails the reading as an unreadable file does;
+  // what the reading took is given back as it unwinds.
+  try {
+    return read_selected(fd, max_error, tables, counts, options);
+  } catch (const std::bad_alloc&) {
+    return read_failure(std::strerror(ENOMEM));
+  }
 }
 
 }  // namespace hueprep

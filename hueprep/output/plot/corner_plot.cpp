@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "hueprep/base/write_all.h"
@@ -161,7 +162,9 @@ void density(cairo_t* cr, const frame& f, const std::vector<std::uint32_t>& h) {
   cairo_surface_flush(cells);
   unsigned char* pixels = cairo_image_surface_get_data(cells);
   const double top_log = std::log(static_cast<double>(most) + 1);
-  for (int by = 0; by < bins; ++by) {
+  // A picture that could not be made has no pixels; painting it puts the
+  // drawing in its error state.
+  for (int by = 0; pixels != nullptr && by < bins; ++by) {
     auto* row = reinterpret_cast<std::uint32_t*>(pixels + (bins - 1 - by) * stride);
     for (int bx = 0; bx < bins; ++bx) {
       const std::uint32_t n = h[static_cast<std::size_t>(by * bins + bx)];
@@ -412,8 +415,13 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
   }
-  draw(cr, d);
-  cairo_status_t status = cairo_status(cr);
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  try {
+    draw(cr, d);
+    status = cairo_status(cr);
+  } catch (const std::bad_alloc&) {  // the histograms, the ticks, the labels
+    status = CAIRO_STATUS_NO_MEMORY;
+  }
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && format == plot_format::png) {
     cairo_surface_flush(surface);
