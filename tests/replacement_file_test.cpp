@@ -1,9 +1,11 @@
 // The temporary files of replacement files when a signal ends the process:
 // every one then open is removed, however many the run opened, and the
-// process ends by the same signal.
+// process ends by the same signal -- sent, or a crash's, a stack overflow's
+// in any thread among them.
 #include "hueprep/output/replacement_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "hueprep/base/threads.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,11 +31,32 @@ std::set<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
+// How the child ends: by a signal it sends itself, or by a crash of its
+// own, in its main thread or in a side thread.
+enum class ending { raised, fault, stack_overflow, stack_overflow_beside, abort };
+
+volatile int never = -1;  // a depth the recursion never reaches
+
+// Recursion that only a stack overflow ends, each frame a kilobyte.
+[[gnu::noinline]] int deeper(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == never) return 0;
+  return deeper(depth + 1) + frame[0];
+}
+
+// A write to a page that may not be written: SIGSEGV from the processor.
+void write_to_protected_page() {
+  void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) ::_exit(4);
+  *static_cast<volatile char*>(page) = 1;
+}
+
 // In a child process: opens `count` replacement files in `dir`, commits the
 // third and discards the fifth (links taken out of the list's middle), then
-// sends itself `signal`. The child's exit status says what went wrong
-// before the signal; if the signal is ignored, it exits with 0.
-int child_status(const fs::path& dir, int count, int signal, bool ignored) {
+// ends as `how` says. The child's exit status says what went wrong before
+// that; if the signal is ignored, it exits with 0.
+int child_status(const fs::path& dir, int count, ending how, int signal, bool ignored) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (ignored) std::signal(signal, SIG_IGN);
@@ -44,7 +69,26 @@ int child_status(const fs::path& dir, int count, int signal, bool ignored) {
     }
     if (!files[2]->commit()) ::_exit(3);
     files[4]->discard();
-    std::raise(signal);
+    switch (how) {
+      case ending::raised:
+        std::raise(signal);
+        break;
+      case ending::fault:
+        write_to_protected_page();
+        break;
+      case ending::stack_overflow:
+        deeper(0);
+        break;
+      case ending::stack_overflow_beside: {
+        auto overflow = [] { deeper(0); };
+        hueprep::side_thread beside;
+        if (!beside.start(overflow)) ::_exit(5);
+        beside.wait();
+        break;
+      }
+      case ending::abort:
+        std::abort();
+    }
     ::_exit(0);
   }
   int status = -1;
@@ -54,19 +98,36 @@ int child_status(const fs::path& dir, int count, int signal, bool ignored) {
 
 TEST(ReplacementFile, ASignalRemovesEveryTemporaryFile) {
   struct Case {
+    const char* what;
+    ending how;
     int signal;
-    int count;
+    int count = 6;
     bool ignored = false;  // when the program started
   } cases[] = {
-      {SIGTERM, 6}, {SIGINT, 9}, {SIGHUP, 5}, {SIGPIPE, 6}, {SIGHUP, 6, true},
+      {"TERM", ending::raised, SIGTERM},
+      {"INT, nine files", ending::raised, SIGINT, 9},
+      {"HUP, five files", ending::raised, SIGHUP, 5},
+      {"PIPE", ending::raised, SIGPIPE},
+      {"XFSZ", ending::raised, SIGXFSZ},
+      {"HUP ignored from the start", ending::raised, SIGHUP, 6, true},
+      {"SEGV sent", ending::raised, SIGSEGV},
+      {"SEGV sent, ignored from the start", ending::raised, SIGSEGV, 6, true},
+      {"BUS sent", ending::raised, SIGBUS},
+      {"FPE sent", ending::raised, SIGFPE},
+      {"ILL sent", ending::raised, SIGILL},
+      {"a write to a read-only page", ending::fault, SIGSEGV},
+      {"a stack overflow", ending::stack_overflow, SIGSEGV},
+      {"a stack overflow in a side thread", ending::stack_overflow_beside, SIGSEGV},
+      {"abort()", ending::abort, SIGABRT},
+      {"abort(), ABRT ignored from the start", ending::abort, SIGABRT, 6, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+    SCOPED_TRACE(c.what);
     char pattern[] = "/tmp/hueprep-replacement-XXXXXX";
     const fs::path dir = ::mkdtemp(pattern);
-    const int status = child_status(dir, c.count, c.signal, c.ignored);
-    std::set<std::string> left = names_in(dir);
-    if (c.ignored) {
+    const int status = child_status(dir, c.count, c.how, c.signal, c.ignored);
+    const std::set<std::string> left = names_in(dir);
+    if (c.ignored && c.signal == SIGHUP) {
       // The signal did nothing; the files are the child's, unremoved.
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       EXPECT_EQ(left.size(), static_cast<std::size_t>(c.count) - 1);

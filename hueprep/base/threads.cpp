@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "hueprep/base/signal_stack.h"
+
 namespace hueprep {
 
 side_thread::~side_thread() {
@@ -31,6 +33,9 @@ void side_thread::wait() {
 
 void* side_thread::entry(void* self) {
   auto* thread = static_cast<side_thread*>(self);
+  // At the top of the thread's stack, far from where an overflow ends.
+  alignas(16) char handler_stack[signal_stack::bytes];
+  const signal_stack for_handlers(handler_stack, sizeof handler_stack);
   try {
     thread->routine_(thread->argument_);
   } catch (...) {  // handed to wait(): an exception must not end the process here

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "hueprep/base/signal_stack.h"
+
 namespace hueprep {
 namespace {
 
@@ -25,8 +27,23 @@ namespace {
 replacement_file::pending_link* first_pending = nullptr;
 std::atomic_flag list_lock = ATOMIC_FLAG_INIT;
 
-// SIGPIPE too: a reader of standard output that goes away ends the run.
-constexpr int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The signals that end the run from outside, the limits' among them; a
+// signal ignored when the program started stays ignored (nohup, a shell's
+// trap '' XFSZ). SIGPIPE too: a reader of standard output that goes away
+// ends the run.
+constexpr int interrupting_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                        SIGPIPE, SIGXCPU, SIGXFSZ};
+// The signals of a crash: handled whatever their disposition at the start,
+// as a fault, or abort(), ends the process even where they are ignored.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+sigset_t watched_signals() {
+  sigset_t watched;
+  sigemptyset(&watched);
+  for (const int s : interrupting_signals) sigaddset(&watched, s);
+  for (const int s : crash_signals) sigaddset(&watched, s);
+  return watched;
+}
 
 void take_list_lock() {
   while (list_lock.test_and_set(std::memory_order_acquire)) {
@@ -43,24 +60,27 @@ extern "C" void remove_pending_and_die(int signal) {
   std::raise(signal);
 }
 
-// Installs the handler, once, for the signals not ignored when the program
-// started (a signal ignored then stays ignored). The watched signals are
-// blocked while it runs: it is never interrupted by another, which would
-// wait for the lock it holds.
+// Installs the handler, once. The watched signals are blocked while it
+// runs: it is never interrupted by another, which would wait for the lock
+// it holds. It runs on a stack of its own, so that a stack overflow (a
+// SIGSEGV) is handled too: this thread's (the main thread's: the outputs
+// are made there), and each side_thread's.
 void install_handler() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  alignas(16) static char handler_stack[signal_stack::bytes];
+  static const signal_stack for_handlers(handler_stack, sizeof handler_stack);
   struct sigaction action {};
   action.sa_handler = remove_pending_and_die;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (const int s : interrupting_signals) sigaddset(&action.sa_mask, s);
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
+  action.sa_mask = watched_signals();
   for (const int s : interrupting_signals) {
     struct sigaction current;
     if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
       ::sigaction(s, &action, nullptr);
   }
+  for (const int s : crash_signals) ::sigaction(s, &action, nullptr);
 }
 
 // Holds the list for a change: the watched signals blocked in this thread,
@@ -68,9 +88,7 @@ void install_handler() {
 class list_change {
  public:
   list_change() {
-    sigset_t watched;
-    sigemptyset(&watched);
-    for (const int s : interrupting_signals) sigaddset(&watched, s);
+    const sigset_t watched = watched_signals();
     ::pthread_sigmask(SIG_BLOCK, &watched, &before_);
     take_list_lock();
   }

@@ -5,9 +5,10 @@ namespace hueprep {
 
 // A file written under a temporary name beside its final one and renamed over
 // it only once complete, so that a failed or interrupted run leaves any
-// previous file as it was. An interrupting signal (INT, TERM, HUP, PIPE)
-// removes the temporary files of every replacement file then open before
-// the program ends.
+// previous file as it was. A signal that ends the program -- an
+// interruption (INT, TERM, HUP, QUIT, PIPE), a limit (XCPU, XFSZ) or a crash
+// (SEGV, BUS, FPE, ILL, ABRT) -- first removes the temporary files of every
+// replacement file then open; the program then ends by that signal.
 class replacement_file {
  public:
   explicit replacement_file(std::string path) : path_(std::move(path)) {}
