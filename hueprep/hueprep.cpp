@@ -22,6 +22,7 @@
 
 #include "hueprep/analysis/principal_components.h"
 #include "hueprep/analysis/statistics.h"
+#include "hueprep/base/address_space_limit.h"
 #include "hueprep/base/threads.h"
 #include "hueprep/cli/answers.h"
 #include "hueprep/cli/command_line.h"
@@ -369,6 +370,7 @@ static int run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  adapt_to_address_space_limit();
   // Memory that cannot be had where no step of the run says what failed
   // (the command line, the dialogue): the run unwinds, which removes its
   // temporary files, and ends as a failure.
