@@ -205,4 +205,24 @@ TEST_F(Limits, ASignalLeavesThePreviousOutputsAndNoTemporaryFile) {
   }
 }
 
+// The plot's font is read from its file, not found through fontconfig,
+// whose reading of its configuration crashed where the memory ran out in
+// the middle of it: a configuration that fontconfig cannot read changes
+// neither the picture nor what the run says.
+TEST_F(Limits, ThePlotsFontIsNotFoundThroughFontconfig) {
+  if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    GTEST_SKIP() << "without DejaVu Sans's file the font is found through fontconfig";
+  ASSERT_EQ(make_catalogue(500, 43, dir_ / "cat.txt"), 0);
+  write_file(dir_ / "broken.conf", "<fontconfig><broken");
+  const run_result plain = run("", "", "", "--plot p.png cat.txt 0.1");
+  ASSERT_EQ(plain.status, 0);
+  const std::string picture = read_file(dir_ / "p.png");
+  const run_result broken = run("", "FONTCONFIG_FILE='" + (dir_ / "broken.conf").string() + "'", "",
+                                "--plot p.png cat.txt 0.1");
+  EXPECT_EQ(broken.status, 0);
+  EXPECT_EQ(broken.out, plain.out);
+  EXPECT_EQ(broken.err, "");
+  EXPECT_EQ(read_file(dir_ / "p.png"), picture);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "hueprep/output/plot/corner_plot.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -258,11 +259,11 @@ void histogram(cairo_t* cr, const frame& f, const plot_data& d, int i,
   cairo_stroke(cr);
 }
 
-void draw(cairo_t* cr, const plot_data& d) {
+void draw(cairo_t* cr, cairo_font_face_t* font, const plot_data& d) {
   range ranges[4];
   for (int j = 0; j < 4; ++j) ranges[j] = range_of(d.avg[j], d.cov[j][j]);
   const histograms h = bin(d, ranges);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_face(cr, font);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j <= i; ++j) {
       const frame f = frame_of(i, j, ranges, i == j ? range{0, 1} : ranges[i]);
@@ -345,28 +346,58 @@ std::string printable(const std::string& text) {
   return s;
 }
 
+// The labels' font: DejaVu Sans, read from its file by FreeType. Looked up
+// by name, through fontconfig, it would cost the reading of fontconfig's
+// whole configuration: some 80 ms, more than the rest of a small run, and,
+// where the memory runs out in the middle of it, a crash in fontconfig.
+constexpr const char* font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+void release_font_library(void* library) { FT_Done_FreeType(static_cast<FT_Library>(library)); }
+
+cairo_font_face_t* label_font() {
+  // Without the file (DejaVu installed elsewhere, or not at all) the font is
+  // looked up by its name, through fontconfig, as cairo's own text does:
+  // the labels keep DejaVu Sans, or the sans font the system has instead,
+  // at the cost of fontconfig's configuration.
+  if (::access(font_file, R_OK) != 0)
+    return cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                                      CAIRO_FONT_WEIGHT_NORMAL);
+  // The file that cannot be read (short of memory, say) fails the plot.
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) return nullptr;
+  FT_Face face;
+  if (FT_New_Face(library, font_file, 0, &face) == 0) {
+    cairo_font_face_t* font = cairo_ft_font_face_create_for_ft_face(face, 0);
+    // The face must outlive cairo's last use of the font, which may come
+    // after the canvas has gone: the font releases the face's library
+    // itself (and the face with it).
+    static const cairo_user_data_key_t library_key{};
+    if (cairo_font_face_set_user_data(font, &library_key, library, release_font_library) ==
+        CAIRO_STATUS_SUCCESS)
+      return font;
+    cairo_font_face_destroy(font);
+  }
+  FT_Done_FreeType(library);
+  return nullptr;
+}
+
 }  // namespace
 
-plot_canvas::plot_canvas(plot_format format) : format_(format) {
-  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-  cairo_t* cr = cairo_create(probe);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, "u\xe2\x88\x92g 0123456789", &e);
-  cairo_destroy(cr);
-  cairo_surface_destroy(probe);
-  if (format_ != plot_format::png) return;
-  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
-                                                       static_cast<int>(side));
-  cr = cairo_create(raster);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  raster_ = raster;
+plot_canvas::plot_canvas(plot_format format) : format_(format), font_(label_font()) {
+  if (format_ == plot_format::png) {
+    cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
+                                                         static_cast<int>(side));
+    cairo_t* cr = cairo_create(raster);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    raster_ = raster;
+  }
 }
 
 plot_canvas::~plot_canvas() {
   if (raster_ != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(raster_));
+  cairo_font_face_destroy(static_cast<cairo_font_face_t*>(font_));
 }
 
 bool plot_format_of(std::string_view path, plot_format& format) {
@@ -386,6 +417,10 @@ bool plot_format_of(std::string_view path, plot_format& format) {
 }
 
 bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::string& why) {
+  if (canvas.font_ == nullptr) {
+    why = std::string("cannot draw the plot: cannot load the labels' font ") + font_file;
+    return false;
+  }
   const plot_format format = canvas.format();
   plot_data d = data;
   d.title = printable(data.title);
@@ -410,6 +445,14 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
   }
   cairo_t* cr = cairo_create(surface);
   if (format == plot_format::pdf) cairo_scale(cr, 0.5, 0.5);
+  // The raster's labels hinted slightly, as fontconfig's configuration has
+  // them on Debian; a vector file's glyphs are outlines, never hinted.
+  if (format == plot_format::png) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+  }
   // A white ground, but where the canvas cleared its raster already.
   if (!cleared) {
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -417,7 +460,7 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
   }
   cairo_status_t status = CAIRO_STATUS_SUCCESS;
   try {
-    draw(cr, d);
+    draw(cr, static_cast<cairo_font_face_t*>(canvas.font_), d);
     status = cairo_status(cr);
   } catch (const std::bad_alloc&) {  // the histograms, the ticks, the labels
     status = CAIRO_STATUS_NO_MEMORY;

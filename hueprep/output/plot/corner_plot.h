@@ -30,10 +30,9 @@ struct plot_data {
   std::string title;  // the catalogue's name, the count and the maximum error
 };
 
-// What a plot is drawn on, made ahead: what drawing text needs loaded
-// (fontconfig's configuration, the font) and, for a PNG, the raster's 10 MB
-// taken and cleared. Tens of milliseconds: made on a second thread while the
-// catalogue is read, it is ready when the plot is drawn.
+// What a plot is drawn on, made ahead: the labels' font loaded and, for a
+// PNG, the raster's 10 MB taken and cleared. Made on a second thread while
+// the catalogue is read, it is ready when the plot is drawn.
 class plot_canvas {
  public:
   explicit plot_canvas(plot_format format);
@@ -46,6 +45,7 @@ class plot_canvas {
  private:
   friend bool draw_corner_plot(int, plot_canvas&, const plot_data&, std::string&);
   plot_format format_;
+  void* font_;              // the labels' cairo font face
   void* raster_ = nullptr;  // the PNG's cairo image surface, once made
 };
 
