@@ -87,12 +87,13 @@ TEST_F(Limits, UnderAMemoryLimitARunSucceedsOrFailsWithItsReason) {
     std::vector<std::string> outputs;  // the files the run writes, var.dat first
   } cases[] = {
       {"fixed columns, every output file",
-       "--ids ids --components comp --pca cat.txt 0.1",
-       {"var.dat", "ids", "comp"}},
-      {"gzipped CSV", "--ids ids x.csv.gz 0.1", {"var.dat", "ids"}},
-      {"gzipped FITS", "x.fits.gz 0.1", {"var.dat"}},
+       "--ids ids --components comp --pca --plot p.svg cat.txt 0.1",
+       {"var.dat", "ids", "comp", "p.svg"}},
+      {"gzipped CSV, a PNG plot", "--plot p.png x.csv.gz 0.1", {"var.dat", "p.png"}},
+      {"gzipped FITS", "--ids ids x.fits.gz 0.1", {"var.dat", "ids"}},
   };
-  const int limits_mb[] = {30, 32, 33, 34, 35, 36, 38, 40, 44, 48, 56, 64, 80, 128};
+  const int limits_mb[] = {30, 32, 33, 34, 35, 36, 38, 40,  44,
+                           48, 52, 56, 60, 64, 72, 80, 100, 128};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const run_result unlimited = run("", "", "", c.args);

@@ -4,6 +4,8 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -381,6 +383,19 @@ cairo_font_face_t* label_font() {
   return nullptr;
 }
 
+// The address space kept for the drawing: the drawing's own needs (about
+// 1 MB of cairo's, pixman's and the PNG's buffers) four times over, and a
+// thread's stack, which the writing of var.dat may map meanwhile.
+std::size_t drawing_room() {
+  std::size_t stack = 8 << 20;
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &stack);
+    ::pthread_attr_destroy(&attributes);
+  }
+  return (4 << 20) + stack;
+}
+
 }  // namespace
 
 plot_canvas::plot_canvas(plot_format format) : format_(format), font_(label_font()) {
@@ -393,11 +408,25 @@ plot_canvas::plot_canvas(plot_format format) : format_(format), font_(label_font
     cairo_destroy(cr);
     raster_ = raster;
   }
+  // cairo 1.16, short of memory in the middle of a drawing, does not always
+  // fail soundly: its scan converter can jump to a jmp_buf not yet set, an
+  // assertion can fail, a null pointer be followed -- a crash, where a
+  // failure was due. The drawing's memory is therefore kept for it from
+  // now on, as address space mapped here and given back when the drawing
+  // starts: under a limit on the address space that leaves no room for it,
+  // the plot fails then, before any drawing.
+  const std::size_t size = drawing_room();
+  void* room = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room != MAP_FAILED) {
+    room_ = room;
+    room_size_ = size;
+  }
 }
 
 plot_canvas::~plot_canvas() {
   if (raster_ != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(raster_));
   cairo_font_face_destroy(static_cast<cairo_font_face_t*>(font_));
+  if (room_ != nullptr) ::munmap(room_, room_size_);
 }
 
 bool plot_format_of(std::string_view path, plot_format& format) {
@@ -421,6 +450,12 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
     why = std::string("cannot draw the plot: cannot load the labels' font ") + font_file;
     return false;
   }
+  if (canvas.room_ == nullptr) {
+    why = "cannot draw the plot: out of memory";
+    return false;
+  }
+  ::munmap(canvas.room_, canvas.room_size_);
+  canvas.room_ = nullptr;
   const plot_format format = canvas.format();
   plot_data d = data;
   d.title = printable(data.title);

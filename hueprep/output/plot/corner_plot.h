@@ -6,6 +6,7 @@
 // (1 and 2 sigma) and the first principal axis through the mean; on the
 // diagonal, each colour's histogram with the normal of the same mean and
 // variance. The tables are binned once.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,9 +31,10 @@ struct plot_data {
   std::string title;  // the catalogue's name, the count and the maximum error
 };
 
-// What a plot is drawn on, made ahead: the labels' font loaded and, for a
-// PNG, the raster's 10 MB taken and cleared. Made on a second thread while
-// the catalogue is read, it is ready when the plot is drawn.
+// What a plot is drawn on, made ahead: the labels' font loaded, for a PNG
+// the raster's 10 MB taken and cleared, and the memory the drawing needs
+// kept for it. Made on a second thread while the catalogue is read, it is
+// ready when the plot is drawn.
 class plot_canvas {
  public:
   explicit plot_canvas(plot_format format);
@@ -47,6 +49,8 @@ class plot_canvas {
   plot_format format_;
   void* font_;              // the labels' cairo font face
   void* raster_ = nullptr;  // the PNG's cairo image surface, once made
+  void* room_ = nullptr;    // the address space kept for the drawing
+  std::size_t room_size_ = 0;
 };
 
 // Draws the plot on `canvas` into `fd`. False, with the reason in `why`,
