@@ -187,6 +187,8 @@ static int run(int argc, char** argv) {
   if (line.plot) {
     plot_file.emplace(*line.plot);
     if (!plot_file->open()) return fail_writing(*line.plot, plot_file->reason());
+    const char* why;
+    if (!load_plot_libraries(why)) return fail_writing(*line.plot, why);
   }
   // The plot's canvas is made while the catalogue is read.
   std::optional<plot_canvas> canvas;

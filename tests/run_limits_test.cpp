@@ -1,9 +1,10 @@
 // End-to-end runs at the limits a system sets on a run: a limit on its
 // address space (RLIMIT_AS, `ulimit -v`), under which a run gives the
 // unlimited run's results or fails with its reason, never by a signal, and
-// leaves no temporary file; and the signals that end a run -- a crash's
-// among them -- after which no temporary file is left and every previous
-// output is as it was.
+// leaves no temporary file; the signals that end a run -- a crash's among
+// them -- after which no temporary file is left and every previous output
+// is as it was; and the plot's libraries, loaded only for a plot, whose
+// absence fails a plotted run before anything is read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +15,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,8 +96,7 @@ TEST_F(Limits, UnderAMemoryLimitARunSucceedsOrFailsWithItsReason) {
       {"gzipped CSV, a PNG plot", "--plot p.png x.csv.gz 0.1", {"var.dat", "p.png"}},
       {"gzipped FITS", "--ids ids x.fits.gz 0.1", {"var.dat", "ids"}},
   };
-  const int limits_mb[] = {30, 32, 33, 34, 35, 36, 38, 40,  44,
-                           48, 52, 56, 60, 64, 72, 80, 100, 128};
+  const int limits_mb[] = {16, 24, 30, 33, 34, 36, 38, 44, 52, 60, 72, 100, 128};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const run_result unlimited = run("", "", "", c.args);
@@ -224,6 +227,101 @@ TEST_F(Limits, ThePlotsFontIsNotFoundThroughFontconfig) {
   EXPECT_EQ(broken.out, plain.out);
   EXPECT_EQ(broken.err, "");
   EXPECT_EQ(read_file(dir_ / "p.png"), picture);
+}
+
+// The libraries `pid` has mapped: the file names in its maps.
+std::set<std::string> mapped_libraries(pid_t pid) {
+  std::set<std::string> names;
+  std::istringstream maps(read_file("/proc/" + std::to_string(pid) + "/maps"));
+  std::string line;
+  while (std::getline(maps, line)) {
+    const std::size_t slash = line.rfind('/');
+    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+      names.insert(line.substr(slash + 1));
+  }
+  return names;
+}
+
+// Whether any of `names` starts with one of `prefixes`.
+bool any_of(const std::set<std::string>& names, std::initializer_list<const char*> prefixes) {
+  for (const std::string& name : names)
+    for (const char* prefix : prefixes)
+      if (name.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// A run maps cairo, and the libraries cairo brings (fontconfig, X11's,
+// FreeType, pixman), only when it is asked for a plot: each run is stopped
+// at the opening of its catalogue, a FIFO no one writes, and its maps read.
+TEST_F(Limits, ThePlotsLibrariesAreLoadedOnlyForAPlot) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::initializer_list<const char*> plot_libraries = {
+      "libcairo", "libfontconfig", "libX", "libxcb", "libfreetype", "libpixman", "libpng"};
+  struct Case {
+    std::vector<std::string> args;
+    bool plot;
+  } cases[] = {
+      {{"fifo", "0.1"}, false},
+      {{"--pca", "--ids", "ids", "--components", "comp", "fifo", "0.1"}, false},
+      {{"--plot", "p.svg", "fifo", "0.1"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const pid_t pid = start(c.args);
+    ASSERT_GT(pid, 0);
+    // Blocked opening the FIFO (openat, system call 257): at the start of
+    // the reading.
+    std::string call;
+    for (int wait = 0; wait < 10000 && call.rfind("257 ", 0) != 0; ++wait) {
+      ::usleep(1000);
+      call = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    }
+    const std::set<std::string> libraries = mapped_libraries(pid);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(call.rfind("257 ", 0), 0u) << call;
+    EXPECT_TRUE(libraries.count("libc.so.6")) << "no maps read";
+    EXPECT_EQ(any_of(libraries, plot_libraries), c.plot);
+    if (c.plot) {
+      EXPECT_TRUE(any_of(libraries, {"libcairo.so"}));
+    }
+  }
+}
+
+// Without cairo (here another library found in its place, or a file that is
+// no library), a run asked for a plot fails at once with the reason, before
+// the catalogue is opened, and leaves every previous file as it was.
+TEST_F(Limits, WithoutCairoAPlotFailsBeforeAnythingIsRead) {
+  fs::create_directory(root_ / "lib");
+  struct Case {
+    const char* what;
+    std::string reason;  // how standard error starts, after the plot's name
+  } cases[] = {
+      {"another library", "libcairo.so.2 lacks cairo_arc, which the plot uses\n"},
+      {"no library",
+       "cannot load cairo to draw the plot: " + (root_ / "lib").string() + "/libcairo.so.2: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root_ / "lib" / "libcairo.so.2");
+    if (std::string(c.what) == "another library")
+      fs::copy_file(NOT_CAIRO_LIBRARY, root_ / "lib" / "libcairo.so.2");
+    else
+      write_file(root_ / "lib" / "libcairo.so.2", std::string(4096, 'x'));
+    write_file(dir_ / "var.dat", "previous var.dat\n");
+    write_file(dir_ / "p.png", "previous p.png\n");
+    // The catalogue does not exist: the plot's failure comes first.
+    const run_result r = run("", "LD_LIBRARY_PATH='" + (root_ / "lib").string() + "'", "",
+                             "--plot p.png no-such-catalogue.txt 0.1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, " # hueprep: Error writing file p.png.\n");
+    EXPECT_EQ(r.err.rfind("hueprep: p.png: " + c.reason, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(read_file(dir_ / "var.dat"), "previous var.dat\n");
+    EXPECT_EQ(read_file(dir_ / "p.png"), "previous p.png\n");
+    EXPECT_EQ(files(), (std::set<std::string>{"p.png", "var.dat"}));
+  }
 }
 
 }  // namespace
