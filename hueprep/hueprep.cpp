@@ -15,15 +15,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "hueprep/analysis/principal_components.h"
 #include "hueprep/analysis/statistics.h"
+#include "hueprep/base/address_space_limit.h"
+#include "hueprep/base/threads.h"
 #include "hueprep/cli/answers.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/cli/messages.h"
@@ -102,17 +104,23 @@ analysis analyse(const colour_tables& tables, std::int64_t rows, const double av
     return result;
   }
   if (!files.plot) return result;
-  const plot_data drawn{&tables, rows, avg, result.cov, &result.pc, title};
-  if (!draw_corner_plot(files.plot->file.descriptor(), *canvas, drawn, result.why)) {
+  try {
+    if (canvas == nullptr) throw std::bad_alloc();  // its making ran out of memory
+    const plot_data drawn{&tables, rows, avg, result.cov, &result.pc, title};
+    if (!draw_corner_plot(files.plot->file.descriptor(), *canvas, drawn, result.why)) {
+      result.failed = files.plot;
+      if (result.why.empty()) result.why = "cannot draw the plot";
+    }
+  } catch (const std::bad_alloc&) {
     result.failed = files.plot;
-    if (result.why.empty()) result.why = "cannot draw the plot";
+    result.why = std::strerror(ENOMEM);
   }
   return result;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   command_line line;
   switch (parse_command_line(argc, argv, line)) {
     case command_action::run:
@@ -164,13 +172,22 @@ int main(int argc, char** argv) {
     if (!out->file.open()) return fail_writing(out->name, out->file.reason());
   std::optional<object_ids> ids;
   if (files.ids) ids.emplace(files.ids->file.descriptor());
-  // The plot's canvas is made while the catalogue is read.
+  // The plot's libraries are loaded only for a plot, and its canvas is
+  // made while the catalogue is read.
   std::optional<plot_canvas> canvas;
-  std::jthread plotting_prepared;
+  plot_format format = plot_format::png;
+  auto prepare_canvas = [&canvas, &format] {
+    try {
+      canvas.emplace(format);
+    } catch (const std::bad_alloc&) {  // no canvas: the plot fails when it is drawn
+    }
+  };
+  side_thread plotting_prepared;
   if (files.plot) {
-    plot_format format = plot_format::png;
+    const char* why;
+    if (!load_plot_libraries(why)) return fail_writing(files.plot->name, why);
     plot_format_of(files.plot->name, format);
-    plotting_prepared = std::jthread([&canvas, format] { canvas.emplace(format); });
+    plotting_prepared.run(prepare_canvas);
   }
 
   const bool from_stdin = line.catalogue && name == "-";
@@ -217,15 +234,11 @@ int main(int argc, char** argv) {
                             " selected, maximum error " + cli::shortest(max_error);
   std::optional<analysis> side;
   auto side_work = [&] {
-    if (plotting_prepared.joinable()) plotting_prepared.join();
+    plotting_prepared.wait();
     side.emplace(analyse(tables, counts.selected, avg, files, canvas ? &*canvas : nullptr, title));
   };
-  std::jthread beside;
-  try {
-    beside = std::jthread(side_work);
-  } catch (const std::system_error&) {  // no second thread to be had: first, in turn
-    side_work();
-  }
+  side_thread beside;
+  beside.run(side_work);  // without a second thread: first, in turn
 
   // The data file may be standard output itself: what the run has printed
   // goes first.
@@ -235,7 +248,7 @@ int main(int argc, char** argv) {
       write_var_dat(data.descriptor(), tables, counts.selected,
                     data.new_file() ? var_dat_writes::in_two_halves : var_dat_writes::in_order);
   const int write_error = errno;
-  if (beside.joinable()) beside.join();
+  beside.wait();
   if (!written) return fail_writing(files.data->name, std::strerror(write_error));
   if (side->failed != nullptr) return fail_writing(side->failed->name, side->why.c_str());
   if (ids && !ids->flush()) return fail_writing(files.ids->name, std::strerror(errno));
@@ -247,4 +260,21 @@ int main(int argc, char** argv) {
   for (const auto& out : files.all)
     if (!out->file.commit()) return fail_writing(out->name, out->file.reason());
   return finish(0);
+}
+
+int main(int argc, char** argv) {
+  adapt_to_address_space_limit();
+  // Memory that cannot be had where no step of the run says what failed
+  // (the command line, the dialogue): the run unwinds, which removes its
+  // temporary files, and ends as a failure.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "hueprep: %s\n", std::strerror(ENOMEM));
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "hueprep: %s\n", e.what());
+  }
+  return finish(1);
 }

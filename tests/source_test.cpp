@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "hueprep/source/text_check.h"
 #include "hueprep/source/threaded_source.h"
 #include "memory_source.h"
+#include "no_threads.h"
 
 namespace {
 
@@ -250,6 +252,28 @@ TEST(ThreadedSource, StopsWhenDestroyedEarly) {
   threaded_source ahead(inner);
   char some[100];
   EXPECT_EQ(ahead.read(some, sizeof some), 100);
+}
+
+// No thread to be had: the source is read directly, the same bytes and the
+// same end or failure. The exit status says which check failed.
+int read_without_threads() {
+  if (!make_threads_impossible()) return 2;
+  const std::string data(threaded_source::chunk_size * 2 + 777, 'x');
+  for (const bool fails : {false, true}) {
+    memory_source direct(data + "\n", 4093, fails);
+    memory_source inner(data + "\n", 4093, fails);
+    threaded_source ahead(inner);
+    if (ahead.reads_ahead()) return 3;
+    const reading a = read_lines(direct, 4096), b = read_lines(ahead, 4096);
+    if (a.lines != b.lines || a.last != b.last) return 4;
+    if (fails && std::string(ahead.failure()) != "scripted failure") return 5;
+  }
+  return 0;
+}
+
+TEST(ThreadedSourceDeathTest, WithoutAThreadReadsTheSourceDirectly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(read_without_threads()), ::testing::ExitedWithCode(0), "");
 }
 
 std::string decompressed(const std::string& compressed, std::size_t step, bool& failed) {

@@ -1,71 +1,149 @@
 #include "hueprep/output/replacement_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+
+#include "hueprep/base/signal_stack.h"
 
 namespace hueprep {
 namespace {
 
-// The temporary files' names for the signal handler, which may use only
-// async-signal-safe calls: fixed buffers, and unlink. A slot is in use
-// while its flag is set.
-constexpr int most_pending = 4;
-char pending[most_pending][PATH_MAX];
-volatile std::sig_atomic_t has_pending[most_pending] = {};
+// The temporary files a signal removes: a list through the replacement files
+// themselves, so that it holds as many as the run opens and the handler,
+// which may use only async-signal-safe calls, allocates nothing and walks
+// only what is linked.
+//
+// The list changes under a spin lock, taken with the watched signals
+// blocked in the changing thread, so that the handler never interrupts a
+// change half made: a handler in another thread waits the few instructions
+// a change takes. The handler takes the lock and keeps it, as the process
+// ends, so that no file leaves the list (and no name is freed) under it.
+replacement_file::pending_link* first_pending = nullptr;
+std::atomic_flag list_lock = ATOMIC_FLAG_INIT;
 
-// SIGPIPE too: a reader of standard output that goes away ends the run.
-constexpr int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The signals that end the run from outside, the limits' among them; a
+// signal ignored when the program started stays ignored (nohup, a shell's
+// trap '' XFSZ). SIGPIPE too: a reader of standard output that goes away
+// ends the run.
+constexpr int interrupting_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                        SIGPIPE, SIGXCPU, SIGXFSZ};
+// The signals of a crash: handled whatever their disposition at the start,
+// as a fault, or abort(), ends the process even where they are ignored.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+sigset_t watched_signals() {
+  sigset_t watched;
+  sigemptyset(&watched);
+  for (const int s : interrupting_signals) sigaddset(&watched, s);
+  for (const int s : crash_signals) sigaddset(&watched, s);
+  return watched;
+}
+
+void take_list_lock() {
+  while (list_lock.test_and_set(std::memory_order_acquire)) {
+  }
+}
 
 extern "C" void remove_pending_and_die(int signal) {
-  for (int k = 0; k < most_pending; ++k)
-    if (has_pending[k] != 0) ::unlink(pending[k]);
+  take_list_lock();
+  for (const replacement_file::pending_link* p = first_pending; p != nullptr; p = p->next)
+    ::unlink(p->name);
+  // Blocked in this handler, the signal is delivered as it returns, with
+  // its default action.
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
-// The slot now watched for `name`, or -1 when there is none free (the file
-// is then not removed by a signal).
-int watch_signals(const std::string& name) {
-  if (name.size() >= PATH_MAX) return -1;  // create() would fail
-  int slot = 0;
-  while (slot < most_pending && has_pending[slot] != 0) ++slot;
-  if (slot == most_pending) return -1;
-  std::memcpy(pending[slot], name.c_str(), name.size() + 1);
-  has_pending[slot] = 1;
+// Installs the handler, once. The watched signals are blocked while it
+// runs: it is never interrupted by another, which would wait for the lock
+// it holds. It runs on a stack of its own, so that a stack overflow (a
+// SIGSEGV) is handled too: this thread's (the main thread's: the outputs
+// are made there), and each side_thread's.
+void install_handler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  alignas(16) static char handler_stack[signal_stack::bytes];
+  static const signal_stack for_handlers(handler_stack, sizeof handler_stack);
+  struct sigaction action {};
+  action.sa_handler = remove_pending_and_die;
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
+  action.sa_mask = watched_signals();
   for (const int s : interrupting_signals) {
     struct sigaction current;
-    // A signal that was ignored when the program started stays ignored.
     if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-      std::signal(s, remove_pending_and_die);
+      ::sigaction(s, &action, nullptr);
   }
-  return slot;
+  for (const int s : crash_signals) ::sigaction(s, &action, nullptr);
 }
 
-void stop_watching(int& slot) {
-  if (slot >= 0) has_pending[slot] = 0;
-  slot = -1;
-}
+// Holds the list for a change: the watched signals blocked in this thread,
+// the lock taken.
+class list_change {
+ public:
+  list_change() {
+    const sigset_t watched = watched_signals();
+    ::pthread_sigmask(SIG_BLOCK, &watched, &before_);
+    take_list_lock();
+  }
+  ~list_change() {
+    list_lock.clear(std::memory_order_release);
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  list_change(const list_change&) = delete;
+  list_change& operator=(const list_change&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 }  // namespace
+
+void replacement_file::watch() {
+  const int saved = errno;
+  {
+    list_change change;
+    install_handler();
+    pending_.name = temporary_.c_str();
+    pending_.next = first_pending;
+    first_pending = &pending_;
+  }
+  watched_ = true;
+  errno = saved;
+}
+
+void replacement_file::stop_watching() {
+  if (!watched_) return;
+  const int saved = errno;
+  {
+    list_change change;
+    pending_link** link = &first_pending;
+    while (*link != &pending_) link = &(*link)->next;
+    *link = pending_.next;
+  }
+  watched_ = false;
+  errno = saved;
+}
 
 bool replacement_file::create() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".tmp%ld.%d", static_cast<long>(::getpid()), attempt);
     temporary_ = path_ + suffix;
-    slot_ = watch_signals(temporary_);
+    watch();
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) return true;
-    stop_watching(slot_);
+    // Not this run's file: nothing removes it.
+    stop_watching();
+    temporary_.clear();
     if (errno != EEXIST) break;
   }
-  temporary_.clear();
   return false;
 }
 
@@ -74,7 +152,7 @@ bool replacement_file::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) == 0 && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
-    stop_watching(slot_);
+    stop_watching();
     temporary_.clear();
     return true;
   }
@@ -88,7 +166,7 @@ void replacement_file::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  stop_watching(slot_);
+  stop_watching();
   temporary_.clear();
 }
 

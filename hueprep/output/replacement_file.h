@@ -5,9 +5,10 @@ namespace hueprep {
 
 // A file written under a temporary name beside its final one and renamed over
 // it only once complete, so that a failed or interrupted run leaves any
-// previous file as it was. An interrupting signal (INT, TERM, HUP, PIPE)
-// removes the temporary files of up to four at a time before the program
-// ends.
+// previous file as it was. A signal that ends the program -- an
+// interruption (INT, TERM, HUP, QUIT, PIPE), a limit (XCPU, XFSZ) or a crash
+// (SEGV, BUS, FPE, ILL, ABRT) -- first removes the temporary files of every
+// replacement file then open; the program then ends by that signal.
 class replacement_file {
  public:
   explicit replacement_file(std::string path) : path_(std::move(path)) {}
@@ -29,11 +30,22 @@ class replacement_file {
   // Closes and removes the temporary file, if there is one.
   void discard();
 
+  // The signal handler's list of temporary files: one link per replacement
+  // file whose temporary name may exist (replacement_file.cpp).
+  struct pending_link {
+    pending_link* next = nullptr;
+    const char* name = nullptr;
+  };
+
  private:
+  void watch();
+  void stop_watching();
+
   std::string path_;
-  std::string temporary_;
+  std::string temporary_;  // not changed while watched: the handler reads it
   int fd_ = -1;
-  int slot_ = -1;  // where the signal handler knows the temporary file
+  pending_link pending_;
+  bool watched_ = false;
 };
 
 }  // namespace hueprep

@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
+#include "hueprep/base/threads.h"
 #include "hueprep/base/write_all.h"
 #include "hueprep/output/edit_descriptors.h"
 
@@ -71,18 +70,16 @@ bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n, var_dat_
       var_dat_header.size() + static_cast<std::size_t>(half) * (row_line_size + 1));
   bool second_written = false;
   int second_error = 0;
-  std::jthread second;
-  try {
-    second = std::jthread([&] {
-      second_written = write_rows(fd, tables, half, n, second_half_at);
-      second_error = errno;
-    });
-  } catch (const std::system_error&) {  // no thread to be had: all in order
-    return write_rows(fd, tables, 0, n, -1, var_dat_header);
-  }
+  auto write_second_half = [&] {
+    second_written = write_rows(fd, tables, half, n, second_half_at);
+    second_error = errno;
+  };
+  // Without a second thread, the second half is written first, in place.
+  side_thread second;
+  second.run(write_second_half);
   const bool first_written = write_rows(fd, tables, 0, half, 0, var_dat_header);
   const int first_error = errno;
-  second.join();
+  second.wait();
   if (!first_written) {
     errno = first_error;
     return false;

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
+#include "hueprep/base/threads.h"
 #include "hueprep/formats/delimited/delimited_reader.h"
 #include "hueprep/formats/fits/cfitsio.h"
 #include "hueprep/formats/fits/fits_reader.h"
@@ -69,8 +69,10 @@ int open_catalogue(std::string_view name) {
   return fd;
 }
 
-catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
-                                 catalogue_counts& counts, const reading_options& options) {
+namespace {
+
+catalogue_outcome read_selected(int fd, float max_error, colour_tables& tables,
+                                catalogue_counts& counts, const reading_options& options) {
   counts = {};
   // Binary data passes only when the file may be read as a FITS table.
   const bool fits_read =
@@ -82,16 +84,13 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
   // name says FITS, the library loads on a thread of its own meanwhile --
   // once the decompression's thread has started, as no thread starts while
   // the dynamic loader is at work.
-  std::jthread loading_cfitsio;
-  if (fits_read && options.named_fits) {
-    try {
-      loading_cfitsio = std::jthread([] {
-        const char* why;
-        fits::cfitsio(why);
-      });
-    } catch (const std::system_error&) {  // no thread: it loads when needed
-    }
-  }
+  auto load_cfitsio = [] {
+    const char* why;
+    fits::cfitsio(why);
+  };
+  side_thread loading_cfitsio;
+  if (fits_read && options.named_fits)
+    loading_cfitsio.start(load_cfitsio);  // without a thread, it loads when needed
   if (!file.take_head(fits::as_binary(fits_read))) {
     // Binary data from a broken compressed stream fails for the stream's reason.
     if (file.found_binary()) file.rest_decompresses();
@@ -174,6 +173,19 @@ catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
     return read_failure(file.text().failure());
   if (const char* notice = file.text().notice()) outcome.notice = notice;
   return outcome;
+}
+
+}  // namespace
+
+catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
+                                 catalogue_counts& counts, const reading_options& options) {
+  // Memory that cannot be had fails the reading as an unreadable file does;
+  // what the reading took is given back as it unwinds.
+  try {
+    return read_selected(fd, max_error, tables, counts, options);
+  } catch (const std::bad_alloc&) {
+    return read_failure(std::strerror(ENOMEM));
+  }
 }
 
 }  // namespace hueprep

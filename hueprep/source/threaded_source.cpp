@@ -1,21 +1,27 @@
 #include "hueprep/source/threaded_source.h"
 
 #include <cstring>
+#include <new>
 
 namespace hueprep {
 
 threaded_source::threaded_source(byte_source& inner) : inner_(inner) {
-  for (chunk& c : ring_) c.data.reset(new char[chunk_size]);
-  worker_ = std::thread([this] { fill_chunks(); });
+  for (chunk& c : ring_) {
+    c.data.reset(new (std::nothrow) char[chunk_size]);
+    if (c.data == nullptr) break;
+  }
+  if (ring_[chunks - 1].data == nullptr || !worker_.start(&threaded_source::fill, this))
+    for (chunk& c : ring_) c.data.reset();
 }
 
 threaded_source::~threaded_source() {
+  if (!reads_ahead()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  worker_.join();
+  worker_.wait();
 }
 
 void threaded_source::fill_chunks() {
@@ -51,6 +57,7 @@ void threaded_source::fill_chunks() {
 }
 
 std::ptrdiff_t threaded_source::read(char* out, std::size_t size) {
+  if (!reads_ahead()) return inner_.read(out, size);
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);

@@ -3,15 +3,17 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "hueprep/base/threads.h"
 #include "hueprep/source/byte_source.h"
 
 namespace hueprep {
 
 // Reads another source on a second thread, a few chunks ahead of the reader,
 // so that decompressing and reading the lines overlap. Memory stays at
-// `chunks` x `chunk_size` bytes, however long the data.
+// `chunks` x `chunk_size` bytes, however long the data. When no thread (or
+// no memory for the chunks) can be had, the source is read directly, in
+// the reader's thread.
 class threaded_source final : public byte_source {
  public:
   static constexpr std::size_t chunk_size = 1 << 20;
@@ -22,8 +24,11 @@ class threaded_source final : public byte_source {
   explicit threaded_source(byte_source& inner);
   ~threaded_source() override;
 
+  // Whether the second thread reads ahead (false: the source is read directly).
+  bool reads_ahead() const { return worker_.started(); }
+
   std::ptrdiff_t read(char* out, std::size_t size) override;
-  const char* failure() const override { return failure_; }
+  const char* failure() const override { return reads_ahead() ? failure_ : inner_.failure(); }
   // Read after the end, once the second thread is done with the source.
   const char* notice() const override { return inner_.notice(); }
 
@@ -36,6 +41,7 @@ class threaded_source final : public byte_source {
   };
 
   void fill_chunks();
+  static void fill(void* self) { static_cast<threaded_source*>(self)->fill_chunks(); }
 
   byte_source& inner_;
   chunk ring_[chunks];
@@ -48,7 +54,7 @@ class threaded_source final : public byte_source {
   bool stopping_ = false;
   std::size_t offset_ = 0;  // read position in chunk taken_
   const char* failure_ = "";
-  std::thread worker_;
+  side_thread worker_;
 };
 
 }  // namespace hueprep

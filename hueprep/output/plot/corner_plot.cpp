@@ -1,8 +1,7 @@
 #include "hueprep/output/plot/corner_plot.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "hueprep/base/write_all.h"
+#include "hueprep/output/plot/cairo_library.h"
 #include "hueprep/output/plot/png_file.h"
 
 namespace hueprep {
@@ -112,17 +113,17 @@ std::vector<double> ticks(const range& r) {
   return t;
 }
 
-void text_at(cairo_t* cr, const std::string& text, double x, double y, double size, double align,
-             double angle = 0) {
-  cairo_save(cr);
-  cairo_set_font_size(cr, size);
+void text_at(const plot::cairo_routines& cairo, cairo_t* cr, const std::string& text, double x,
+             double y, double size, double align, double angle = 0) {
+  cairo.save(cr);
+  cairo.set_font_size(cr, size);
   cairo_text_extents_t e;
-  cairo_text_extents(cr, text.c_str(), &e);
-  cairo_translate(cr, x, y);
-  cairo_rotate(cr, angle);
-  cairo_move_to(cr, -align * e.x_advance, 0);
-  cairo_show_text(cr, text.c_str());
-  cairo_restore(cr);
+  cairo.text_extents(cr, text.c_str(), &e);
+  cairo.translate(cr, x, y);
+  cairo.rotate(cr, angle);
+  cairo.move_to(cr, -align * e.x_advance, 0);
+  cairo.show_text(cr, text.c_str());
+  cairo.restore(cr);
 }
 
 std::string number(double v) {
@@ -131,37 +132,41 @@ std::string number(double v) {
   return text;
 }
 
-void axes(cairo_t* cr, const frame& f, bool x_labels, bool y_labels) {
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_line_width(cr, 1.5);
-  cairo_rectangle(cr, f.x, f.y, panel, panel);
-  cairo_stroke(cr);
+void axes(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f, bool x_labels,
+          bool y_labels) {
+  cairo.set_source_rgb(cr, 0, 0, 0);
+  cairo.set_line_width(cr, 1.5);
+  cairo.rectangle(cr, f.x, f.y, panel, panel);
+  cairo.stroke(cr);
   for (const double t : ticks(f.rx)) {
-    cairo_move_to(cr, f.px(t), f.y + panel);
-    cairo_line_to(cr, f.px(t), f.y + panel - 8);
-    if (x_labels) text_at(cr, number(t), f.px(t), f.y + panel + 28, 20, 0.5);
+    cairo.move_to(cr, f.px(t), f.y + panel);
+    cairo.line_to(cr, f.px(t), f.y + panel - 8);
+    if (x_labels) text_at(cairo, cr, number(t), f.px(t), f.y + panel + 28, 20, 0.5);
   }
   if (y_labels) {
     for (const double t : ticks(f.ry)) {
-      cairo_move_to(cr, f.x, f.py(t));
-      cairo_line_to(cr, f.x + 8, f.py(t));
-      text_at(cr, number(t), f.x - 10, f.py(t) + 7, 20, 1);
+      cairo.move_to(cr, f.x, f.py(t));
+      cairo.line_to(cr, f.x + 8, f.py(t));
+      text_at(cairo, cr, number(t), f.x - 10, f.py(t) + 7, 20, 1);
     }
   }
-  cairo_stroke(cr);
+  cairo.stroke(cr);
 }
 
 // The histogram as a picture of bins x bins cells, painted over the panel
 // without smoothing: one picture, not a rectangle per cell.
-void density(cairo_t* cr, const frame& f, const std::vector<std::uint32_t>& h) {
+void density(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f,
+             const std::vector<std::uint32_t>& h) {
   const std::uint32_t most = *std::max_element(h.begin(), h.end());
   if (most == 0) return;
-  cairo_surface_t* cells = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bins, bins);
-  const int stride = cairo_image_surface_get_stride(cells);
-  cairo_surface_flush(cells);
-  unsigned char* pixels = cairo_image_surface_get_data(cells);
+  cairo_surface_t* cells = cairo.image_surface_create(CAIRO_FORMAT_ARGB32, bins, bins);
+  const int stride = cairo.image_surface_get_stride(cells);
+  cairo.surface_flush(cells);
+  unsigned char* pixels = cairo.image_surface_get_data(cells);
   const double top_log = std::log(static_cast<double>(most) + 1);
-  for (int by = 0; by < bins; ++by) {
+  // A picture that could not be made has no pixels; painting it puts the
+  // drawing in its error state.
+  for (int by = 0; pixels != nullptr && by < bins; ++by) {
     auto* row = reinterpret_cast<std::uint32_t*>(pixels + (bins - 1 - by) * stride);
     for (int bx = 0; bx < bins; ++bx) {
       const std::uint32_t n = h[static_cast<std::size_t>(by * bins + bx)];
@@ -174,21 +179,22 @@ void density(cairo_t* cr, const frame& f, const std::vector<std::uint32_t>& h) {
                              static_cast<std::uint32_t>(rgb[2] * 255 + 0.5);
     }
   }
-  cairo_surface_mark_dirty(cells);
-  cairo_save(cr);
-  cairo_translate(cr, f.x, f.y);
-  cairo_scale(cr, panel / bins, panel / bins);
-  cairo_set_source_surface(cr, cells, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(cr, 0, 0, bins, bins);
-  cairo_fill(cr);
-  cairo_restore(cr);
-  cairo_surface_destroy(cells);
+  cairo.surface_mark_dirty(cells);
+  cairo.save(cr);
+  cairo.translate(cr, f.x, f.y);
+  cairo.scale(cr, panel / bins, panel / bins);
+  cairo.set_source_surface(cr, cells, 0, 0);
+  cairo.pattern_set_filter(cairo.get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo.rectangle(cr, 0, 0, bins, bins);
+  cairo.fill(cr);
+  cairo.restore(cr);
+  cairo.surface_destroy(cells);
 }
 
 // The ellipses of 1 and 2 sigma of the covariance of colours x and y, and
 // the first principal axis through the mean.
-void ellipses(cairo_t* cr, const frame& f, const plot_data& d, int x, int y) {
+void ellipses(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d,
+              int x, int y) {
   const double sxx = d.cov[x][x], syy = d.cov[y][y], sxy = d.cov[x][y];
   const double mx = d.avg[x], my = d.avg[y];
   if (!std::isfinite(sxx + syy + sxy + mx + my)) return;
@@ -197,32 +203,32 @@ void ellipses(cairo_t* cr, const frame& f, const plot_data& d, int x, int y) {
   const double root = std::sqrt(diff * diff + sxy * sxy);
   const double l1 = half_trace + root, l2 = std::max(half_trace - root, 0.0);
   const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
-  cairo_set_line_width(cr, 2.5);
+  cairo.set_line_width(cr, 2.5);
   for (const double k : {1.0, 2.0}) {
-    cairo_save(cr);
-    cairo_translate(cr, f.px(mx), f.py(my));
-    cairo_scale(cr, panel / f.rx.width(), -panel / f.ry.width());
-    cairo_rotate(cr, angle);
-    cairo_scale(cr, k * std::sqrt(l1) + 1e-300, k * std::sqrt(l2) + 1e-300);
-    cairo_new_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-    cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
-    cairo_stroke(cr);
+    cairo.save(cr);
+    cairo.translate(cr, f.px(mx), f.py(my));
+    cairo.scale(cr, panel / f.rx.width(), -panel / f.ry.width());
+    cairo.rotate(cr, angle);
+    cairo.scale(cr, k * std::sqrt(l1) + 1e-300, k * std::sqrt(l2) + 1e-300);
+    cairo.new_path(cr);
+    cairo.arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo.restore(cr);
+    cairo.set_source_rgb(cr, 0.85, 0.1, 0.1);
+    cairo.stroke(cr);
   }
   const double lx = d.pc->loading[0][x], ly = d.pc->loading[0][y];
   if (std::isfinite(lx + ly) && (lx != 0 || ly != 0)) {
     const double t = 10 * (f.rx.width() + f.ry.width()) / std::hypot(lx, ly);
-    cairo_move_to(cr, f.px(mx - t * lx), f.py(my - t * ly));
-    cairo_line_to(cr, f.px(mx + t * lx), f.py(my + t * ly));
-    cairo_set_source_rgb(cr, 1, 0.55, 0);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    cairo.move_to(cr, f.px(mx - t * lx), f.py(my - t * ly));
+    cairo.line_to(cr, f.px(mx + t * lx), f.py(my + t * ly));
+    cairo.set_source_rgb(cr, 1, 0.55, 0);
+    cairo.set_line_width(cr, 2);
+    cairo.stroke(cr);
   }
 }
 
-void histogram(cairo_t* cr, const frame& f, const plot_data& d, int i,
-               const std::vector<std::uint32_t>& h) {
+void histogram(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d,
+               int i, const std::vector<std::uint32_t>& h) {
   const double cell = panel / bins;
   const double width = f.rx.width() / bins;
   // The normal of the same mean and variance, as counts per bin.
@@ -235,56 +241,57 @@ void histogram(cairo_t* cr, const frame& f, const plot_data& d, int i,
   if (std::isfinite(sigma) && sigma > 0) most = std::max(most, expected(d.avg[i]));
   if (most <= 0) return;
   auto py = [&](double n) { return f.y + panel - n / (most * 1.08) * panel; };
-  cairo_set_source_rgb(cr, 0.16, 0.36, 0.62);
+  cairo.set_source_rgb(cr, 0.16, 0.36, 0.62);
   for (int b = 0; b < bins; ++b) {
     const double n = h[static_cast<std::size_t>(b)];
     if (n == 0) continue;
-    cairo_rectangle(cr, f.x + b * cell, py(n), cell + 0.5, f.y + panel - py(n));
+    cairo.rectangle(cr, f.x + b * cell, py(n), cell + 0.5, f.y + panel - py(n));
   }
-  cairo_fill(cr);
+  cairo.fill(cr);
   if (!std::isfinite(sigma) || sigma <= 0) return;
-  cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
-  cairo_set_line_width(cr, 2.5);
+  cairo.set_source_rgb(cr, 0.85, 0.1, 0.1);
+  cairo.set_line_width(cr, 2.5);
   for (int s = 0; s <= 200; ++s) {
     const double v = f.rx.lo + f.rx.width() * s / 200;
     if (s == 0)
-      cairo_move_to(cr, f.px(v), py(expected(v)));
+      cairo.move_to(cr, f.px(v), py(expected(v)));
     else
-      cairo_line_to(cr, f.px(v), py(expected(v)));
+      cairo.line_to(cr, f.px(v), py(expected(v)));
   }
-  cairo_stroke(cr);
+  cairo.stroke(cr);
 }
 
-void draw(cairo_t* cr, const plot_data& d) {
+void draw(const plot::cairo_routines& cairo, cairo_t* cr, cairo_font_face_t* font,
+          const plot_data& d) {
   range ranges[4];
   for (int j = 0; j < 4; ++j) ranges[j] = range_of(d.avg[j], d.cov[j][j]);
   const histograms h = bin(d, ranges);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo.set_font_face(cr, font);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j <= i; ++j) {
       const frame f = frame_of(i, j, ranges, i == j ? range{0, 1} : ranges[i]);
-      cairo_save(cr);
-      cairo_rectangle(cr, f.x, f.y, panel, panel);
-      cairo_clip(cr);
+      cairo.save(cr);
+      cairo.rectangle(cr, f.x, f.y, panel, panel);
+      cairo.clip(cr);
       if (i == j) {
-        histogram(cr, f, d, i, h.one[i]);
+        histogram(cairo, cr, f, d, i, h.one[i]);
       } else {
-        density(cr, f, h.two[i][j]);
-        ellipses(cr, f, d, j, i);
+        density(cairo, cr, f, h.two[i][j]);
+        ellipses(cairo, cr, f, d, j, i);
       }
-      cairo_restore(cr);
-      axes(cr, f, i == 3, j == 0 && i != 0);
+      cairo.restore(cr);
+      axes(cairo, cr, f, i == 3, j == 0 && i != 0);
     }
     // The colour's name below its column and beside its row.
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    text_at(cr, std::string(names[i]) + " [mag]", left + i * (panel + gap) + panel / 2,
+    cairo.set_source_rgb(cr, 0, 0, 0);
+    text_at(cairo, cr, std::string(names[i]) + " [mag]", left + i * (panel + gap) + panel / 2,
             panels_bottom + 75, 26, 0.5);
     if (i > 0)
-      text_at(cr, std::string(names[i]) + " [mag]", left - 85, top + i * (panel + gap) + panel / 2,
-              26, 0.5, -M_PI / 2);
+      text_at(cairo, cr, std::string(names[i]) + " [mag]", left - 85,
+              top + i * (panel + gap) + panel / 2, 26, 0.5, -M_PI / 2);
   }
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  text_at(cr, d.title, left + 2 * panel + 1.5 * gap, 62, 30, 0.5);
+  cairo.set_source_rgb(cr, 0, 0, 0);
+  text_at(cairo, cr, d.title, left + 2 * panel + 1.5 * gap, 62, 30, 0.5);
   // A key in the empty upper right.
   const double key_x = left + 2 * (panel + gap) + 40, key_y = top + 50;
   const struct {
@@ -296,13 +303,13 @@ void draw(cairo_t* cr, const plot_data& d) {
              {0.128, 0.567, 0.551, "density of objects, log scale"}};
   for (int k = 0; k < 4; ++k) {
     const double y = key_y + 44 * k;
-    cairo_set_source_rgb(cr, key[k].r, key[k].g, key[k].b);
-    cairo_set_line_width(cr, 3);
-    cairo_move_to(cr, key_x, y - 8);
-    cairo_line_to(cr, key_x + 40, y - 8);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    text_at(cr, key[k].text, key_x + 55, y, 22, 0);
+    cairo.set_source_rgb(cr, key[k].r, key[k].g, key[k].b);
+    cairo.set_line_width(cr, 3);
+    cairo.move_to(cr, key_x, y - 8);
+    cairo.line_to(cr, key_x + 40, y - 8);
+    cairo.stroke(cr);
+    cairo.set_source_rgb(cr, 0, 0, 0);
+    text_at(cairo, cr, key[k].text, key_x + 55, y, 22, 0);
   }
 }
 
@@ -342,28 +349,102 @@ std::string printable(const std::string& text) {
   return s;
 }
 
+// The labels' font: DejaVu Sans, read from its file by FreeType. Looked up
+// by name, through fontconfig, it would cost the reading of fontconfig's
+// whole configuration: some 80 ms, more than the rest of a small run, and,
+// where the memory runs out in the middle of it, a crash in fontconfig.
+constexpr const char* font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Called by cairo, when the font goes, with the libraries loaded.
+void release_font_library(void* library) {
+  const char* why;
+  plot::plot_libraries_loaded(why)->freetype.Done_FreeType(static_cast<FT_Library>(library));
+}
+
+cairo_font_face_t* label_font(const plot::plot_libraries& libraries) {
+  const plot::cairo_routines& cairo = libraries.cairo;
+  const plot::freetype_routines& freetype = libraries.freetype;
+  // Without the file (DejaVu installed elsewhere, or not at all) the font is
+  // looked up by its name, through fontconfig, as cairo's own text does:
+  // the labels keep DejaVu Sans, or the sans font the system has instead,
+  // at the cost of fontconfig's configuration.
+  if (::access(font_file, R_OK) != 0)
+    return cairo.toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                                      CAIRO_FONT_WEIGHT_NORMAL);
+  // The file that cannot be read (short of memory, say) fails the plot.
+  FT_Library library;
+  if (freetype.Init_FreeType(&library) != 0) return nullptr;
+  FT_Face face;
+  if (freetype.New_Face(library, font_file, 0, &face) == 0) {
+    cairo_font_face_t* font = cairo.ft_font_face_create_for_ft_face(face, 0);
+    // The face must outlive cairo's last use of the font, which may come
+    // after the canvas has gone: the font releases the face's library
+    // itself (and the face with it).
+    static const cairo_user_data_key_t library_key{};
+    if (cairo.font_face_set_user_data(font, &library_key, library, release_font_library) ==
+        CAIRO_STATUS_SUCCESS)
+      return font;
+    cairo.font_face_destroy(font);
+  }
+  freetype.Done_FreeType(library);
+  return nullptr;
+}
+
+// The address space kept for the drawing: the drawing's own needs (about
+// 1 MB of cairo's, pixman's and the PNG's buffers) four times over, and a
+// thread's stack, which the writing of var.dat may map meanwhile.
+std::size_t drawing_room() {
+  std::size_t stack = 8 << 20;
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &stack);
+    ::pthread_attr_destroy(&attributes);
+  }
+  return (4 << 20) + stack;
+}
+
 }  // namespace
 
+bool load_plot_libraries(const char*& why) { return plot::plot_libraries_loaded(why) != nullptr; }
+
 plot_canvas::plot_canvas(plot_format format) : format_(format) {
-  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-  cairo_t* cr = cairo_create(probe);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, "u\xe2\x88\x92g 0123456789", &e);
-  cairo_destroy(cr);
-  cairo_surface_destroy(probe);
-  if (format_ != plot_format::png) return;
-  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
-                                                       static_cast<int>(side));
-  cr = cairo_create(raster);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  raster_ = raster;
+  const char* why;
+  const plot::plot_libraries* libraries = plot::plot_libraries_loaded(why);
+  if (libraries == nullptr) return;  // the drawing fails, for that reason
+  const plot::cairo_routines& cairo = libraries->cairo;
+  font_ = label_font(*libraries);
+  if (format_ == plot_format::png) {
+    cairo_surface_t* raster = cairo.image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
+                                                         static_cast<int>(side));
+    cairo_t* cr = cairo.create(raster);
+    cairo.set_source_rgb(cr, 1, 1, 1);
+    cairo.paint(cr);
+    cairo.destroy(cr);
+    raster_ = raster;
+  }
+  // cairo 1.16, short of memory in the middle of a drawing, does not always
+  // fail soundly: its scan converter can jump to a jmp_buf not yet set, an
+  // assertion can fail, a null pointer be followed -- a crash, where a
+  // failure was due. The drawing's memory is therefore kept for it from
+  // now on, as address space mapped here and given back when the drawing
+  // starts: under a limit on the address space that leaves no room for it,
+  // the plot fails then, before any drawing.
+  const std::size_t size = drawing_room();
+  void* room = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room != MAP_FAILED) {
+    room_ = room;
+    room_size_ = size;
+  }
 }
 
 plot_canvas::~plot_canvas() {
-  if (raster_ != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(raster_));
+  if (room_ != nullptr) ::munmap(room_, room_size_);
+  const char* why;
+  const plot::plot_libraries* libraries = plot::plot_libraries_loaded(why);
+  if (libraries == nullptr) return;
+  const plot::cairo_routines& cairo = libraries->cairo;
+  if (raster_ != nullptr) cairo.surface_destroy(static_cast<cairo_surface_t*>(raster_));
+  cairo.font_face_destroy(static_cast<cairo_font_face_t*>(font_));
 }
 
 bool plot_format_of(std::string_view path, plot_format& format) {
@@ -383,6 +464,23 @@ bool plot_format_of(std::string_view path, plot_format& format) {
 }
 
 bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::string& why) {
+  const char* not_loaded;
+  const plot::plot_libraries* libraries = plot::plot_libraries_loaded(not_loaded);
+  if (libraries == nullptr) {
+    why = not_loaded;
+    return false;
+  }
+  const plot::cairo_routines& cairo = libraries->cairo;
+  if (canvas.font_ == nullptr) {
+    why = std::string("cannot draw the plot: cannot load the labels' font ") + font_file;
+    return false;
+  }
+  if (canvas.room_ == nullptr) {
+    why = "cannot draw the plot: out of memory";
+    return false;
+  }
+  ::munmap(canvas.room_, canvas.room_size_);
+  canvas.room_ = nullptr;
   const plot_format format = canvas.format();
   plot_data d = data;
   d.title = printable(data.title);
@@ -394,44 +492,57 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
       surface = static_cast<cairo_surface_t*>(canvas.raster_);
       canvas.raster_ = nullptr;  // this drawing's, from here on
       if (surface == nullptr)
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
+        surface = cairo.image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
                                              static_cast<int>(side));
       break;
     case plot_format::svg:
-      surface = cairo_svg_surface_create_for_stream(write_to, &out, side, side);
+      surface = cairo.svg_surface_create_for_stream(write_to, &out, side, side);
       break;
     case plot_format::pdf:
       // Half the size in points: a page of 800 pt, the drawing scaled down.
-      surface = cairo_pdf_surface_create_for_stream(write_to, &out, side / 2, side / 2);
+      surface = cairo.pdf_surface_create_for_stream(write_to, &out, side / 2, side / 2);
       break;
   }
-  cairo_t* cr = cairo_create(surface);
-  if (format == plot_format::pdf) cairo_scale(cr, 0.5, 0.5);
+  cairo_t* cr = cairo.create(surface);
+  if (format == plot_format::pdf) cairo.scale(cr, 0.5, 0.5);
+  // The raster's labels hinted slightly, as fontconfig's configuration has
+  // them on Debian; a vector file's glyphs are outlines, never hinted.
+  if (format == plot_format::png) {
+    cairo_font_options_t* options = cairo.font_options_create();
+    cairo.font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo.set_font_options(cr, options);
+    cairo.font_options_destroy(options);
+  }
   // A white ground, but where the canvas cleared its raster already.
   if (!cleared) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
+    cairo.set_source_rgb(cr, 1, 1, 1);
+    cairo.paint(cr);
   }
-  draw(cr, d);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  try {
+    draw(cairo, cr, static_cast<cairo_font_face_t*>(canvas.font_), d);
+    status = cairo.status(cr);
+  } catch (const std::bad_alloc&) {  // the histograms, the ticks, the labels
+    status = CAIRO_STATUS_NO_MEMORY;
+  }
+  cairo.destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && format == plot_format::png) {
-    cairo_surface_flush(surface);
-    if (!write_png(fd, cairo_image_surface_get_data(surface), static_cast<int>(side),
-                   static_cast<int>(side), cairo_image_surface_get_stride(surface), why)) {
-      cairo_surface_destroy(surface);
+    cairo.surface_flush(surface);
+    if (!write_png(fd, cairo.image_surface_get_data(surface), static_cast<int>(side),
+                   static_cast<int>(side), cairo.image_surface_get_stride(surface), why)) {
+      cairo.surface_destroy(surface);
       return false;
     }
   }
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
+  cairo.surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo.surface_status(surface);
+  cairo.surface_destroy(surface);
   if (out.error != 0) {
     why = std::strerror(out.error);
     return false;
   }
   if (status != CAIRO_STATUS_SUCCESS) {
-    why = std::string("cannot draw the plot: ") + cairo_status_to_string(status);
+    why = std::string("cannot draw the plot: ") + cairo.status_to_string(status);
     return false;
   }
   return true;

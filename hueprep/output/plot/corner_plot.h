@@ -6,6 +6,7 @@
 // (1 and 2 sigma) and the first principal axis through the mean; on the
 // diagonal, each colour's histogram with the normal of the same mean and
 // variance. The tables are binned once.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,10 +31,17 @@ struct plot_data {
   std::string title;  // the catalogue's name, the count and the maximum error
 };
 
-// What a plot is drawn on, made ahead: what drawing text needs loaded
-// (fontconfig's configuration, the font) and, for a PNG, the raster's 10 MB
-// taken and cleared. Tens of milliseconds: made on a second thread while the
-// catalogue is read, it is ready when the plot is drawn.
+// Loads the libraries the plot is drawn with (cairo, FreeType; see
+// cairo_library.h): false, with the reason in `why`, when they cannot be
+// loaded. A run asked for a plot loads them before it reads the catalogue,
+// to fail at once without them; drawing without them fails for the same
+// reason.
+bool load_plot_libraries(const char*& why);
+
+// What a plot is drawn on, made ahead: the labels' font loaded, for a PNG
+// the raster's 10 MB taken and cleared, and the memory the drawing needs
+// kept for it. Made on a second thread while the catalogue is read, it is
+// ready when the plot is drawn.
 class plot_canvas {
  public:
   explicit plot_canvas(plot_format format);
@@ -46,7 +54,10 @@ class plot_canvas {
  private:
   friend bool draw_corner_plot(int, plot_canvas&, const plot_data&, std::string&);
   plot_format format_;
+  void* font_ = nullptr;    // the labels' cairo font face
   void* raster_ = nullptr;  // the PNG's cairo image surface, once made
+  void* room_ = nullptr;    // the address space kept for the drawing
+  std::size_t room_size_ = 0;
 };
 
 // Draws the plot on `canvas` into `fd`. False, with the reason in `why`,

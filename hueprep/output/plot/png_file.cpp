@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "hueprep/base/write_all.h"
@@ -32,10 +33,8 @@ bool write_chunk(int fd, const char* type, const unsigned char* data, std::uint3
   return write_all(fd, head, 8) && write_all(fd, data, size) && write_all(fd, tail, 4);
 }
 
-}  // namespace
-
-bool write_png(int fd, const unsigned char* pixels, int width, int height, int stride,
-               std::string& why) {
+bool write_picture(int fd, const unsigned char* pixels, int width, int height, int stride,
+                   std::string& why) {
   auto failed = [&why] {
     why = std::strerror(errno);
     return false;
@@ -88,6 +87,18 @@ bool write_png(int fd, const unsigned char* pixels, int width, int height, int s
   }
   if (!write_chunk(fd, "IEND", nullptr, 0)) return failed();
   return true;
+}
+
+}  // namespace
+
+bool write_png(int fd, const unsigned char* pixels, int width, int height, int stride,
+               std::string& why) {
+  try {
+    return write_picture(fd, pixels, width, height, stride, why);
+  } catch (const std::bad_alloc&) {  // the deflate's buffers
+    why = std::strerror(ENOMEM);
+    return false;
+  }
 }
 
 }  // namespace hueprep

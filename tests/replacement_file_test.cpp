@@ -1,0 +1,142 @@
+// The temporary files of replacement files when a signal ends the process:
+// every one then open is removed, however many the run opened, and the
+// process ends by the same signal -- sent, or a crash's, a stack overflow's
+// in any thread among them.
+#include "hueprep/output/replacement_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hueprep/base/threads.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hueprep::replacement_file;
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// How the child ends: by a signal it sends itself, or by a crash of its
+// own, in its main thread or in a side thread.
+enum class ending { raised, fault, stack_overflow, stack_overflow_beside, abort };
+
+volatile int never = -1;  // a depth the recursion never reaches
+
+// Recursion that only a stack overflow ends, each frame a kilobyte.
+[[gnu::noinline]] int deeper(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == never) return 0;
+  return deeper(depth + 1) + frame[0];
+}
+
+// A write to a page that may not be written: SIGSEGV from the processor.
+void write_to_protected_page() {
+  void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) ::_exit(4);
+  *static_cast<volatile char*>(page) = 1;
+}
+
+// In a child process: opens `count` replacement files in `dir`, commits the
+// third and discards the fifth (links taken out of the list's middle), then
+// ends as `how` says. The child's exit status says what went wrong before
+// that; if the signal is ignored, it exits with 0.
+int child_status(const fs::path& dir, int count, ending how, int signal, bool ignored) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (ignored) std::signal(signal, SIG_IGN);
+    std::vector<std::unique_ptr<replacement_file>> files;
+    for (int k = 0; k < count; ++k) {
+      char name[16];
+      std::snprintf(name, sizeof name, "f%d", k);
+      files.push_back(std::make_unique<replacement_file>((dir / name).string()));
+      if (!files.back()->create()) ::_exit(2);
+    }
+    if (!files[2]->commit()) ::_exit(3);
+    files[4]->discard();
+    switch (how) {
+      case ending::raised:
+        std::raise(signal);
+        break;
+      case ending::fault:
+        write_to_protected_page();
+        break;
+      case ending::stack_overflow:
+        deeper(0);
+        break;
+      case ending::stack_overflow_beside: {
+        auto overflow = [] { deeper(0); };
+        hueprep::side_thread beside;
+        if (!beside.start(overflow)) ::_exit(5);
+        beside.wait();
+        break;
+      }
+      case ending::abort:
+        std::abort();
+    }
+    ::_exit(0);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(ReplacementFile, ASignalRemovesEveryTemporaryFile) {
+  struct Case {
+    const char* what;
+    ending how;
+    int signal;
+    int count = 6;
+    bool ignored = false;  // when the program started
+  } cases[] = {
+      {"TERM", ending::raised, SIGTERM},
+      {"INT, nine files", ending::raised, SIGINT, 9},
+      {"HUP, five files", ending::raised, SIGHUP, 5},
+      {"PIPE", ending::raised, SIGPIPE},
+      {"XFSZ", ending::raised, SIGXFSZ},
+      {"HUP ignored from the start", ending::raised, SIGHUP, 6, true},
+      {"SEGV sent", ending::raised, SIGSEGV},
+      {"SEGV sent, ignored from the start", ending::raised, SIGSEGV, 6, true},
+      {"BUS sent", ending::raised, SIGBUS},
+      {"FPE sent", ending::raised, SIGFPE},
+      {"ILL sent", ending::raised, SIGILL},
+      {"a write to a read-only page", ending::fault, SIGSEGV},
+      {"a stack overflow", ending::stack_overflow, SIGSEGV},
+      {"a stack overflow in a side thread", ending::stack_overflow_beside, SIGSEGV},
+      {"abort()", ending::abort, SIGABRT},
+      {"abort(), ABRT ignored from the start", ending::abort, SIGABRT, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char pattern[] = "/tmp/hueprep-replacement-XXXXXX";
+    const fs::path dir = ::mkdtemp(pattern);
+    const int status = child_status(dir, c.count, c.how, c.signal, c.ignored);
+    const std::set<std::string> left = names_in(dir);
+    if (c.ignored && c.signal == SIGHUP) {
+      // The signal did nothing; the files are the child's, unremoved.
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(left.size(), static_cast<std::size_t>(c.count) - 1);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+      EXPECT_EQ(left, std::set<std::string>{"f2"});
+    }
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
