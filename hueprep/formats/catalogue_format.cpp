@@ -1,30 +1,17 @@
 #include "hueprep/formats/catalogue_format.h"
 
-#include <vector>
-
-#include "hueprep/formats/delimited/header_line.h"
-#include "hueprep/formats/fits/fits_signature.h"
-#include "hueprep/formats/fixed/fixed_columns.h"
+#include "hueprep/formats/delimited/delimited_reader.h"
+#include "hueprep/formats/fits/fits_reader.h"
+#include "hueprep/formats/fixed/fixed_reader.h"
 
 namespace hueprep {
 namespace {
 
-// Whether `line`, split at `delimiter` into ten fields or more, is a header
-// row: one that names the columns of a naming convention, or any, when the
-// columns are named on the command line.
-bool names_columns(std::string_view line, char delimiter, const ten_columns* named) {
-  std::vector<table_column> header;
-  if (!delimited::header_columns(line, delimiter, header) || header.size() < 10) return false;
-  // Columns named on the command line say that the catalogue is a table:
-  // a header row without them is for the reading to report.
-  if (named != nullptr) return true;
-  chosen_columns chosen;
-  const column_choice choice = choose_columns(header, nullptr, chosen);
-  // Several conventions at once is still a header, the choice the user's;
-  // so is one that names a column twice, for the reading to report.
-  return choice == column_choice::chosen || choice == column_choice::several_known ||
-         choice == column_choice::ambiguous;
-}
+// The readers in the order detection asks them: the formats known by their
+// first bytes, then the tables known by their header row, then the
+// survey's text.
+constexpr const catalogue_reader* readers[] = {&fits_catalogue, &ecsv_catalogue, &csv_catalogue,
+                                               &tsv_catalogue, &fixed_catalogue};
 
 constexpr std::pair<std::string_view, catalogue_format> format_words[] = {
     {"auto", catalogue_format::automatic}, {"fixed", catalogue_format::fixed},
@@ -78,33 +65,27 @@ std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_n
 
 std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
                                             const ten_columns* named) {
-  if (head.starts_with(fits::magic)) return catalogue_format::fits;
-  if (delimited::without_byte_order_mark(head).starts_with("# %ECSV"))
-    return catalogue_format::ecsv;
-  delimited::header_search search;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = head.find('\n', start);
-    const bool ends = end != std::string_view::npos;
-    std::string_view line = head.substr(start, ends ? end - start : std::string_view::npos);
-    if (search.next(line) == delimited::header_search::line_kind::header) {
-      if (!ends && !whole) {
-        // Only the line's start: an object of the fixed-column text, when
-        // its columns 164-218 are there and hold ten numbers.
-        if (line.size() >= fixed_columns::slice_end && fixed_columns::holds_ten_numbers(line))
-          return catalogue_format::fixed;
-        return std::nullopt;
-      }
-      if (names_columns(line, ',', named)) return catalogue_format::csv;
-      if (names_columns(line, '\t', named)) return catalogue_format::tsv;
-      return catalogue_format::fixed;
+  bool undecided = false;
+  for (const catalogue_reader* reader : readers) {
+    switch (reader->recognise(head, whole, named)) {
+      case recognition::yes:
+        return reader->format;
+      case recognition::more:
+        undecided = true;
+        break;
+      case recognition::no:
+        break;
     }
-    // A blank or comment line: the header line, if any, comes after it.
-    if (!ends) {
-      if (whole) return catalogue_format::fixed;  // there is none
-      return std::nullopt;
-    }
-    start = end + 1;
   }
+  if (undecided) return std::nullopt;
+  // What no reader knows is read as the survey's text, as it always was.
+  return catalogue_format::fixed;
+}
+
+const catalogue_reader& reader_of(catalogue_format format) {
+  for (const catalogue_reader* reader : readers)
+    if (reader->format == format) return *reader;
+  return fixed_catalogue;
 }
 
 bool detect_format(catalogue_text& text, const ten_columns* named, catalogue_format& format,

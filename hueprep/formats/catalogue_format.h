@@ -3,12 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "hueprep/formats/catalogue_reader.h"
 #include "hueprep/formats/columns.h"
 #include "hueprep/source/catalogue_text.h"
 
 namespace hueprep {
-
-enum class catalogue_format { automatic, fixed, csv, tsv, ecsv, fits };
 
 // The format --format names: auto, fixed, csv, tsv, ecsv or fits. False for
 // any other word.
@@ -28,15 +27,18 @@ const char* format_description(catalogue_format format);
 std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_named);
 
 // The format of a catalogue whose text begins with `head` (all of its text
-// when `whole`): FITS and ECSV by their first bytes; CSV or TSV when the
-// header line (delimited/header_line.h) is a header row of ten fields or
-// more, which names the columns of a naming convention hueprep knows (or
-// any, when the columns are `named`); anything else is the fixed-column
-// catalogue. Nothing yet when the head ends before the header line does:
-// more of the text must tell -- but a line whose columns 164-218 hold ten
-// numbers is fixed-column text however long it goes on.
+// when `whole`), as the first reader that knows it says (FITS and ECSV by
+// their first bytes; CSV or TSV when the header line, header_line.h, is a
+// header row of ten fields or more, which names the columns of a naming
+// convention hueprep knows, or any, when the columns are `named`; the
+// fixed-column text by a first record whose columns 164-218 hold ten
+// numbers); anything else is the fixed-column catalogue. Nothing yet when a
+// reader needs more of the text to tell.
 std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
                                             const ten_columns* named);
+
+// The reader of `format` (not automatic).
+const catalogue_reader& reader_of(catalogue_format format);
 
 // Tells the format of `text` from its head, taking more of the text into
 // the head as long as tell_format needs it, up to text_check::most_head

@@ -13,16 +13,12 @@
 #include <string_view>
 
 #include "hueprep/base/threads.h"
-#include "hueprep/formats/delimited/delimited_reader.h"
 #include "hueprep/formats/fits/cfitsio.h"
-#include "hueprep/formats/fits/fits_reader.h"
 #include "hueprep/formats/fits/fits_signature.h"
-#include "hueprep/formats/fixed/fixed_reader.h"
 #include "hueprep/progress/progress.h"
 #include "hueprep/select/colours.h"
 #include "hueprep/select/selection.h"
 #include "hueprep/source/catalogue_text.h"
-#include "hueprep/source/line_reader.h"
 
 namespace hueprep {
 namespace {
@@ -109,56 +105,41 @@ catalogue_outcome read_selected(int fd, float max_error, colour_tables& tables,
     o.reason = unfit + ", and this catalogue is " + format_description(format);
     return o;
   }
+  const catalogue_reader& reader = reader_of(format);
+  if (options.id_column != nullptr && !reader.table)
+    return read_failure("--id-column names a table's column; this catalogue is no table");
   // The size, when the catalogue is a regular file, lets progress show a percentage.
   struct stat info;
   const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   progress shown(counts.read, counts.selected, sized ? static_cast<std::int64_t>(info.st_size) : -1,
-                 options.terminal, format == catalogue_format::fixed ? "lines" : "rows");
+                 options.terminal, reader.units);
   progress_hook hook{&shown, &file};
-  line_reader lines(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook);
   catalogue_outcome outcome;
+  outcome.unit = reader.unit;
   outcome.mode_by_default = !options.on_bad_line;
-  const bad_line_mode on_bad_line =
-      options.on_bad_line.value_or(default_on_bad_line(format != catalogue_format::fixed));
+  const bad_line_mode on_bad_line = options.on_bad_line.value_or(default_on_bad_line(reader.table));
   selection chosen(max_error, on_bad_line, tables, counts, outcome);
   chosen.write_ids(options.ids);
-  if (format == catalogue_format::fixed) {
-    if (options.id_column != nullptr)
-      return read_failure("--id-column names a table's column; this catalogue is no table");
-    const table_result text = read_fixed(lines, chosen);
-    if (text.status == table_result::failed) outcome = read_failure(text.reason.c_str());
-  } else {
-    outcome.unit = "row";
-    table_request request;
-    request.columns = options.columns;
-    request.id_column = options.id_column;
-    request.hdu = options.hdu;
-    if (options.columns_chosen)
-      request.chosen_by_convention = [&](const std::string& columns) {
-        shown.erase();  // the message gets a line of its own
-        options.columns_chosen(columns);
-      };
-    table_result table;
-    if (format == catalogue_format::fits) {
-      fits::fits_stream blocks(file.text(), read_buffer(), read_buffer_size, &progress_hook::filled,
-                               &hook);
-      table = read_fits(blocks, request, chosen);
-    } else {
-      const text_table kind = format == catalogue_format::csv   ? text_table::csv
-                              : format == catalogue_format::tsv ? text_table::tsv
-                                                                : text_table::ecsv;
-      table = read_delimited(lines, kind, request, chosen);
-    }
-    switch (table.status) {
-      case table_result::read:
-        break;
-      case table_result::failed:
-        return read_failure(table.reason.c_str());
-      case table_result::columns_unknown:
-        outcome.status = catalogue_status::columns_unknown;
-        outcome.reason = table.reason;
-        return outcome;
-    }
+  table_request request;
+  request.columns = options.columns;
+  request.id_column = options.id_column;
+  request.hdu = options.hdu;
+  if (options.columns_chosen)
+    request.chosen_by_convention = [&](const std::string& columns) {
+      shown.erase();  // the message gets a line of its own
+      options.columns_chosen(columns);
+    };
+  reader_input input{file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook};
+  const table_result read = reader.read(input, request, chosen);
+  switch (read.status) {
+    case table_result::read:
+      break;
+    case table_result::failed:
+      return read_failure(read.reason.c_str());
+    case table_result::columns_unknown:
+      outcome.status = catalogue_status::columns_unknown;
+      outcome.reason = read.reason;
+      return outcome;
   }
   chosen.finish();
   outcome.empty = outcome.status == catalogue_status::read && file.head().empty();

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "hueprep/formats/delimited/header_line.h"
+#include "hueprep/base/ascii.h"
+#include "hueprep/formats/delimited/header_columns.h"
 #include "hueprep/formats/delimited/plain_split.h"
 #include "hueprep/formats/delimited/quote_scan.h"
 #include "hueprep/formats/delimited/split_fields.h"
 #include "hueprep/formats/errors_first.h"
+#include "hueprep/formats/header_line.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/plain_decimal.h"
 
@@ -25,14 +27,10 @@ using delimited::split_status;
 constexpr std::size_t most_record = 64 << 20;
 constexpr const char* most_record_text = "64 MiB";
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The value of a top-level "delimiter:" line of an ECSV header, when `line`
 // (without its "# ") is one: its one character, quoted or not.
 bool ecsv_delimiter(std::string_view line, char& delimiter) {
-  if (!starts_with(line, "delimiter:")) return false;
+  if (!line.starts_with("delimiter:")) return false;
   std::string_view value = line.substr(10);
   while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
@@ -40,13 +38,6 @@ bool ecsv_delimiter(std::string_view line, char& delimiter) {
     value = value.substr(1, 1);
   if (value.size() != 1) return false;
   delimiter = value[0];
-  return true;
-}
-
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if ((a[k] | 0x20) != (b[k] | 0x20)) return false;
   return true;
 }
 
@@ -58,7 +49,7 @@ value_status read_value(std::string_view text, float& value) {
   if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
     return value_status::ok;
   text = delimited::trimmed(text);
-  if (text.empty() || same_text(text, "null") || same_text(text, "nan"))
+  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
     return value_status::missing;
   // One value, and nothing after it: read_reals would stop at a blank or a
   // comma and take the first of two.
@@ -149,7 +140,7 @@ class table_reader {
         return got == line_status::end ? record_status::end : record_status::failed;
       }
       // A comment is no row (astropy skips it too), however long.
-    } while (delimited::comment_line(line));
+    } while (comment_line(line));
     if (!make_whole(line, row)) return record_status::failed;
     status = split_status::complete;
     if (row_.split(line, delimiter_)) {
@@ -196,7 +187,7 @@ class table_reader {
   bool field_quoted(std::size_t k) const { return !plain_ && fields_[k].quoted; }
 
   bool read_header(table_result& result) {
-    delimited::header_search search;
+    header_search search;
     std::string_view line;
     for (;;) {
       const line_status got = lines_.next(line);
@@ -205,7 +196,7 @@ class table_reader {
         result.reason = got == line_status::failed ? lines_.failure() : "no header row";
         return false;
       }
-      using kinds = delimited::header_search::line_kind;
+      using kinds = header_search::line_kind;
       auto kind = search.next(line);
       // A line longer than the line reader's buffer, whole: a comment needs
       // only its start.
@@ -215,12 +206,12 @@ class table_reader {
           result.reason = failure_;
           return false;
         }
-        kind = delimited::header_search::kind_of(line);
+        kind = header_search::kind_of(line);
       }
       if (kind == kinds::header) break;
       // Comment lines before the header row (SkyServer's "#Table1"), and
       // ECSV's YAML header.
-      if (kind == kinds::comment && ecsv_ && starts_with(line, "# "))
+      if (kind == kinds::comment && ecsv_ && line.starts_with("# "))
         ecsv_delimiter(line.substr(2), delimiter_);
     }
     if (!delimited::header_columns(line, delimiter_, header_)) {
@@ -248,7 +239,7 @@ class table_reader {
       if (got == record_status::end) return;
       ++row;
       const std::size_t count = field_count();
-      if (count == 0 || (count == 1 && delimited::blank_line(field_text(0)) && !field_quoted(0))) {
+      if (count == 0 || (count == 1 && blank(field_text(0)) && !field_quoted(0))) {
         sink_.blank(row);
         continue;
       }
@@ -332,5 +323,51 @@ table_result read_delimited(line_reader& lines, text_table kind, const table_req
   table_reader reader(lines, kind, sink);
   return reader.read(request);
 }
+
+namespace {
+
+// Whether `line`, split at `delimiter` into ten fields or more, is a header
+// row: one that names the columns of a naming convention, or any, when the
+// columns are named on the command line.
+bool names_columns(std::string_view line, char delimiter, const ten_columns* named) {
+  std::vector<table_column> header;
+  if (!delimited::header_columns(line, delimiter, header) || header.size() < 10) return false;
+  // Columns named on the command line say that the catalogue is a table:
+  // a header row without them is for the reading to report.
+  if (named != nullptr) return true;
+  chosen_columns chosen;
+  const column_choice choice = choose_columns(header, nullptr, chosen);
+  // Several conventions at once is still a header, the choice the user's;
+  // so is one that names a column twice, for the reading to report.
+  return choice == column_choice::chosen || choice == column_choice::several_known ||
+         choice == column_choice::ambiguous;
+}
+
+template <char delimiter>
+recognition header_row(std::string_view head, bool whole, const ten_columns* named) {
+  const header_line first = find_header_line(head, whole);
+  if (!first.found) return whole ? recognition::no : recognition::more;
+  if (!first.whole) return recognition::more;
+  return names_columns(first.line, delimiter, named) ? recognition::yes : recognition::no;
+}
+
+recognition ecsv_first_line(std::string_view head, bool, const ten_columns*) {
+  return without_byte_order_mark(head).starts_with("# %ECSV") ? recognition::yes : recognition::no;
+}
+
+template <text_table kind>
+table_result read(reader_input& in, const table_request& request, record_sink& sink) {
+  line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
+  return read_delimited(lines, kind, request, sink);
+}
+
+}  // namespace
+
+const catalogue_reader csv_catalogue{catalogue_format::csv, true, "row", "rows", &header_row<','>,
+                                     &read<text_table::csv>};
+const catalogue_reader tsv_catalogue{catalogue_format::tsv, true, "row", "rows", &header_row<'\t'>,
+                                     &read<text_table::tsv>};
+const catalogue_reader ecsv_catalogue{catalogue_format::ecsv, true, "row", "rows", &ecsv_first_line,
+                                      &read<text_table::ecsv>};
 
 }  // namespace hueprep

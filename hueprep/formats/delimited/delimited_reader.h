@@ -5,6 +5,7 @@
 // by name (columns.h).
 #include <string>
 
+#include "hueprep/formats/catalogue_reader.h"
 #include "hueprep/formats/columns.h"
 #include "hueprep/formats/record_sink.h"
 #include "hueprep/source/line_reader.h"
@@ -20,5 +21,9 @@ enum class text_table { csv, tsv, ecsv };
 // row's number and its identifier field.
 table_result read_delimited(line_reader& lines, text_table kind, const table_request& request,
                             record_sink& sink);
+
+// The three as catalogue formats: CSV and TSV known by a header row that
+// names the columns, ECSV by its first line; each read by read_delimited.
+extern const catalogue_reader csv_catalogue, tsv_catalogue, ecsv_catalogue;
 
 }  // namespace hueprep

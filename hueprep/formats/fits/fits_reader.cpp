@@ -14,6 +14,7 @@
 
 #include "hueprep/formats/errors_first.h"
 #include "hueprep/formats/fits/cfitsio.h"
+#include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/formats/fits/header.h"
 
 namespace hueprep {
@@ -397,5 +398,21 @@ class fits_walker {
 table_result read_fits(fits::fits_stream& in, const table_request& request, record_sink& sink) {
   return fits_walker(in, request, sink).read();
 }
+
+namespace {
+
+recognition recognise(std::string_view head, bool, const ten_columns*) {
+  return head.starts_with(fits::magic) ? recognition::yes : recognition::no;
+}
+
+table_result read(reader_input& in, const table_request& request, record_sink& sink) {
+  fits::fits_stream blocks(in.text, in.buffer, in.capacity, in.on_fill, in.context);
+  return read_fits(blocks, request, sink);
+}
+
+}  // namespace
+
+const catalogue_reader fits_catalogue{
+    catalogue_format::fits, true, "row", "rows", &recognise, &read};
 
 }  // namespace hueprep

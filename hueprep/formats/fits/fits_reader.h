@@ -4,6 +4,7 @@
 // stays bounded whatever the file's size or its rows' width, compressed or
 // on a pipe. Numeric columns of the types B, I, J, K, E and D, scalar or
 // arrays (5E), with TSCALn and TZEROn applied and TNULLn honoured.
+#include "hueprep/formats/catalogue_reader.h"
 #include "hueprep/formats/columns.h"
 #include "hueprep/formats/fits/fits_stream.h"
 #include "hueprep/formats/record_sink.h"
@@ -17,5 +18,8 @@ namespace hueprep {
 // single. A NaN, or an integer equal to the column's TNULLn, is a missing
 // value: its row is counted and not selected.
 table_result read_fits(fits::fits_stream& in, const table_request& request, record_sink& sink);
+
+// FITS as a catalogue format: known by its first card, read by read_fits.
+extern const catalogue_reader fits_catalogue;
 
 }  // namespace hueprep

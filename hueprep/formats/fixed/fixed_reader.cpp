@@ -5,6 +5,7 @@
 
 #include "hueprep/base/ascii.h"
 #include "hueprep/formats/fixed/fixed_columns.h"
+#include "hueprep/formats/header_line.h"
 
 namespace hueprep {
 table_result read_fixed(line_reader& lines, record_sink& sink) {
@@ -51,5 +52,26 @@ table_result read_fixed(line_reader& lines, record_sink& sink) {
   }
   return {};
 }
+
+namespace {
+
+recognition recognise(std::string_view head, bool whole, const ten_columns*) {
+  const header_line first = find_header_line(head, whole);
+  if (!first.found) return whole ? recognition::no : recognition::more;
+  // A record of the survey's text, however long it goes on past the head.
+  if (first.line.size() >= fixed_columns::slice_end && fixed_columns::holds_ten_numbers(first.line))
+    return recognition::yes;
+  return first.whole ? recognition::no : recognition::more;
+}
+
+table_result read(reader_input& in, const table_request&, record_sink& sink) {
+  line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
+  return read_fixed(lines, sink);
+}
+
+}  // namespace
+
+const catalogue_reader fixed_catalogue{
+    catalogue_format::fixed, false, "line", "lines", &recognise, &read};
 
 }  // namespace hueprep

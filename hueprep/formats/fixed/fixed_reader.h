@@ -1,6 +1,7 @@
 #pragma once
 // The survey's fixed-column catalogue: a line per object, its ten values in
 // columns 164 to 218 (fixed_columns.h).
+#include "hueprep/formats/catalogue_reader.h"
 #include "hueprep/formats/record_sink.h"
 #include "hueprep/source/line_reader.h"
 
@@ -10,5 +11,9 @@ namespace hueprep {
 // the catalogue or a bad line that ends the reading. Failed, with the
 // source's reason, when the text cannot be read.
 table_result read_fixed(line_reader& lines, record_sink& sink);
+
+// The survey's text as a catalogue format: known by a first record whose
+// columns 164-218 hold ten numbers, read by read_fixed.
+extern const catalogue_reader fixed_catalogue;
 
 }  // namespace hueprep

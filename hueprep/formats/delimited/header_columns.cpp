@@ -1,14 +1,10 @@
-#include "hueprep/formats/delimited/header_line.h"
+#include "hueprep/formats/delimited/header_columns.h"
 
 #include <string>
 
 #include "hueprep/formats/delimited/split_fields.h"
 
 namespace hueprep::delimited {
-
-bool blank_line(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
 
 bool header_columns(std::string_view line, char delimiter, std::vector<table_column>& columns) {
   std::vector<field> fields;

@@ -1,0 +1,44 @@
+#pragma once
+// One reader per catalogue format, all behind this one interface: whether
+// the first bytes of a catalogue look like its format, and the reading of
+// its records into a sink. Each format's folder defines its reader;
+// catalogue_format.cpp asks them in order.
+#include <cstddef>
+#include <string_view>
+
+#include "hueprep/formats/columns.h"
+#include "hueprep/formats/record_sink.h"
+#include "hueprep/source/byte_source.h"
+
+namespace hueprep {
+
+enum class catalogue_format { automatic, fixed, csv, tsv, ecsv, fits };
+
+// What a reader reads: the catalogue's text, through one buffer its caller
+// owns, telling `on_fill` after each fill (the progress line).
+struct reader_input {
+  byte_source& text;
+  char* buffer;
+  std::size_t capacity;
+  fill_callback on_fill = nullptr;
+  void* context = nullptr;
+};
+
+// What a head of text says of a format: it is, it is not, or the head ends
+// before it can tell (more of the text must be taken).
+enum class recognition { no, yes, more };
+
+struct catalogue_reader {
+  catalogue_format format;
+  bool table;         // a table's rows, not the survey's fixed-column lines
+  const char* unit;   // what the catalogue is made of, for messages: "line", "row"
+  const char* units;  // and in the plural, for the progress line
+  // Whether a catalogue whose text begins with `head` (all of its text when
+  // `whole`) is of this format; `named`, the ten columns named by the user,
+  // or nullptr.
+  recognition (*recognise)(std::string_view head, bool whole, const ten_columns* named);
+  // Reads the catalogue's records into `sink`.
+  table_result (*read)(reader_input& in, const table_request& request, record_sink& sink);
+};
+
+}  // namespace hueprep
