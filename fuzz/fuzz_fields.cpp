@@ -52,17 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto i = take<std::int64_t>(data);
   char out[64];
 
-  check(out, hueprep::output::put_fixed(out, f, width, decimals),
-        expected_fixed(f, width, decimals), width);
-  check(out, hueprep::output::put_fixed(out, d, width, decimals),
-        expected_fixed(d, width, decimals), width);
+  check(out, hueprep::put_fixed(out, f, width, decimals), expected_fixed(f, width, decimals),
+        width);
+  check(out, hueprep::put_fixed(out, d, width, decimals), expected_fixed(d, width, decimals),
+        width);
   // The data file's F10.4 on the float as it stands.
-  check(out, hueprep::output::put_fixed(out, f, 10, 4), expected_fixed(f, 10, 4), 10);
+  check(out, hueprep::put_fixed(out, f, 10, 4), expected_fixed(f, 10, 4), 10);
 
   char text[32];
   const int n = std::snprintf(text, sizeof text, "%*lld", width, static_cast<long long>(i));
   const std::string want =
       n > width ? std::string(static_cast<std::size_t>(width), '*') : std::string(text);
-  check(out, hueprep::output::put_int(out, i, width), want, width);
+  check(out, hueprep::put_int(out, i, width), want, width);
   return 0;
 }

@@ -44,6 +44,9 @@
 namespace {
 
 using namespace hueprep;
+using namespace hueprep::plot;
+using cli::command_action;
+using cli::command_line;
 using cli::fail_writing;
 using cli::finish;
 
@@ -55,8 +58,8 @@ bool prompt(const char* text) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-bool show_progress(progress_mode mode) {
-  if (mode != progress_mode::automatic) return mode == progress_mode::on;
+bool show_progress(cli::progress_mode mode) {
+  if (mode != cli::progress_mode::automatic) return mode == cli::progress_mode::on;
   const char* term = std::getenv("TERM");
   return ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
 }
@@ -122,11 +125,11 @@ analysis analyse(const colour_tables& tables, std::int64_t rows, const double av
 
 static int run(int argc, char** argv) {
   command_line line;
-  switch (parse_command_line(argc, argv, line)) {
+  switch (cli::parse_command_line(argc, argv, line)) {
     case command_action::run:
       break;
     case command_action::help:
-      print_help(stdout);
+      cli::print_help(stdout);
       return finish(0);
     case command_action::version:
       std::puts("hueprep " HUEPREP_VERSION);

@@ -41,8 +41,8 @@ void check_range(std::uint64_t begin, std::uint64_t end, tally& t) {
   for (std::uint64_t bits = begin; bits < end; ++bits) {
     const float v = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
     expected(v, want);
-    hueprep::output::put_fixed(got, v, 10, 4);
-    hueprep::output::put_f10_4(lean, v);
+    hueprep::put_fixed(got, v, 10, 4);
+    hueprep::put_f10_4(lean, v);
     ++t.checked;
     if ((std::memcmp(want, got, 10) != 0 || std::memcmp(want, lean, 10) != 0) && t.wrong++ == 0)
       t.first_wrong = static_cast<std::uint32_t>(bits);

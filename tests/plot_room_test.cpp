@@ -22,6 +22,7 @@
 namespace {
 
 using namespace hueprep;
+using namespace hueprep::plot;
 
 // The process's address space now, in bytes.
 long address_space() {

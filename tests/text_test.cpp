@@ -16,8 +16,8 @@
 
 namespace {
 
+using namespace hueprep;
 using namespace hueprep::numbers;
-using namespace hueprep::output;
 using namespace hueprep::cli;
 
 constexpr float inf = std::numeric_limits<float>::infinity();

@@ -11,7 +11,7 @@
 #include "hueprep/cli/max_error.h"
 #include "hueprep/output/plot/corner_plot.h"
 
-namespace hueprep {
+namespace hueprep::cli {
 namespace {
 
 enum long_only {
@@ -140,8 +140,8 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         line.components = optarg;
         break;
       case plot_option: {
-        plot_format format;
-        if (!plot_format_of(optarg, format))
+        plot::plot_format format;
+        if (!plot::plot_format_of(optarg, format))
           return usage_error("--plot takes a file name ending in .png, .svg or .pdf, not '%s'",
                              optarg);
         line.plot = optarg;
@@ -184,14 +184,14 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
   if (arguments == 2) {
     const char* text = argv[optind + 1];
     float value;
-    switch (cli::read_max_error(text, value)) {
-      case cli::max_error_text::plain:
+    switch (read_max_error(text, value)) {
+      case max_error_text::plain:
         break;
-      case cli::max_error_text::not_plain:
+      case max_error_text::not_plain:
         return usage_error(
             "MAX_ERROR must be a plain non-negative decimal number, such as 0.1 or 1e-2, not '%s'",
             text);
-      case cli::max_error_text::not_number:
+      case max_error_text::not_number:
         return usage_error("MAX_ERROR is not a number: '%s'", text);
     }
     line.max_error = value;
@@ -263,4 +263,4 @@ void print_help(std::FILE* out) {
       out);
 }
 
-}  // namespace hueprep
+}  // namespace hueprep::cli

@@ -6,7 +6,7 @@
 #include "hueprep/select/read_catalogue.h"
 #include "hueprep/select/tables.h"
 
-namespace hueprep {
+namespace hueprep::cli {
 
 enum class progress_mode { automatic, on, off };
 
@@ -39,4 +39,4 @@ command_action parse_command_line(int argc, char** argv, command_line& line);
 // The full help text, for --help.
 void print_help(std::FILE* out);
 
-}  // namespace hueprep
+}  // namespace hueprep::cli

@@ -10,8 +10,9 @@ namespace {
 // The readers in the order detection asks them: the formats known by their
 // first bytes, then the tables known by their header row, then the
 // survey's text.
-constexpr const catalogue_reader* readers[] = {&fits_catalogue, &ecsv_catalogue, &csv_catalogue,
-                                               &tsv_catalogue, &fixed_catalogue};
+constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue, &delimited::ecsv_catalogue,
+                                               &delimited::csv_catalogue, &delimited::tsv_catalogue,
+                                               &fixed_catalogue};
 
 constexpr std::pair<std::string_view, catalogue_format> format_words[] = {
     {"auto", catalogue_format::automatic}, {"fixed", catalogue_format::fixed},

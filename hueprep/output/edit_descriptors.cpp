@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace hueprep::output {
+namespace hueprep {
 namespace {
 
 char* put_right(char* out, const char* text, int size, int width) {
@@ -185,4 +185,4 @@ char* put_f10_4(char* out, float value) {
                          std::signbit(value));
 }
 
-}  // namespace hueprep::output
+}  // namespace hueprep

@@ -4,7 +4,7 @@
 // shown as `width` asterisks, so the columns of a line never shift.
 #include <cstdint>
 
-namespace hueprep::output {
+namespace hueprep {
 
 // Iw: decimal integer, right-justified, with a minus sign when negative.
 char* put_int(char* out, std::int64_t value, int width);
@@ -25,4 +25,4 @@ char* put_fixed(char* out, float value, int width, int decimals);
 // put_fixed(out, value, 10, 4), by a lean path for most values.
 char* put_f10_4(char* out, float value);
 
-}  // namespace hueprep::output
+}  // namespace hueprep

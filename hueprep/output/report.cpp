@@ -27,9 +27,9 @@ char* put_row(char* out, const float colours[4], const float errors[4]) {
   // Each pair: the value, one blank, its error; the pairs abut, with no
   // blank between them, which makes the 84 characters of a row.
   for (int j = 0; j < 4; ++j) {
-    out = output::put_f10_4(out, colours[j]);
+    out = put_f10_4(out, colours[j]);
     *out++ = ' ';
-    out = output::put_f10_4(out, errors[j]);
+    out = put_f10_4(out, errors[j]);
   }
   *out++ = '\n';
   return out;
@@ -101,16 +101,16 @@ void print_report(std::FILE* out, const double avg[4], const double cov[4][4]) {
   for (int j = 0; j < 4; ++j) {
     char* p = line;
     std::memcpy(p, "# avg(", 6);
-    p = output::put_int(p + 6, j + 1, 1);
+    p = put_int(p + 6, j + 1, 1);
     std::memcpy(p, ") = ", 4);
-    p = output::put_fixed(p + 4, avg[j], 22, 16);
+    p = put_fixed(p + 4, avg[j], 22, 16);
     *p++ = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
   }
   std::fputs("# cov(i,j) = \n", out);
   for (int j = 0; j < 4; ++j) {
     char* p = line;
-    for (int l = 0; l < 4; ++l) p = output::put_fixed(p, cov[j][l], 22, 16);
+    for (int l = 0; l < 4; ++l) p = put_fixed(p, cov[j][l], 22, 16);
     *p++ = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
   }
@@ -125,12 +125,12 @@ void print_components(std::FILE* out, const principal_components& pc) {
   for (int p = 0; p < 4; ++p) {
     char* q = line;
     std::memcpy(q, "# pc(", 5);
-    q = output::put_int(q + 5, p + 1, 1);
+    q = put_int(q + 5, p + 1, 1);
     std::memcpy(q, ") = ", 4);
     q += 4;
     for (const double v : {pc.variance[p], pc.fraction[p], pc.cumulative[p]})
-      q = output::put_fixed(q, v, 22, 16);
-    for (int j = 0; j < 4; ++j) q = output::put_fixed(q, pc.loading[p][j], 22, 16);
+      q = put_fixed(q, v, 22, 16);
+    for (int j = 0; j < 4; ++j) q = put_fixed(q, pc.loading[p][j], 22, 16);
     *q++ = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(q - line), out);
   }
@@ -153,7 +153,7 @@ bool write_components(int fd, const colour_tables& tables, std::int64_t n,
       // same number. Written as it is, with no rounding to single first.
       double x = static_cast<double>(tables.colours[k][0]) * pc.loading[c][0];
       for (int j = 1; j < 4; ++j) x += static_cast<double>(tables.colours[k][j]) * pc.loading[c][j];
-      p = output::put_fixed(p, x, 10, 4);
+      p = put_fixed(p, x, 10, 4);
       *p++ = c < 3 ? ' ' : '\n';
     }
   }

@@ -16,11 +16,8 @@
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/plain_decimal.h"
 
-namespace hueprep {
+namespace hueprep::delimited {
 namespace {
-
-using delimited::field;
-using delimited::split_status;
 
 // A record may hold this much text: more is no row of a table but a fault
 // (a quote that never ends, say), and fails the reading with its reason.
@@ -48,7 +45,7 @@ enum class value_status { ok, missing, bad };
 value_status read_value(std::string_view text, float& value) {
   if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
     return value_status::ok;
-  text = delimited::trimmed(text);
+  text = trimmed(text);
   if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
     return value_status::missing;
   // One value, and nothing after it: read_reals would stop at a blank or a
@@ -148,10 +145,10 @@ class table_reader {
       return record_status::record;
     }
     plain_ = false;
-    status = delimited::split_fields(line, delimiter_, fields_, scratch_);
+    status = split_fields(line, delimiter_, fields_, scratch_);
     if (status == split_status::complete) return record_status::record;
     joined_.assign(line);
-    delimited::quote_scan quotes(delimiter_);
+    quote_scan quotes(delimiter_);
     quotes.follow(joined_);
     while (status == split_status::open_quote) {
       const line_status got = lines_.next(line);
@@ -171,8 +168,7 @@ class table_reader {
       joined_ += line;
       quotes.follow(std::string_view(joined_).substr(joined_.size() - line.size() - 1));
       // Split once the record can end, not at each of its lines.
-      if (!quotes.inside())
-        status = delimited::split_fields(joined_, delimiter_, fields_, scratch_);
+      if (!quotes.inside()) status = split_fields(joined_, delimiter_, fields_, scratch_);
     }
     return record_status::record;
   }
@@ -214,7 +210,7 @@ class table_reader {
       if (kind == kinds::comment && ecsv_ && line.starts_with("# "))
         ecsv_delimiter(line.substr(2), delimiter_);
     }
-    if (!delimited::header_columns(line, delimiter_, header_)) {
+    if (!header_columns(line, delimiter_, header_)) {
       result.status = table_result::failed;
       result.reason = "a header row with an open quote";
       return false;
@@ -263,7 +259,7 @@ class table_reader {
   // decimals, the errors are converted, and the magnitudes only of an object
   // its errors do not turn away.
   bool read_values(std::int64_t row, float values[10]) {
-    delimited::plain_row::plain_field fields[10];
+    plain_row::plain_field fields[10];
     bool plain[10];
     bool missing = false;
     for (int k = 0; k < 10; ++k) {
@@ -310,7 +306,7 @@ class table_reader {
   const std::string* names_[10] = {};
   // The record last split: by the fast path, or else into fields_.
   bool plain_ = false;
-  delimited::plain_row row_;
+  plain_row row_;
   std::vector<field> fields_;
   std::string scratch_, joined_;
   std::string long_line_;  // a line longer than the line reader's buffer, whole
@@ -331,7 +327,7 @@ namespace {
 // columns are named on the command line.
 bool names_columns(std::string_view line, char delimiter, const ten_columns* named) {
   std::vector<table_column> header;
-  if (!delimited::header_columns(line, delimiter, header) || header.size() < 10) return false;
+  if (!header_columns(line, delimiter, header) || header.size() < 10) return false;
   // Columns named on the command line say that the catalogue is a table:
   // a header row without them is for the reading to report.
   if (named != nullptr) return true;
@@ -370,4 +366,4 @@ const catalogue_reader tsv_catalogue{catalogue_format::tsv, true, "row", "rows",
 const catalogue_reader ecsv_catalogue{catalogue_format::ecsv, true, "row", "rows", &ecsv_first_line,
                                       &read<text_table::ecsv>};
 
-}  // namespace hueprep
+}  // namespace hueprep::delimited

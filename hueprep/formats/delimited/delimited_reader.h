@@ -10,7 +10,7 @@
 #include "hueprep/formats/record_sink.h"
 #include "hueprep/source/line_reader.h"
 
-namespace hueprep {
+namespace hueprep::delimited {
 
 enum class text_table { csv, tsv, ecsv };
 
@@ -26,4 +26,4 @@ table_result read_delimited(line_reader& lines, text_table kind, const table_req
 // names the columns, ECSV by its first line; each read by read_delimited.
 extern const catalogue_reader csv_catalogue, tsv_catalogue, ecsv_catalogue;
 
-}  // namespace hueprep
+}  // namespace hueprep::delimited

@@ -17,10 +17,8 @@
 #include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/formats/fits/header.h"
 
-namespace hueprep {
+namespace hueprep::fits {
 namespace {
-
-using fits::header;
 
 // A column of a binary table: where it lies in a row, and how to read it.
 struct column {
@@ -77,7 +75,7 @@ bool table_columns(const header& h, std::vector<column>& columns, std::string& w
     long element_width = 0;
     // Loaded already: the header was read through it.
     const char* unloaded = nullptr;
-    const fits::cfitsio_routines* fitsio = fits::cfitsio(unloaded);
+    const cfitsio_routines* fitsio = cfitsio(unloaded);
     if (fitsio == nullptr) {
       why = unloaded;
       return false;
@@ -219,7 +217,7 @@ std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) 
 
 class fits_walker {
  public:
-  fits_walker(fits::fits_stream& in, const table_request& request, record_sink& sink)
+  fits_walker(fits_stream& in, const table_request& request, record_sink& sink)
       : in_(in),
         hdu_(request.hdu),
         named_(request.columns),
@@ -383,7 +381,7 @@ class fits_walker {
                                      std::to_string(number));
   }
 
-  fits::fits_stream& in_;
+  fits_stream& in_;
   int hdu_;
   const ten_columns* named_;
   const std::string* id_column_;
@@ -395,18 +393,18 @@ class fits_walker {
 
 }  // namespace
 
-table_result read_fits(fits::fits_stream& in, const table_request& request, record_sink& sink) {
+table_result read_fits(fits_stream& in, const table_request& request, record_sink& sink) {
   return fits_walker(in, request, sink).read();
 }
 
 namespace {
 
 recognition recognise(std::string_view head, bool, const ten_columns*) {
-  return head.starts_with(fits::magic) ? recognition::yes : recognition::no;
+  return head.starts_with(magic) ? recognition::yes : recognition::no;
 }
 
 table_result read(reader_input& in, const table_request& request, record_sink& sink) {
-  fits::fits_stream blocks(in.text, in.buffer, in.capacity, in.on_fill, in.context);
+  fits_stream blocks(in.text, in.buffer, in.capacity, in.on_fill, in.context);
   return read_fits(blocks, request, sink);
 }
 
@@ -415,4 +413,4 @@ table_result read(reader_input& in, const table_request& request, record_sink& s
 const catalogue_reader fits_catalogue{
     catalogue_format::fits, true, "row", "rows", &recognise, &read};
 
-}  // namespace hueprep
+}  // namespace hueprep::fits

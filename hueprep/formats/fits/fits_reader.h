@@ -9,7 +9,7 @@
 #include "hueprep/formats/fits/fits_stream.h"
 #include "hueprep/formats/record_sink.h"
 
-namespace hueprep {
+namespace hueprep::fits {
 
 // Reads the binary table of extension request.hdu (from 1), or, when it is
 // 0, of the first that holds the columns, into `sink`; the --ids file, when
@@ -17,9 +17,9 @@ namespace hueprep {
 // for bit; D and integer columns, and scaled ones, are rounded once to
 // single. A NaN, or an integer equal to the column's TNULLn, is a missing
 // value: its row is counted and not selected.
-table_result read_fits(fits::fits_stream& in, const table_request& request, record_sink& sink);
+table_result read_fits(fits_stream& in, const table_request& request, record_sink& sink);
 
 // FITS as a catalogue format: known by its first card, read by read_fits.
 extern const catalogue_reader fits_catalogue;
 
-}  // namespace hueprep
+}  // namespace hueprep::fits

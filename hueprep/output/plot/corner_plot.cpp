@@ -16,7 +16,7 @@
 #include "hueprep/output/plot/cairo_library.h"
 #include "hueprep/output/plot/png_file.h"
 
-namespace hueprep {
+namespace hueprep::plot {
 namespace {
 
 constexpr double side = 1600;  // the picture, in pixels (PNG) or user units
@@ -113,8 +113,8 @@ std::vector<double> ticks(const range& r) {
   return t;
 }
 
-void text_at(const plot::cairo_routines& cairo, cairo_t* cr, const std::string& text, double x,
-             double y, double size, double align, double angle = 0) {
+void text_at(const cairo_routines& cairo, cairo_t* cr, const std::string& text, double x, double y,
+             double size, double align, double angle = 0) {
   cairo.save(cr);
   cairo.set_font_size(cr, size);
   cairo_text_extents_t e;
@@ -132,8 +132,7 @@ std::string number(double v) {
   return text;
 }
 
-void axes(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f, bool x_labels,
-          bool y_labels) {
+void axes(const cairo_routines& cairo, cairo_t* cr, const frame& f, bool x_labels, bool y_labels) {
   cairo.set_source_rgb(cr, 0, 0, 0);
   cairo.set_line_width(cr, 1.5);
   cairo.rectangle(cr, f.x, f.y, panel, panel);
@@ -155,7 +154,7 @@ void axes(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f, bool x
 
 // The histogram as a picture of bins x bins cells, painted over the panel
 // without smoothing: one picture, not a rectangle per cell.
-void density(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f,
+void density(const cairo_routines& cairo, cairo_t* cr, const frame& f,
              const std::vector<std::uint32_t>& h) {
   const std::uint32_t most = *std::max_element(h.begin(), h.end());
   if (most == 0) return;
@@ -193,8 +192,8 @@ void density(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f,
 
 // The ellipses of 1 and 2 sigma of the covariance of colours x and y, and
 // the first principal axis through the mean.
-void ellipses(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d,
-              int x, int y) {
+void ellipses(const cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d, int x,
+              int y) {
   const double sxx = d.cov[x][x], syy = d.cov[y][y], sxy = d.cov[x][y];
   const double mx = d.avg[x], my = d.avg[y];
   if (!std::isfinite(sxx + syy + sxy + mx + my)) return;
@@ -227,8 +226,8 @@ void ellipses(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f, co
   }
 }
 
-void histogram(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d,
-               int i, const std::vector<std::uint32_t>& h) {
+void histogram(const cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d, int i,
+               const std::vector<std::uint32_t>& h) {
   const double cell = panel / bins;
   const double width = f.rx.width() / bins;
   // The normal of the same mean and variance, as counts per bin.
@@ -261,8 +260,7 @@ void histogram(const plot::cairo_routines& cairo, cairo_t* cr, const frame& f, c
   cairo.stroke(cr);
 }
 
-void draw(const plot::cairo_routines& cairo, cairo_t* cr, cairo_font_face_t* font,
-          const plot_data& d) {
+void draw(const cairo_routines& cairo, cairo_t* cr, cairo_font_face_t* font, const plot_data& d) {
   range ranges[4];
   for (int j = 0; j < 4; ++j) ranges[j] = range_of(d.avg[j], d.cov[j][j]);
   const histograms h = bin(d, ranges);
@@ -358,12 +356,12 @@ constexpr const char* font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 // Called by cairo, when the font goes, with the libraries loaded.
 void release_font_library(void* library) {
   const char* why;
-  plot::plot_libraries_loaded(why)->freetype.Done_FreeType(static_cast<FT_Library>(library));
+  plot_libraries_loaded(why)->freetype.Done_FreeType(static_cast<FT_Library>(library));
 }
 
-cairo_font_face_t* label_font(const plot::plot_libraries& libraries) {
-  const plot::cairo_routines& cairo = libraries.cairo;
-  const plot::freetype_routines& freetype = libraries.freetype;
+cairo_font_face_t* label_font(const plot_libraries& libraries) {
+  const cairo_routines& cairo = libraries.cairo;
+  const freetype_routines& freetype = libraries.freetype;
   // Without the file (DejaVu installed elsewhere, or not at all) the font is
   // looked up by its name, through fontconfig, as cairo's own text does:
   // the labels keep DejaVu Sans, or the sans font the system has instead,
@@ -405,13 +403,13 @@ std::size_t drawing_room() {
 
 }  // namespace
 
-bool load_plot_libraries(const char*& why) { return plot::plot_libraries_loaded(why) != nullptr; }
+bool load_plot_libraries(const char*& why) { return plot_libraries_loaded(why) != nullptr; }
 
 plot_canvas::plot_canvas(plot_format format) : format_(format) {
   const char* why;
-  const plot::plot_libraries* libraries = plot::plot_libraries_loaded(why);
+  const plot_libraries* libraries = plot_libraries_loaded(why);
   if (libraries == nullptr) return;  // the drawing fails, for that reason
-  const plot::cairo_routines& cairo = libraries->cairo;
+  const cairo_routines& cairo = libraries->cairo;
   font_ = label_font(*libraries);
   if (format_ == plot_format::png) {
     cairo_surface_t* raster = cairo.image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
@@ -440,9 +438,9 @@ plot_canvas::plot_canvas(plot_format format) : format_(format) {
 plot_canvas::~plot_canvas() {
   if (room_ != nullptr) ::munmap(room_, room_size_);
   const char* why;
-  const plot::plot_libraries* libraries = plot::plot_libraries_loaded(why);
+  const plot_libraries* libraries = plot_libraries_loaded(why);
   if (libraries == nullptr) return;
-  const plot::cairo_routines& cairo = libraries->cairo;
+  const cairo_routines& cairo = libraries->cairo;
   if (raster_ != nullptr) cairo.surface_destroy(static_cast<cairo_surface_t*>(raster_));
   cairo.font_face_destroy(static_cast<cairo_font_face_t*>(font_));
 }
@@ -465,12 +463,12 @@ bool plot_format_of(std::string_view path, plot_format& format) {
 
 bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::string& why) {
   const char* not_loaded;
-  const plot::plot_libraries* libraries = plot::plot_libraries_loaded(not_loaded);
+  const plot_libraries* libraries = plot_libraries_loaded(not_loaded);
   if (libraries == nullptr) {
     why = not_loaded;
     return false;
   }
-  const plot::cairo_routines& cairo = libraries->cairo;
+  const cairo_routines& cairo = libraries->cairo;
   if (canvas.font_ == nullptr) {
     why = std::string("cannot draw the plot: cannot load the labels' font ") + font_file;
     return false;
@@ -548,4 +546,4 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
   return true;
 }
 
-}  // namespace hueprep
+}  // namespace hueprep::plot

@@ -14,7 +14,7 @@
 #include "hueprep/analysis/principal_components.h"
 #include "hueprep/select/tables.h"
 
-namespace hueprep {
+namespace hueprep::plot {
 
 enum class plot_format { png, svg, pdf };
 
@@ -64,4 +64,4 @@ class plot_canvas {
 // when drawing or writing fails.
 bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::string& why);
 
-}  // namespace hueprep
+}  // namespace hueprep::plot

@@ -12,7 +12,7 @@
 
 #include "hueprep/base/write_all.h"
 
-namespace hueprep {
+namespace hueprep::plot {
 namespace {
 
 void put32(unsigned char* p, std::uint32_t v) {
@@ -101,4 +101,4 @@ bool write_png(int fd, const unsigned char* pixels, int width, int height, int s
   }
 }
 
-}  // namespace hueprep
+}  // namespace hueprep::plot

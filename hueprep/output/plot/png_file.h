@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hueprep {
+namespace hueprep::plot {
 
 // Writes the `width` x `height` picture whose rows, `stride` bytes apart,
 // hold a 32-bit pixel each, 0x00RRGGBB in native byte order (cairo's RGB24),
@@ -14,4 +14,4 @@ namespace hueprep {
 bool write_png(int fd, const unsigned char* pixels, int width, int height, int stride,
                std::string& why);
 
-}  // namespace hueprep
+}  // namespace hueprep::plot
