@@ -59,6 +59,8 @@ TEST(FitsHeader, DataSize) {
        "SIMPLE=T BITPIX=16 NAXIS=2 NAXIS1=100 NAXIS2=100", 20160},
       {"a cube of doubles: 8000 bytes", "BITPIX=-64 NAXIS=3 NAXIS1=10 NAXIS2=10 NAXIS3=10", 8640},
       {"a primary header without data", "SIMPLE=T BITPIX=8 NAXIS=0", 0},
+      {"random groups: 100 groups of 6 parameters and 3 x 4 singles, 7200 bytes",
+       "SIMPLE=T BITPIX=-32 NAXIS=3 NAXIS1=0 NAXIS2=3 NAXIS3=4 GROUPS=T PCOUNT=6 GCOUNT=100", 8640},
       {"2^50 rows of 2880 bytes",
        "BITPIX=8 NAXIS=2 NAXIS1=2880 NAXIS2=1125899906842624 PCOUNT=0 GCOUNT=1",
        std::uint64_t{2880} << 50},

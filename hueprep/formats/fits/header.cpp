@@ -109,7 +109,12 @@ std::optional<std::uint64_t> header::data_size() const {
   auto times = [&size](std::uint64_t factor) {
     return !__builtin_mul_overflow(size, factor, &size) && size < (std::uint64_t{1} << 62);
   };
-  for (long n = 1; n <= *naxis; ++n) {
+  // A primary array of random groups (GROUPS = T, NAXIS1 = 0) holds GCOUNT
+  // groups, each PCOUNT parameters and an array of NAXIS2 x ... x NAXISm
+  // values: its NAXIS1 is no factor.
+  const std::string* groups = value("GROUPS");
+  const bool random_groups = groups != nullptr && *groups == "T" && integer("NAXIS1") == 0;
+  for (long n = random_groups ? 2 : 1; n <= *naxis; ++n) {
     const auto axis = integer(indexed("NAXIS", n));
     if (!axis || *axis < 0 || !times(static_cast<std::uint64_t>(*axis))) return std::nullopt;
   }
