@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,27 @@ TEST(Columns, ListOfTenNames) {
   }
 }
 
+// A table's columns as the rows below write them, separated by blanks:
+// NAME a number, NAME[n] an array of n numbers, NAME(text) a column of text.
+std::vector<table_column> table_of(const std::string& columns) {
+  std::vector<table_column> table;
+  std::istringstream in(columns);
+  for (std::string name; in >> name;) {
+    table_column c;
+    if (name.ends_with("(text)")) {
+      c.numeric = false;
+      name.resize(name.size() - 6);
+    }
+    if (const std::size_t open = name.find('['); open != std::string::npos) {
+      c.repeat = std::stol(name.substr(open + 1));
+      name.resize(open);
+    }
+    c.name = name;
+    table.push_back(c);
+  }
+  return table;
+}
+
 // What choose_columns says when no convention matches, for a table of `names`.
 std::string none_known(const std::string& names) {
   return "no u, g, r, i, z magnitudes with errors under the names hueprep knows (psfMag_u and "
@@ -86,25 +110,19 @@ TEST(Columns, ChosenByConventionOrByName) {
   const std::string band_names = "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z";
   const std::string several = "magnitudes under several names hueprep knows; choose with one of";
   // A CasJobs query's columns, in the order it gave them.
-  const std::vector<table_column> casjobs = {
-      {"objID"},       {"ra"},       {"psfMagErr_i"},    {"psfMag_i"}, {"psfMagErr_u"},
-      {"psfMagErr_g"}, {"psfMag_g"}, {"psfMag_r"},       {"psfMag_u"}, {"psfMagErr_z"},
-      {"psfMagErr_r"}, {"psfMag_z"}, {"note", 1, false}, {"dec"}};
-  // The five bands' one-letter columns, then their errors.
-  const std::vector<table_column> bands = {{"u"},     {"g"},     {"r"},     {"i"},     {"z"},
-                                           {"err_u"}, {"err_g"}, {"err_r"}, {"err_i"}, {"err_z"}};
-  std::vector<table_column> casjobs_and_bands = casjobs;
-  casjobs_and_bands.insert(casjobs_and_bands.end(), bands.begin(), bands.end());
-  std::vector<table_column> string_error = bands;
-  string_error[9].numeric = false;
+  const std::string casjobs =
+      "objID ra psfMagErr_i psfMag_i psfMagErr_u psfMagErr_g psfMag_g psfMag_r psfMag_u "
+      "psfMagErr_z psfMagErr_r psfMag_z note(text) dec";
+  const std::string bands = "u g r i z err_u err_g err_r err_i err_z";
+  const std::string text_error = "u g r i z err_u err_g err_r err_i err_z(text)";
 
   struct Case {
     const char* what;
-    std::vector<table_column> table;
+    std::string table;
     const char* named;  // --columns, or nullptr
     column_choice choice;
-    std::string columns;         // chosen, as listed(); checked when chosen
-    std::vector<int> positions;  // checked when chosen
+    std::string columns;              // chosen, as listed(); checked when chosen
+    std::array<int, 10> positions{};  // checked when chosen
     std::string message;
   } cases[] = {
       {"psfMag_u with psfMagErr_u",
@@ -115,14 +133,14 @@ TEST(Columns, ChosenByConventionOrByName) {
        {8, 4, 6, 5, 7, 10, 3, 2, 11, 9},
        ""},
       {"PSFMAG[0..4] with ERR_PSFMAG[0..4]",
-       {{"SDSS_NAME", 1, false}, {"PSFMAG", 5}, {"ERR_PSFMAG", 5}},
+       "SDSS_NAME(text) PSFMAG[5] ERR_PSFMAG[5]",
        nullptr,
        column_choice::chosen,
        err_psfmag,
        {1, 2, 1, 2, 1, 2, 1, 2, 1, 2},
        ""},
       {"PSFMAG[0..4] with PSFMAGERR[0..4]",
-       {{"PSFMAGERR", 5}, {"PSFMAG", 5}},
+       "PSFMAGERR[5] PSFMAG[5]",
        nullptr,
        column_choice::chosen,
        psfmagerr,
@@ -136,79 +154,70 @@ TEST(Columns, ChosenByConventionOrByName) {
        {0, 5, 1, 6, 2, 7, 3, 8, 4, 9},
        ""},
       {"any case: the convention's names",
-       {{"ERR_U"}, {"U"}, {"ERR_G"}, {"G"}, {"ERR_R"}, {"R"}, {"ERR_I"}, {"I"}, {"ERR_Z"}, {"Z"}},
+       "ERR_U U ERR_G G ERR_R R ERR_I I ERR_Z Z",
        nullptr,
        column_choice::chosen,
        band_names,
        {1, 0, 3, 2, 5, 4, 7, 6, 9, 8},
        ""},
       {"any case: arrays",
-       {{"psfmag", 5}, {"Err_PsfMag", 5}},
+       "psfmag[5] Err_PsfMag[5]",
        nullptr,
        column_choice::chosen,
        err_psfmag,
        {0, 1, 0, 1, 0, 1, 0, 1, 0, 1},
        ""},
       {"two conventions",
-       casjobs_and_bands,
+       casjobs + " " + bands,
        nullptr,
        column_choice::several_known,
        "",
        {},
        several + "\n  --columns=" + psf_names + "\n  --columns=" + band_names},
       {"two names for the errors' array",
-       {{"PSFMAG", 5}, {"ERR_PSFMAG", 5}, {"PSFMAGERR", 5}},
+       "PSFMAG[5] ERR_PSFMAG[5] PSFMAGERR[5]",
        nullptr,
        column_choice::several_known,
        "",
        {},
        several + "\n  --columns=" + err_psfmag + "\n  --columns=" + psfmagerr},
       {"no convention",
-       {{"objID"}, {"ra"}, {"dec"}},
+       "objID ra dec",
        nullptr,
        column_choice::none_known,
        "",
        {},
        none_known("objID, ra, dec")},
       {"arrays too short for the five bands",
-       {{"PSFMAG", 4}, {"ERR_PSFMAG", 5}},
+       "PSFMAG[4] ERR_PSFMAG[5]",
        nullptr,
        column_choice::none_known,
        "",
        {},
        none_known("PSFMAG[4], ERR_PSFMAG[5]")},
       {"scalars where arrays are wanted",
-       {{"PSFMAG"}, {"ERR_PSFMAG"}},
+       "PSFMAG ERR_PSFMAG",
        nullptr,
        column_choice::none_known,
        "",
        {},
        none_known("PSFMAG, ERR_PSFMAG")},
       {"arrays where scalars are wanted",
-       {{"u", 2},
-        {"g"},
-        {"r"},
-        {"i"},
-        {"z"},
-        {"err_u"},
-        {"err_g"},
-        {"err_r"},
-        {"err_i"},
-        {"err_z"}},
+       "u[2] g r i z err_u err_g err_r err_i err_z",
        nullptr,
        column_choice::none_known,
        "",
        {},
        none_known("u[2], g, r, i, z, err_u, err_g, err_r, err_i, err_z")},
       {"a column of text",
-       string_error,
+       text_error,
        nullptr,
        column_choice::none_known,
        "",
        {},
        none_known("u, g, r, i, z, err_u, err_g, err_r, err_i, err_z")},
       {"named, in another case, where two conventions match",
-       casjobs_and_bands,
+       casjobs + " " + bands,
        "PSFMAG_U,PSFMAGERR_U,PSFMAG_G,PSFMAGERR_G,PSFMAG_R,PSFMAGERR_R,PSFMAG_I,PSFMAGERR_I,"
        "PSFMAG_Z,PSFMAGERR_Z",
        column_choice::chosen,
@@ -217,7 +226,7 @@ TEST(Columns, ChosenByConventionOrByName) {
        {8, 4, 6, 5, 7, 10, 3, 2, 11, 9},
        ""},
       {"named elements of arrays of no convention",
-       {{"objID"}, {"MAG", 5}, {"MAG_ERR", 5}},
+       "objID MAG[5] MAG_ERR[5]",
        "MAG[4],MAG_ERR[4],MAG[3],MAG_ERR[3],MAG[2],MAG_ERR[2],MAG[1],MAG_ERR[1],MAG[0],MAG_ERR[0]",
        column_choice::chosen,
        "MAG[4],MAG_ERR[4],MAG[3],MAG_ERR[3],MAG[2],MAG_ERR[2],MAG[1],MAG_ERR[1],MAG[0],MAG_ERR[0]",
@@ -231,7 +240,7 @@ TEST(Columns, ChosenByConventionOrByName) {
        {},
        "no column err_y in the table; it has u, g, r, i, z, err_u, err_g, err_r, err_i, err_z"},
       {"a named element past the array's end",
-       {{"PSFMAG", 5}, {"ERR_PSFMAG", 5}},
+       "PSFMAG[5] ERR_PSFMAG[5]",
        "PSFMAG[0],ERR_PSFMAG[0],PSFMAG[1],ERR_PSFMAG[1],PSFMAG[2],ERR_PSFMAG[2],PSFMAG[3],"
        "ERR_PSFMAG[3],PSFMAG[5],ERR_PSFMAG[4]",
        column_choice::absent,
@@ -239,7 +248,7 @@ TEST(Columns, ChosenByConventionOrByName) {
        {},
        "column PSFMAG holds 5 values, PSFMAG[0] to PSFMAG[4]: there is no PSFMAG[5]"},
       {"a named array without its element",
-       {{"PSFMAG", 5}, {"ERR_PSFMAG", 5}},
+       "PSFMAG[5] ERR_PSFMAG[5]",
        "PSFMAG,ERR_PSFMAG[0],PSFMAG[1],ERR_PSFMAG[1],PSFMAG[2],ERR_PSFMAG[2],PSFMAG[3],"
        "ERR_PSFMAG[3],PSFMAG[4],ERR_PSFMAG[4]",
        column_choice::absent,
@@ -247,7 +256,7 @@ TEST(Columns, ChosenByConventionOrByName) {
        {},
        "column PSFMAG holds 5 values: name one as PSFMAG[k], k from 0 to 4"},
       {"a named column of text",
-       string_error,
+       text_error,
        "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z",
        column_choice::absent,
        "",
@@ -262,11 +271,14 @@ TEST(Columns, ChosenByConventionOrByName) {
       ASSERT_TRUE(parse_column_list(c.named, named, why)) << why;
     }
     chosen_columns chosen;
-    EXPECT_EQ(choose_columns(c.table, c.named != nullptr ? &named : nullptr, chosen), c.choice);
+    EXPECT_EQ(choose_columns(table_of(c.table), c.named != nullptr ? &named : nullptr, chosen),
+              c.choice);
     EXPECT_EQ(chosen.message, c.message);
     if (c.choice == column_choice::chosen) {
       EXPECT_EQ(listed(chosen.columns), c.columns);
-      EXPECT_EQ(std::vector<int>(chosen.position, chosen.position + 10), c.positions);
+      std::array<int, 10> positions;
+      std::copy(chosen.position, chosen.position + 10, positions.begin());
+      EXPECT_EQ(positions, c.positions);
     }
   }
 }
