@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/select/colours.h"
 #include "hueprep/select/read_catalogue.h"
@@ -94,12 +95,12 @@ void check(int fd, bool whole, const std::string& text, float max_error,
     if (outcome.status != hueprep::catalogue_status::read_failed) std::abort();
     return;
   }
-  // Text that begins as no catalogue is refused, whatever follows; so is
-  // text whose lines end in a CR alone.
+  // Text that begins as no catalogue is refused, whatever follows (a FITS
+  // file too, read as text); so is text whose lines end in a CR alone.
   char reason[96];
   const auto* head = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t checked = std::min(text.size(), std::size_t{4096});
-  if (hueprep::foreign_format(head, checked) != nullptr ||
+  if (text.starts_with(hueprep::fits::magic) || hueprep::foreign_format(head, checked) != nullptr ||
       hueprep::binary_fault(head, checked, reason, sizeof reason) != nullptr ||
       hueprep::line_end_fault(head, std::min(text.size(), hueprep::text_check::head_size)) !=
           nullptr) {
