@@ -153,6 +153,39 @@ TEST(Fields, AgreeWithPrintfOnRandomValues) {
     }
     const double near = static_cast<double>(f) / 3.0;
     ASSERT_EQ(fixed_field(near, 22, 16), printf_field(near, 22, 16)) << near;
+    // The lean F10.4 of a double against the general one, over the
+    // components' range and at ties: k/32 times 10^4 is a half for odd k.
+    const double projection = n % 3 ? near : (static_cast<double>(rng() % 200001) - 1e5) / 32;
+    char lean[16], general[16];
+    ASSERT_EQ(std::string(lean, put_f10_4(lean, projection)),
+              std::string(general, put_fixed(general, projection, 10, 4)))
+        << std::hexfloat << projection;
+  }
+}
+
+TEST(Fields, F10_4OfDoublesAtTiesAndEdges) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1.0 / 32, "    0.0312"},  // 312.5: the tie to even
+      {3.0 / 32, "    0.0938"},  // 937.5
+      {-1.0 / 32, "   -0.0312"},
+      {std::nextafter(1.0 / 32, 1.0), "    0.0313"},  // just above the tie
+      {std::nextafter(1.0 / 32, 0.0), "    0.0312"},
+      {0.00005, "    0.0001"},   // the double is above 5e-5
+      {-0.00001, "   -0.0000"},  // a negative value keeps its sign
+      {-0.0, "   -0.0000"},
+      {99999.99994, "99999.9999"},
+      {99999.99996, "**********"},  // rounds to 100000.0000: too wide
+      {-9999.99994, "-9999.9999"},
+      {-9999.99996, "**********"},
+      {std::nan(""), "       NaN"},
+      {HUGE_VAL, "  Infinity"},
+  };
+  for (const Case& c : cases) {
+    char out[16];
+    EXPECT_EQ(std::string(out, put_f10_4(out, c.value)), c.text) << std::hexfloat << c.value;
   }
 }
 

@@ -185,4 +185,19 @@ char* put_f10_4(char* out, float value) {
                          std::signbit(value));
 }
 
+char* put_f10_4(char* out, double value) {
+  // |value| * 10^4 needs up to 53 + 14 bits, more than any format holds. In
+  // the x87 extended format the product is off by at most 2^-64 of itself,
+  // less than 2^-37 below 10^8, so its rounding to an integer is the exact
+  // value's unless the product lies that close to a half: the few that do,
+  // exact ties among them, go the general way.
+  const long double scaled = std::fabs(static_cast<long double>(value)) * 1e4L;
+  if (!(scaled < 99999999.5L)) return put_fixed(out, value, 10, 4);  // too wide, or not a number
+  const long double whole = std::floor(scaled);
+  const long double fraction = scaled - whole;  // exact
+  if (std::fabs(fraction - 0.5L) < 0x1p-30L) return put_fixed(out, value, 10, 4);
+  return put_f10_4_units(out, static_cast<std::uint32_t>(whole) + (fraction > 0.5L),
+                         std::signbit(value));
+}
+
 }  // namespace hueprep

@@ -25,4 +25,8 @@ char* put_fixed(char* out, float value, int width, int decimals);
 // put_fixed(out, value, 10, 4), by a lean path for most values.
 char* put_f10_4(char* out, float value);
 
+// The same for a double (the components file's projections), by a lean path
+// for all but the values within 2^-30 of a tie.
+char* put_f10_4(char* out, double value);
+
 }  // namespace hueprep

@@ -153,7 +153,7 @@ bool write_components(int fd, const colour_tables& tables, std::int64_t n,
       // same number. Written as it is, with no rounding to single first.
       double x = static_cast<double>(tables.colours[k][0]) * pc.loading[c][0];
       for (int j = 1; j < 4; ++j) x += static_cast<double>(tables.colours[k][j]) * pc.loading[c][j];
-      p = put_fixed(p, x, 10, 4);
+      p = put_f10_4(p, x);
       *p++ = c < 3 ? ' ' : '\n';
     }
   }
