@@ -7,7 +7,7 @@
 #   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (any report fails the test);
 #   5. the fuzz targets, two at a time on the two cores, FUZZ_SECONDS each
-#      (default 12, to keep the whole under five minutes on two cores;
+#      (default 10, to keep the whole near five minutes on two cores;
 #      `fuzz/run.sh 3600` for a long run).
 # Keeps going after a failing stage, so the count covers the whole suite.
 set -uo pipefail
@@ -79,7 +79,7 @@ build_and_test "sanitizers" build-asan "unit_tests run_tests ordperm_tests" \
 stage "fuzz: build"
 targets=(free_format fields catalogue decompress tables ordperm)
 if FUZZ_BUILD_ONLY=1 fuzz/run.sh 0 "${targets[@]}"; then
-  seconds=${FUZZ_SECONDS:-12}
+  seconds=${FUZZ_SECONDS:-10}
   stage "fuzz: ${#targets[@]} targets, $seconds s each, two at a time"
   for ((k = 0; k < ${#targets[@]}; k += 2)); do
     pair=("${targets[@]:k:2}")
