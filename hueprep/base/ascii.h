@@ -13,6 +13,14 @@ constexpr bool blank(std::string_view line) {
   return true;
 }
 
+// `text` without the blanks and tabs around it, as a table's values and
+// names, and the names --columns lists, are read: "a, b" names a and b.
+constexpr std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Whether two texts are the same but for the case of ASCII letters, as the

@@ -7,8 +7,9 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether the whole of `text` is a plain non-negative decimal.
-bool plain_decimal(std::string_view text) {
+// Whether the whole of `text` is a non-negative decimal with an optional
+// exponent, as MAX_ERROR must be.
+bool non_negative_decimal(std::string_view text) {
   std::size_t at = 0, digits = 0;
   for (; at < text.size() && is_digit(text[at]); ++at) ++digits;
   if (at < text.size() && text[at] == '.')
@@ -26,12 +27,12 @@ bool plain_decimal(std::string_view text) {
 }  // namespace
 
 max_error_text read_max_error(std::string_view text, float& value) {
-  // A plain decimal is one value to free-format reading, read whole: the
+  // Such a decimal is one value to free-format reading, read whole: the
   // same text gives the same single as in the dialogue.
   if (numbers::read_reals(text.data(), text.data() + text.size(), &value, 1) !=
       numbers::read_status::ok)
     return max_error_text::not_number;
-  return plain_decimal(text) ? max_error_text::plain : max_error_text::not_plain;
+  return non_negative_decimal(text) ? max_error_text::plain : max_error_text::not_plain;
 }
 
 }  // namespace hueprep::cli

@@ -14,18 +14,16 @@ constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue, &delimited
                                                &delimited::csv_catalogue, &delimited::tsv_catalogue,
                                                &fixed_catalogue};
 
-constexpr std::pair<std::string_view, catalogue_format> format_words[] = {
-    {"auto", catalogue_format::automatic}, {"fixed", catalogue_format::fixed},
-    {"csv", catalogue_format::csv},        {"tsv", catalogue_format::tsv},
-    {"ecsv", catalogue_format::ecsv},      {"fits", catalogue_format::fits},
-};
-
 }  // namespace
 
 bool parse_format(std::string_view word, catalogue_format& format) {
-  for (const auto& [name, value] : format_words) {
-    if (word == name) {
-      format = value;
+  if (word == "auto") {
+    format = catalogue_format::automatic;
+    return true;
+  }
+  for (const catalogue_reader* reader : readers) {
+    if (word == reader->word) {
+      format = reader->format;
       return true;
     }
   }
@@ -33,42 +31,23 @@ bool parse_format(std::string_view word, catalogue_format& format) {
 }
 
 const char* format_word(catalogue_format format) {
-  for (const auto& [name, value] : format_words)
-    if (value == format) return name.data();  // each a literal, NUL-ended
-  return "auto";
-}
-
-const char* format_description(catalogue_format format) {
-  switch (format) {
-    case catalogue_format::fixed:
-      return "fixed-column text";
-    case catalogue_format::csv:
-      return "a CSV table";
-    case catalogue_format::tsv:
-      return "a TSV table";
-    case catalogue_format::ecsv:
-      return "an ECSV table";
-    case catalogue_format::fits:
-      return "a FITS file";
-    case catalogue_format::automatic:
-      break;
-  }
-  return "a catalogue of a format yet to be told";
+  return format == catalogue_format::automatic ? "auto" : reader_of(format).word;
 }
 
 std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_named) {
-  if (columns_named && format == catalogue_format::fixed)
+  if (format == catalogue_format::automatic) return {};
+  if (columns_named && !reader_of(format).table)
     return "--columns applies to tables (csv, tsv, ecsv, fits)";
-  if (hdu_named && format != catalogue_format::fits && format != catalogue_format::automatic)
-    return "--hdu applies to FITS files only";
+  if (hdu_named && format != catalogue_format::fits) return "--hdu applies to FITS files only";
   return {};
 }
 
 std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
                                             const ten_columns* named) {
+  const catalogue_head judged{head, whole, find_header_line(head, whole)};
   bool undecided = false;
   for (const catalogue_reader* reader : readers) {
-    switch (reader->recognise(head, whole, named)) {
+    switch (reader->recognise(judged, named)) {
       case recognition::yes:
         return reader->format;
       case recognition::more:

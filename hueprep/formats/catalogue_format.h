@@ -16,10 +16,6 @@ bool parse_format(std::string_view word, catalogue_format& format);
 // The word --format takes for `format`: "auto", "fixed", "csv", ...
 const char* format_word(catalogue_format format);
 
-// What a catalogue of `format` is, for the user: "fixed-column text", "a
-// CSV table", ..., "a FITS file".
-const char* format_description(catalogue_format format);
-
 // Of the options --columns (when `columns_named`) and --hdu (when
 // `hdu_named`), the first that does not apply to a catalogue of `format`,
 // with what it applies to ("--hdu applies to FITS files only"); empty when

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "hueprep/formats/columns.h"
+#include "hueprep/formats/header_line.h"
 #include "hueprep/formats/record_sink.h"
 #include "hueprep/source/byte_source.h"
 
@@ -28,15 +29,23 @@ struct reader_input {
 // before it can tell (more of the text must be taken).
 enum class recognition { no, yes, more };
 
+// The first bytes of a catalogue, as every reader judges them.
+struct catalogue_head {
+  std::string_view bytes;
+  bool whole;         // all of the text
+  header_line first;  // its first line that is neither blank nor a comment
+};
+
 struct catalogue_reader {
   catalogue_format format;
-  bool table;         // a table's rows, not the survey's fixed-column lines
-  const char* unit;   // what the catalogue is made of, for messages: "line", "row"
-  const char* units;  // and in the plural, for the progress line
-  // Whether a catalogue whose text begins with `head` (all of its text when
-  // `whole`) is of this format; `named`, the ten columns named by the user,
-  // or nullptr.
-  recognition (*recognise)(std::string_view head, bool whole, const ten_columns* named);
+  const char* word;         // as --format names it: "csv"
+  const char* description;  // for the user: "a CSV table"
+  bool table;               // a table's rows, not the survey's fixed-column lines
+  const char* unit;         // what the catalogue is made of, for messages: "line", "row"
+  const char* units;        // and in the plural, for the progress line
+  // Whether a catalogue that begins with `head` is of this format; `named`,
+  // the ten columns named by the user, or nullptr.
+  recognition (*recognise)(const catalogue_head& head, const ten_columns* named);
   // Reads the catalogue's records into `sink`.
   table_result (*read)(reader_input& in, const table_request& request, record_sink& sink);
 };

@@ -1,6 +1,5 @@
 #include "hueprep/formats/columns.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "hueprep/base/ascii.h"
@@ -17,12 +16,6 @@ constexpr const char* roles[10] = {"u",         "u's error", "g",         "g's e
 // A message lists this many of a table's columns, and counts the rest: a
 // FITS table may have hundreds.
 constexpr std::size_t listed_columns = 40;
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 // A naming convention: how to name a band's magnitude and its error.
 struct convention {

@@ -102,7 +102,7 @@ catalogue_outcome read_selected(int fd, float max_error, colour_tables& tables,
       !unfit.empty() && !file.head().empty()) {
     catalogue_outcome o;
     o.status = catalogue_status::option_unfit;
-    o.reason = unfit + ", and this catalogue is " + format_description(format);
+    o.reason = unfit + ", and this catalogue is " + reader_of(format).description;
     return o;
   }
   const catalogue_reader& reader = reader_of(format);

@@ -18,11 +18,11 @@ struct binary_format {
 // Passes the bytes of another source through, after checking that its first
 // bytes are text: neither a format that is no catalogue (foreign_format) nor
 // binary data (binary_fault) -- but for the one binary format its caller
-// names. The first bytes are gathered before anything is
-// handed out, so that the check never depends on how the bytes arrive, nor
-// on how much of them the reader goes on to use, and so that the
-// catalogue's format can be told from them; where that needs more, the
-// head grows, up to most_head bytes.
+// names. The first bytes are gathered before anything is handed out, so
+// that the check never depends on how the bytes arrive, nor on how much of
+// them the reader goes on to use, and so that the catalogue's format can be
+// told from them; where that needs more, the head grows, up to most_head
+// bytes.
 class text_check final : public byte_source {
  public:
   static constexpr std::size_t checked = 4096;        // bytes checked as text

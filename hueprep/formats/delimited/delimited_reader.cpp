@@ -340,15 +340,16 @@ bool names_columns(std::string_view line, char delimiter, const ten_columns* nam
 }
 
 template <char delimiter>
-recognition header_row(std::string_view head, bool whole, const ten_columns* named) {
-  const header_line first = find_header_line(head, whole);
-  if (!first.found) return whole ? recognition::no : recognition::more;
+recognition header_row(const catalogue_head& head, const ten_columns* named) {
+  const header_line& first = head.first;
+  if (!first.found) return head.whole ? recognition::no : recognition::more;
   if (!first.whole) return recognition::more;
   return names_columns(first.line, delimiter, named) ? recognition::yes : recognition::no;
 }
 
-recognition ecsv_first_line(std::string_view head, bool, const ten_columns*) {
-  return without_byte_order_mark(head).starts_with("# %ECSV") ? recognition::yes : recognition::no;
+recognition ecsv_first_line(const catalogue_head& head, const ten_columns*) {
+  return without_byte_order_mark(head.bytes).starts_with("# %ECSV") ? recognition::yes
+                                                                    : recognition::no;
 }
 
 template <text_table kind>
@@ -359,11 +360,14 @@ table_result read(reader_input& in, const table_request& request, record_sink& s
 
 }  // namespace
 
-const catalogue_reader csv_catalogue{catalogue_format::csv, true, "row", "rows", &header_row<','>,
-                                     &read<text_table::csv>};
-const catalogue_reader tsv_catalogue{catalogue_format::tsv, true, "row", "rows", &header_row<'\t'>,
-                                     &read<text_table::tsv>};
-const catalogue_reader ecsv_catalogue{catalogue_format::ecsv, true, "row", "rows", &ecsv_first_line,
-                                      &read<text_table::ecsv>};
+const catalogue_reader csv_catalogue{
+    catalogue_format::csv, "csv", "a CSV table", true, "row", "rows", &header_row<','>,
+    &read<text_table::csv>};
+const catalogue_reader tsv_catalogue{
+    catalogue_format::tsv, "tsv", "a TSV table", true, "row", "rows", &header_row<'\t'>,
+    &read<text_table::tsv>};
+const catalogue_reader ecsv_catalogue{
+    catalogue_format::ecsv, "ecsv", "an ECSV table", true, "row", "rows", &ecsv_first_line,
+    &read<text_table::ecsv>};
 
 }  // namespace hueprep::delimited

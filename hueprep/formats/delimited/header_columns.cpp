@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "hueprep/base/ascii.h"
 #include "hueprep/formats/delimited/split_fields.h"
 
 namespace hueprep::delimited {

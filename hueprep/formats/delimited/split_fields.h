@@ -28,12 +28,4 @@ enum class split_status {
 split_status split_fields(std::string_view record, char delimiter, std::vector<field>& fields,
                           std::string& scratch);
 
-// A field's text without the blanks and tabs around it, as its value and
-// its name are read: "a, b" names the columns a and b.
-constexpr std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace hueprep::delimited

@@ -399,8 +399,8 @@ table_result read_fits(fits_stream& in, const table_request& request, record_sin
 
 namespace {
 
-recognition recognise(std::string_view head, bool, const ten_columns*) {
-  return head.starts_with(magic) ? recognition::yes : recognition::no;
+recognition recognise(const catalogue_head& head, const ten_columns*) {
+  return head.bytes.starts_with(magic) ? recognition::yes : recognition::no;
 }
 
 table_result read(reader_input& in, const table_request& request, record_sink& sink) {
@@ -411,6 +411,6 @@ table_result read(reader_input& in, const table_request& request, record_sink& s
 }  // namespace
 
 const catalogue_reader fits_catalogue{
-    catalogue_format::fits, true, "row", "rows", &recognise, &read};
+    catalogue_format::fits, "fits", "a FITS file", true, "row", "rows", &recognise, &read};
 
 }  // namespace hueprep::fits

@@ -55,9 +55,9 @@ table_result read_fixed(line_reader& lines, record_sink& sink) {
 
 namespace {
 
-recognition recognise(std::string_view head, bool whole, const ten_columns*) {
-  const header_line first = find_header_line(head, whole);
-  if (!first.found) return whole ? recognition::no : recognition::more;
+recognition recognise(const catalogue_head& head, const ten_columns*) {
+  const header_line& first = head.first;
+  if (!first.found) return head.whole ? recognition::no : recognition::more;
   // A record of the survey's text, however long it goes on past the head.
   if (first.line.size() >= fixed_columns::slice_end && fixed_columns::holds_ten_numbers(first.line))
     return recognition::yes;
@@ -71,7 +71,13 @@ table_result read(reader_input& in, const table_request&, record_sink& sink) {
 
 }  // namespace
 
-const catalogue_reader fixed_catalogue{
-    catalogue_format::fixed, false, "line", "lines", &recognise, &read};
+const catalogue_reader fixed_catalogue{catalogue_format::fixed,
+                                       "fixed",
+                                       "fixed-column text",
+                                       false,
+                                       "line",
+                                       "lines",
+                                       &recognise,
+                                       &read};
 
 }  // namespace hueprep
