@@ -14,26 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "address_space.h"
 #include "hueprep/base/threads.h"
 
 namespace {
-
-// The process's address space now, in bytes.
-long address_space() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  char line[256];
-  long kb = -1;
-  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
-    if (std::strncmp(line, "VmSize:", 7) == 0) kb = std::atol(line + 7);
-  if (status != nullptr) std::fclose(status);
-  return kb * 1024;
-}
-
-void limit_address_space(long room) {
-  const rlimit limit{static_cast<rlim_t>(address_space() + room),
-                     static_cast<rlim_t>(address_space() + room)};
-  if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
-}
 
 // Maps address space until none is left, to the last page.
 void use_up_address_space() {

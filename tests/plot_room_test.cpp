@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "address_space.h"
 #include "hueprep/analysis/principal_components.h"
 #include "hueprep/analysis/statistics.h"
 #include "hueprep/output/plot/corner_plot.h"
@@ -23,17 +24,6 @@ namespace {
 
 using namespace hueprep;
 using namespace hueprep::plot;
-
-// The process's address space now, in bytes.
-long address_space() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  char line[256];
-  long kb = -1;
-  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
-    if (std::strncmp(line, "VmSize:", 7) == 0) kb = std::atol(line + 7);
-  if (status != nullptr) std::fclose(status);
-  return kb * 1024;
-}
 
 TEST(PlotCanvas, KeepsTheMemoryOfItsDrawing) {
 #if defined(HUEPREP_SANITIZE)
@@ -64,9 +54,7 @@ TEST(PlotCanvas, KeepsTheMemoryOfItsDrawing) {
     const pid_t child = ::fork();
     if (child == 0) {
       plot_canvas canvas(format);
-      const rlimit limit{static_cast<rlim_t>(address_space()),
-                         static_cast<rlim_t>(address_space())};
-      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+      limit_address_space(0);
       std::string why;
       const bool drawn = draw_corner_plot(fd, canvas, data, why);
       if (!drawn) std::fprintf(stderr, "%s\n", why.c_str());
