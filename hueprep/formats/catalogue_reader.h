@@ -41,6 +41,8 @@ struct catalogue_reader {
   const char* word;         // as --format names it: "csv"
   const char* description;  // for the user: "a CSV table"
   bool table;               // a table's rows, not the survey's fixed-column lines
+  bool reads_to_end;        // its reading takes the text to its end (a FITS file may
+                            // hold more after its table, unread)
   const char* unit;         // what the catalogue is made of, for messages: "line", "row"
   const char* units;        // and in the plural, for the progress line
   // Whether a catalogue that begins with `head` is of this format; `named`,

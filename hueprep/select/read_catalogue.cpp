@@ -147,9 +147,9 @@ catalogue_outcome read_selected(int fd, float max_error, colour_tables& tables,
   // from a corrupt one can end the reading, or be refused as binary data,
   // before its check fails: then the rest of the stream is decompressed all
   // the same, and a stream that fails there fails for its own reason.
-  // A FITS table may be followed by more of the file, unread: the same.
-  const bool stopped = outcome.stopped_early || outcome.status == catalogue_status::bad_line ||
-                       format == catalogue_format::fits;
+  // A reading that ends before the text may (a FITS file's table), the same.
+  const bool stopped =
+      outcome.stopped_early || outcome.status == catalogue_status::bad_line || !reader.reads_to_end;
   if ((stopped || file.found_binary()) && !file.rest_decompresses())
     return read_failure(file.text().failure());
   if (const char* notice = file.text().notice()) outcome.notice = notice;

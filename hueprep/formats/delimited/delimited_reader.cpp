@@ -361,13 +361,13 @@ table_result read(reader_input& in, const table_request& request, record_sink& s
 }  // namespace
 
 const catalogue_reader csv_catalogue{
-    catalogue_format::csv, "csv", "a CSV table", true, "row", "rows", &header_row<','>,
+    catalogue_format::csv, "csv", "a CSV table", true, true, "row", "rows", &header_row<','>,
     &read<text_table::csv>};
 const catalogue_reader tsv_catalogue{
-    catalogue_format::tsv, "tsv", "a TSV table", true, "row", "rows", &header_row<'\t'>,
+    catalogue_format::tsv, "tsv", "a TSV table", true, true, "row", "rows", &header_row<'\t'>,
     &read<text_table::tsv>};
 const catalogue_reader ecsv_catalogue{
-    catalogue_format::ecsv, "ecsv", "an ECSV table", true, "row", "rows", &ecsv_first_line,
+    catalogue_format::ecsv, "ecsv", "an ECSV table", true, true, "row", "rows", &ecsv_first_line,
     &read<text_table::ecsv>};
 
 }  // namespace hueprep::delimited

@@ -411,6 +411,6 @@ table_result read(reader_input& in, const table_request& request, record_sink& s
 }  // namespace
 
 const catalogue_reader fits_catalogue{
-    catalogue_format::fits, "fits", "a FITS file", true, "row", "rows", &recognise, &read};
+    catalogue_format::fits, "fits", "a FITS file", true, false, "row", "rows", &recognise, &read};
 
 }  // namespace hueprep::fits
