@@ -4,6 +4,7 @@
 // its records into a sink. Each format's folder defines its reader;
 // catalogue_format.cpp asks them in order.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "hueprep/formats/columns.h"
@@ -15,6 +16,9 @@ namespace hueprep {
 
 enum class catalogue_format { automatic, fixed, csv, tsv, ecsv, fits };
 
+// Where a part of a catalogue ends when it goes to the end.
+constexpr std::uint64_t no_end = UINT64_MAX;
+
 // What a reader reads: the catalogue's text, through one buffer its caller
 // owns, telling `on_fill` after each fill (the progress line).
 struct reader_input {
@@ -23,6 +27,13 @@ struct reader_input {
   std::size_t capacity;
   fill_callback on_fill = nullptr;
   void* context = nullptr;
+  // The part of the catalogue to read: the records that start at an offset
+  // of its text in [begin, end) -- a record that starts before `end` is
+  // read whole. Numbers (lines, rows) count from 1 at the part's first
+  // record. A part that begins past 0 is read from a text that can seek
+  // (byte_source::seek), the whole file's, where a table finds its header.
+  std::uint64_t begin = 0;
+  std::uint64_t end = no_end;
 };
 
 // What a head of text says of a format: it is, it is not, or the head ends

@@ -69,6 +69,9 @@ struct table_request {
   // them (a FITS file's with " of HDU n"), before any row is read; when
   // `columns` named them, nothing is told.
   std::function<void(const std::string&)> chosen_by_convention;
+  // Only find the columns (and the identifier), and read no row: the check
+  // of a catalogue before a long reading.
+  bool header_only = false;
 };
 
 // The position in `table` of the identifier column, the one written to the

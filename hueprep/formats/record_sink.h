@@ -52,6 +52,14 @@ class record_sink {
 struct table_result {
   enum status { read, failed, columns_unknown } status = read;
   std::string reason;  // why, when not read
+  // Of a reading that went to its part's end: the offset in the text where
+  // its first record starts and just past its last (equal when it holds
+  // none), and the lines or rows it numbered. A part read from an offset
+  // that is no record's start (inside a quoted field) is found out as its
+  // `first` differs from the part before's `last`.
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  std::int64_t units = 0;
 };
 
 }  // namespace hueprep

@@ -20,6 +20,14 @@ class byte_source {
   // Once the data has ended: something about it worth a warning, in words
   // for a person (bytes that were ignored, say); nullptr when there is none.
   virtual const char* notice() const { return nullptr; }
+
+  // Goes to `offset` of the data, where the next read starts: true. False
+  // when the source cannot seek (a pipe, a decompressed stream) or the
+  // offset cannot be reached (failure() tells why).
+  virtual bool seek(std::uint64_t offset) {
+    static_cast<void>(offset);
+    return false;
+  }
 };
 
 // What a reader of a source calls after each read into its buffer, with

@@ -10,8 +10,10 @@ namespace hueprep {
 
 std::ptrdiff_t descriptor_source::read_descriptor(char* out, std::size_t size) {
   for (;;) {
-    const ssize_t n = ::read(fd_, out, size);
+    const ssize_t n =
+        positioned_ ? ::pread(fd_, out, size, static_cast<off_t>(offset_)) : ::read(fd_, out, size);
     if (n >= 0) {
+      offset_ += static_cast<std::uint64_t>(n);
       bytes_read_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
       return n;
     }
@@ -46,6 +48,17 @@ std::ptrdiff_t descriptor_source::read(char* out, std::size_t size) {
   std::memcpy(out, ahead_ + ahead_begin_, n);
   ahead_begin_ += n;
   return static_cast<std::ptrdiff_t>(n);
+}
+
+bool descriptor_source::seek(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) || ::lseek(fd_, 0, SEEK_CUR) < 0) {
+    error_ = offset > static_cast<std::uint64_t>(INT64_MAX) ? EINVAL : errno;
+    return false;
+  }
+  positioned_ = true;
+  offset_ = offset;
+  ahead_begin_ = ahead_end_ = 0;
+  return true;
 }
 
 const char* descriptor_source::failure() const { return std::strerror(error_); }

@@ -20,6 +20,17 @@ bool line_reader::fill() {
   return true;
 }
 
+bool line_reader::restart_at(std::uint64_t offset) {
+  if (!source_.seek(offset)) {
+    failed_ = true;
+    return false;
+  }
+  start_ = offset;
+  begin_ = end_ = bytes_read_ = 0;
+  eof_ = skipping_ = false;
+  return true;
+}
+
 line_status line_reader::next_slow(std::string_view& line) {
   for (;;) {
     if (failed_) return line_status::failed;

@@ -62,6 +62,14 @@ class line_reader {
   // Bytes taken from the source so far.
   std::size_t bytes_read() const { return bytes_read_; }
 
+  // The offset in the source of the first byte not yet handed out: where
+  // the next line starts (inside a cut line, past what was handed out).
+  std::uint64_t position() const { return start_ + bytes_read_ - (end_ - begin_); }
+
+  // Goes on from `offset` of the source, forgetting what the buffer holds:
+  // false when the source cannot seek there (failure() tells why).
+  bool restart_at(std::uint64_t offset);
+
  private:
   line_status next_slow(std::string_view& line);
   bool fill();
@@ -72,6 +80,7 @@ class line_reader {
   std::size_t begin_ = 0;  // first byte not yet handed out
   std::size_t end_ = 0;    // end of the bytes in the buffer
   std::size_t bytes_read_ = 0;
+  std::uint64_t start_ = 0;  // the offset the reading last started from
   bool eof_ = false;
   bool failed_ = false;
   bool skipping_ = false;  // inside an over-long line already handed out
