@@ -1,7 +1,8 @@
 // The selection fed as the catalogue readers feed it, in each bad-line mode:
 // objects, lines that cannot be read and runs of blank lines at the start,
 // in the middle and at the end, with the counts, the outcome and the rows
-// stored.
+// stored -- read whole, and cut into parts at every place, each part read
+// on its own and the parts joined.
 #include "hueprep/select/selection.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "hueprep/select/joined_selection.h"
 
 namespace {
 
@@ -30,7 +34,7 @@ constexpr const char* bad_reason = "no ten numbers";
 // its u-g error, is that many sixteenths; 'x': an object counted and not
 // selected (u of 99); '_': a blank line; 'b': a line that cannot be read.
 void feed(selection& s, std::string_view lines) {
-  std::int64_t number = 0;
+  std::int64_t number = 0;  // numbers count from the part's start
   for (const char c : lines) {
     ++number;
     if (c == '_') {
@@ -49,7 +53,44 @@ void feed(selection& s, std::string_view lines) {
       record[3] = static_cast<float>(c - '0') / 16;
     s.add(record);
   }
-  s.finish();
+}
+
+// Reads `lines` as a part of its own into `part`.
+void read_part(std::string_view lines, bad_line_mode mode, part_result& part) {
+  part.on_bad_line = mode;
+  selection s(1.0f, mode, part.rows, part.counts, part.outcome);
+  feed(s, lines);
+  part.met_content = s.met_content();
+  part.settle_reason = s.settle_reason();
+  part.leading_blanks = s.leading_blanks();
+  part.blanks_from = s.blanks_from();
+  part.blanks_run = s.blanks_run();
+  part.units = static_cast<std::int64_t>(lines.size());
+}
+
+struct joined_reading {
+  catalogue_counts counts;
+  catalogue_outcome outcome;
+};
+
+// Reads `lines` cut before each of `cuts` (ascending), and joins the parts.
+joined_reading read_in_parts(std::string_view lines, bad_line_mode mode, colour_tables& tables,
+                             const std::vector<std::size_t>& cuts) {
+  joined_reading r;
+  const std::vector<std::string> names(1, "catalogue");
+  joined_selection joined(tables, r.counts, r.outcome, nullptr, names);
+  std::size_t from = 0;
+  std::int64_t before = 0;
+  for (std::size_t k = 0; k <= cuts.size(); ++k) {
+    const std::size_t to = k < cuts.size() ? cuts[k] : lines.size();
+    part_result part(tables.rows);
+    read_part(lines.substr(from, to - from), mode, part);
+    joined.join(part, 0, before);
+    before += part.units;
+    from = to;
+  }
+  joined.finish();
+  return r;
 }
 
 TEST(Selection, BlankAndBadLinesInEachMode) {
@@ -116,24 +157,31 @@ TEST(Selection, BlankAndBadLinesInEachMode) {
     SCOPED_TRACE(std::string(c.lines) + (c.mode == stop   ? ", stop"
                                          : c.mode == skip ? ", skip"
                                                           : ", fail"));
-    colour_tables tables(c.rows);
-    ASSERT_TRUE(tables.reserved());
-    catalogue_counts counts;
-    catalogue_outcome outcome;
-    selection s(1.0f, c.mode, tables, counts, outcome);
-    feed(s, c.lines);
-    EXPECT_EQ(counts.read, c.read);
-    EXPECT_EQ(counts.selected, c.selected);
-    EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(outcome.stopped_early, c.stopped_early);
-    EXPECT_EQ(outcome.bad_lines, c.bad_lines);
-    EXPECT_EQ(outcome.first_bad_line, c.first_bad_line);
-    EXPECT_EQ(outcome.bad_line_reason, c.first_reason);
-    // Each stored row's u-g error tells its object.
-    const std::string stored = c.stored;
-    ASSERT_LE(static_cast<std::int64_t>(stored.size()), c.rows);
-    for (std::size_t k = 0; k < stored.size(); ++k)
-      EXPECT_EQ(tables.errors[k][0], static_cast<float>(stored[k] - '0') / 16) << "row " << k;
+    // Whole, and cut once and twice at every place.
+    const std::string_view lines = c.lines;
+    std::vector<std::vector<std::size_t>> cuttings{{}};
+    for (std::size_t a = 0; a <= lines.size(); ++a) {
+      cuttings.push_back({a});
+      for (std::size_t b = a; b <= lines.size(); ++b) cuttings.push_back({a, b});
+    }
+    for (const auto& cuts : cuttings) {
+      SCOPED_TRACE(::testing::PrintToString(cuts));
+      colour_tables tables(c.rows);
+      ASSERT_TRUE(tables.reserved());
+      const joined_reading r = read_in_parts(lines, c.mode, tables, cuts);
+      EXPECT_EQ(r.counts.read, c.read);
+      EXPECT_EQ(r.counts.selected, c.selected);
+      EXPECT_EQ(r.outcome.status, c.status);
+      EXPECT_EQ(r.outcome.stopped_early, c.stopped_early);
+      EXPECT_EQ(r.outcome.bad_lines, c.bad_lines);
+      EXPECT_EQ(r.outcome.first_bad_line, c.first_bad_line);
+      EXPECT_EQ(r.outcome.bad_line_reason, c.first_reason);
+      // Each stored row's u-g error tells its object.
+      const std::string stored = c.stored;
+      ASSERT_LE(static_cast<std::int64_t>(stored.size()), c.rows);
+      for (std::size_t k = 0; k < stored.size(); ++k)
+        EXPECT_EQ(tables.errors[k][0], static_cast<float>(stored[k] - '0') / 16) << "row " << k;
+    }
   }
 }
 

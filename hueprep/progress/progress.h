@@ -30,6 +30,9 @@ class progress {
     if (out_ != nullptr) refresh(file_bytes, text_bytes);
   }
 
+  // What the lines counted are, once known: "lines", or "rows".
+  void count_in(const char* unit) { unit_ = unit; }
+
   // Erases the line from the terminal, so that a message written next
   // starts a line of its own; the next update shows it again.
   void erase();

@@ -3,6 +3,7 @@
 // object stands in the catalogue -- its line number, or a table's row number,
 // from 1 -- and, for a table, the value of its identifier column, so that
 // the rows can be matched back to the objects.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,8 +16,12 @@ class object_ids {
   object_ids(const object_ids&) = delete;
   object_ids& operator=(const object_ids&) = delete;
 
-  // One line: "NUMBER" or "NUMBER ID".
-  void add(std::int64_t number, std::string_view id);
+  // The most bytes of an identifier written: a line holds no more.
+  static constexpr std::size_t most_id = 256;
+
+  // One line: "NUMBER" or "NUMBER ID"; of a reading of several catalogues,
+  // the catalogue's name first: "CATALOGUE NUMBER ID".
+  void add(std::int64_t number, std::string_view id, std::string_view catalogue = {});
 
   // Writes what the buffer holds: false, with errno set, when a write failed
   // (then or before).

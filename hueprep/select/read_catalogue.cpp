@@ -23,32 +23,14 @@
 namespace hueprep {
 namespace {
 
-catalogue_outcome read_failure(const char* reason) {
-  catalogue_outcome o;
-  o.status = catalogue_status::read_failed;
-  o.reason = reason;  // a copy: the source that wrote it goes first
-  return o;
-}
-
 // The reading buffer. The kernel copies the whole catalogue into it, which
 // goes faster into a huge page than into 4 KB pages. One reading at a time.
-constexpr std::size_t read_buffer_size = 256 * 1024;
 char* read_buffer() {
-  alignas(huge_page) static char buffer[read_buffer_size];
+  alignas(huge_page) static char buffer[part_buffer_size];
   static const int advised = ::madvise(buffer, sizeof buffer, MADV_HUGEPAGE);
   static_cast<void>(advised);
   return buffer;
 }
-
-// Keeps the progress line up to date as the line reader fills its buffer.
-struct progress_hook {
-  progress* shown;
-  const catalogue_text* file;
-  static void filled(void* context, std::uint64_t text_bytes) {
-    const auto* hook = static_cast<const progress_hook*>(context);
-    hook->shown->update(hook->file->file_bytes(), text_bytes);
-  }
-};
 
 }  // namespace
 
@@ -67,14 +49,30 @@ int open_catalogue(std::string_view name) {
 
 namespace {
 
-catalogue_outcome read_selected(int fd, float max_error, colour_tables& tables,
-                                catalogue_counts& counts, const reading_options& options) {
-  counts = {};
+void fail_part(part_result& part, const char* reason) {
+  part.outcome.status = catalogue_status::read_failed;
+  part.outcome.reason = reason;  // a copy: the source that wrote it goes first
+}
+
+struct fill_hook {
+  const part_progress* shown;
+  const catalogue_text* file;
+  std::uint64_t begin;  // where the text's offsets start to count as read
+  static void filled(void* context, std::uint64_t text_bytes) {
+    const auto* hook = static_cast<const fill_hook*>(context);
+    hook->shown->report(hook->shown->context, hook->file->file_bytes(), text_bytes);
+  }
+};
+
+void read_selected(int fd, float max_error, const reading_options& options, std::uint64_t begin,
+                   std::uint64_t end, char* buffer, const part_progress& progress,
+                   part_result& part) {
+  catalogue_outcome& outcome = part.outcome;
   // Binary data passes only when the file may be read as a FITS table.
   const bool fits_read =
       options.format == catalogue_format::automatic || options.format == catalogue_format::fits;
   catalogue_text file(fd);
-  if (!file.open()) return read_failure(file.failure());
+  if (!file.open()) return fail_part(part, file.failure());
   // Loading CFITSIO takes some milliseconds, in which a compressed table's
   // decompression would fill its chunks and wait for the reader: where the
   // name says FITS, the library loads on a thread of its own meanwhile --
@@ -85,88 +83,128 @@ catalogue_outcome read_selected(int fd, float max_error, colour_tables& tables,
     fits::cfitsio(why);
   };
   side_thread loading_cfitsio;
-  if (fits_read && options.named_fits)
+  if (fits_read && options.named_fits && begin == 0)
     loading_cfitsio.start(load_cfitsio);  // without a thread, it loads when needed
   if (!file.take_head(fits::as_binary(fits_read))) {
     // Binary data from a broken compressed stream fails for the stream's reason.
     if (file.found_binary()) file.rest_decompresses();
-    return read_failure(file.text().failure());
+    return fail_part(part, file.text().failure());
   }
   catalogue_format format = options.format;
   const char* undetected;
   if (format == catalogue_format::automatic &&
       !detect_format(file, options.columns, format, undetected))
-    return read_failure(undetected);
+    return fail_part(part, undetected);
   // An empty catalogue is of no format an option could be wrong for.
   if (const std::string unfit = unfit_option(format, options.columns != nullptr, options.hdu != 0);
       !unfit.empty() && !file.head().empty()) {
-    catalogue_outcome o;
-    o.status = catalogue_status::option_unfit;
-    o.reason = unfit + ", and this catalogue is " + reader_of(format).description;
-    return o;
+    outcome.status = catalogue_status::option_unfit;
+    outcome.reason = unfit + ", and this catalogue is " + reader_of(format).description;
+    return;
   }
   const catalogue_reader& reader = reader_of(format);
   if (options.id_column != nullptr && !reader.table)
-    return read_failure("--id-column names a table's column; this catalogue is no table");
-  // The size, when the catalogue is a regular file, lets progress show a percentage.
-  struct stat info;
-  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  progress shown(counts.read, counts.selected, sized ? static_cast<std::int64_t>(info.st_size) : -1,
-                 options.terminal, reader.units);
-  progress_hook hook{&shown, &file};
-  catalogue_outcome outcome;
+    return fail_part(part, "--id-column names a table's column; this catalogue is no table");
   outcome.unit = reader.unit;
+  if (progress.units != nullptr) progress.units(progress.context, reader.units);
   outcome.mode_by_default = !options.on_bad_line;
-  const bad_line_mode on_bad_line = options.on_bad_line.value_or(default_on_bad_line(reader.table));
-  selection chosen(max_error, on_bad_line, tables, counts, outcome);
-  chosen.write_ids(options.ids);
+  part.table = reader.table;
+  part.on_bad_line = options.on_bad_line.value_or(default_on_bad_line(reader.table));
+  selection chosen(max_error, part.on_bad_line, part.rows, part.counts, outcome);
+  if (options.ids != nullptr) chosen.keep_ids();
   table_request request;
   request.columns = options.columns;
   request.id_column = options.id_column;
   request.hdu = options.hdu;
-  if (options.columns_chosen)
-    request.chosen_by_convention = [&](const std::string& columns) {
-      shown.erase();  // the message gets a line of its own
-      options.columns_chosen(columns);
-    };
-  reader_input input{file.text(), read_buffer(), read_buffer_size, &progress_hook::filled, &hook};
+  request.header_only = options.header_only;
+  // The columns are told once, by the part that reads the header first.
+  if (options.columns_chosen && begin == 0) request.chosen_by_convention = options.columns_chosen;
+  fill_hook hook{&progress, &file, begin};
+  reader_input input{file.text(),
+                     buffer,
+                     part_buffer_size,
+                     progress.report != nullptr ? &fill_hook::filled : nullptr,
+                     &hook,
+                     begin,
+                     end};
   const table_result read = reader.read(input, request, chosen);
   switch (read.status) {
     case table_result::read:
       break;
     case table_result::failed:
-      return read_failure(read.reason.c_str());
+      return fail_part(part, read.reason.c_str());
     case table_result::columns_unknown:
       outcome.status = catalogue_status::columns_unknown;
       outcome.reason = read.reason;
-      return outcome;
+      return;
   }
-  chosen.finish();
+  part.met_content = chosen.met_content();
+  part.settle_reason = chosen.settle_reason();
+  part.leading_blanks = chosen.leading_blanks();
+  part.blanks_from = chosen.blanks_from();
+  part.blanks_run = chosen.blanks_run();
+  part.first = read.first;
+  part.last = read.last;
+  part.units = read.units;
   outcome.empty = outcome.status == catalogue_status::read && file.head().empty();
   // A compressed stream is checked only as it is decompressed, so garbage
   // from a corrupt one can end the reading, or be refused as binary data,
   // before its check fails: then the rest of the stream is decompressed all
   // the same, and a stream that fails there fails for its own reason.
   // A reading that ends before the text may (a FITS file's table), the same.
-  const bool stopped =
-      outcome.stopped_early || outcome.status == catalogue_status::bad_line || !reader.reads_to_end;
-  if ((stopped || file.found_binary()) && !file.rest_decompresses())
-    return read_failure(file.text().failure());
+  const bool stopped = outcome.stopped_early || outcome.status == catalogue_status::bad_line ||
+                       !reader.reads_to_end || options.header_only;
+  if ((stopped || file.found_binary()) && end == no_end && !file.rest_decompresses())
+    return fail_part(part, file.text().failure());
   if (const char* notice = file.text().notice()) outcome.notice = notice;
-  return outcome;
 }
 
 }  // namespace
 
-catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
-                                 catalogue_counts& counts, const reading_options& options) {
+void read_part(int fd, float max_error, const reading_options& options, std::uint64_t begin,
+               std::uint64_t end, char* buffer, const part_progress& progress, part_result& part) {
   // Memory that cannot be had fails the reading as an unreadable file does;
   // what the reading took is given back as it unwinds.
   try {
-    return read_selected(fd, max_error, tables, counts, options);
+    read_selected(fd, max_error, options, begin, end, buffer, progress, part);
   } catch (const std::bad_alloc&) {
-    return read_failure(std::strerror(ENOMEM));
+    fail_part(part, std::strerror(ENOMEM));
   }
+}
+
+catalogue_outcome read_catalogue(int fd, float max_error, colour_tables& tables,
+                                 catalogue_counts& counts, const reading_options& options) {
+  // The size, when the catalogue is a regular file, lets progress show a percentage.
+  struct stat info;
+  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  catalogue_outcome outcome;
+  try {
+    part_result part(tables.rows);
+    progress shown(part.counts.read, part.counts.selected,
+                   sized ? static_cast<std::int64_t>(info.st_size) : -1, options.terminal);
+    const part_progress hook{
+        [](void* context, std::uint64_t file_bytes, std::uint64_t text) {
+          static_cast<progress*>(context)->update(file_bytes, text);
+        },
+        &shown,
+        [](void* context, const char* units) { static_cast<progress*>(context)->count_in(units); }};
+    reading_options told = options;
+    if (options.columns_chosen)
+      told.columns_chosen = [&](const std::string& columns) {
+        shown.erase();  // the message gets a line of its own
+        options.columns_chosen(columns);
+      };
+    read_part(fd, max_error, told, 0, no_end, read_buffer(), hook, part);
+    const std::vector<std::string> one(1);
+    joined_selection joined(tables, counts, outcome, options.ids, one);
+    joined.join(part, 0, 0);
+    joined.finish();
+  } catch (const std::bad_alloc&) {
+    outcome = {};
+    outcome.status = catalogue_status::read_failed;
+    outcome.reason = std::strerror(ENOMEM);
+  }
+  return outcome;
 }
 
 }  // namespace hueprep

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "hueprep/formats/catalogue_format.h"
+#include "hueprep/formats/catalogue_reader.h"
 #include "hueprep/formats/columns.h"
+#include "hueprep/select/joined_selection.h"
 #include "hueprep/select/object_ids.h"
 #include "hueprep/select/selection.h"
 #include "hueprep/select/tables.h"
@@ -36,7 +38,30 @@ struct reading_options {
   // hint only, to load CFITSIO while the first bytes are decompressed; the
   // format is still told by the bytes.
   bool named_fits = false;
+  // Only find the catalogue's format and columns, and read no record: the
+  // check of every catalogue before a long reading.
+  bool header_only = false;
 };
+
+// Where the reading of a part tells how far it has come: the bytes of the
+// file read, and the bytes of text they gave (more, when compressed).
+struct part_progress {
+  void (*report)(void* context, std::uint64_t file_bytes, std::uint64_t text_bytes) = nullptr;
+  void* context = nullptr;
+  // Told what the catalogue's records are ("lines", "rows") before they are read.
+  void (*units)(void* context, const char* units) = nullptr;
+};
+
+// The buffer a part is read through, one per thread.
+constexpr std::size_t part_buffer_size = 256 * 1024;
+
+// Reads into `part` the part of the catalogue on `fd` whose records start
+// at an offset of its text in [begin, end) (a whole catalogue: 0, no_end),
+// through `buffer` of part_buffer_size bytes. A part that begins past 0
+// needs a plain file, which it reads with pread: parts of one file may be
+// read at once through one descriptor. `options.terminal` is not used.
+void read_part(int fd, float max_error, const reading_options& options, std::uint64_t begin,
+               std::uint64_t end, char* buffer, const part_progress& progress, part_result& part);
 
 // Reads the catalogue on `fd` and fills `tables` with the colours of the
 // objects that pass the selection. Reading ends at the end of the file or,

@@ -1,16 +1,17 @@
 #include "hueprep/select/selection.h"
 
-#include <cstring>
+#include <algorithm>
+
+#include "hueprep/select/object_ids.h"
 
 namespace hueprep {
 
 void selection::store(const float colour[4], const float error[4]) {
-  // Past the tables' end the objects are still counted, so that the failure
+  // Past the tables' size the objects are still counted, so that the failure
   // can say how many rows the catalogue needs.
-  if (counts_.selected < tables_.rows) {
-    std::memcpy(tables_.colours[counts_.selected], colour, sizeof(float[4]));
-    std::memcpy(tables_.errors[counts_.selected], error, sizeof(float[4]));
-    if (ids_ != nullptr) ids_->add(number_, id_);
+  if (!rows_.full()) {
+    rows_.add(colour, error);
+    if (ids_) rows_.add_id(number_, id_.substr(0, std::min(id_.size(), object_ids::most_id)));
   }
   ++counts_.selected;
 }

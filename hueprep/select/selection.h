@@ -4,11 +4,12 @@
 // be read, and the outcome of the reading.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hueprep/formats/record_sink.h"
 #include "hueprep/select/colours.h"
-#include "hueprep/select/object_ids.h"
-#include "hueprep/select/tables.h"
+#include "hueprep/select/selected_rows.h"
 
 namespace hueprep {
 
@@ -53,21 +54,30 @@ struct catalogue_outcome {
   bool empty = false;               // the catalogue holds no byte at all
   std::string reason;               // why the catalogue could not be read (or its columns chosen)
   std::string notice;               // what was ignored at its end, worth a warning
+  // Of a reading of several catalogues: the one the failure, or the first
+  // bad line, is in (from 0), and how many held bad lines.
+  std::size_t catalogue = 0;
+  std::size_t catalogues_with_bad_lines = 0;
+  std::vector<std::size_t> empty_catalogues;                 // that hold no byte at all
+  std::vector<std::pair<std::size_t, std::string>> notices;  // each catalogue's notice
 };
 
+// The selection of one part of a reading: a whole catalogue, or a range of
+// its lines or rows. Its rows, counts and bad lines are its own, numbered
+// from the part's start; the parts are joined in order (joined_selection).
 class selection final : public record_sink {
  public:
-  selection(float max_error, bad_line_mode on_bad_line, colour_tables& tables,
+  selection(float max_error, bad_line_mode on_bad_line, selected_rows& rows,
             catalogue_counts& counts, catalogue_outcome& outcome)
       : limit_(max_error),
         on_bad_line_(on_bad_line),
-        tables_(tables),
+        rows_(rows),
         counts_(counts),
         outcome_(outcome) {}
 
-  // Writes where each selected object stands to `ids` (--ids).
-  void write_ids(object_ids* ids) { ids_ = ids; }
-  bool wants_ids() const override { return ids_ != nullptr; }
+  // Keeps where each selected object stands (--ids).
+  void keep_ids() { ids_ = true; }
+  bool wants_ids() const override { return ids_; }
   void at(std::int64_t number, std::string_view id) override {
     number_ = number;
     id_ = id;
@@ -76,10 +86,14 @@ class selection final : public record_sink {
   // An object whose ten values were read (u, err u, g, err g, ... z, err z).
   void add(const float record[10]) override {
     ++counts_.read;
+    content_ = true;
     float colour[4], error[4];
     if (form_colours(record, limit_, colour, error)) store(colour, error);
   }
-  void count_only() override { ++counts_.read; }
+  void count_only() override {
+    ++counts_.read;
+    content_ = true;
+  }
   bool turned_away_on_u_g(const float record[10]) const override {
     return u_error_beyond(record, limit_);
   }
@@ -89,27 +103,40 @@ class selection final : public record_sink {
 
   // A line or row whose values cannot be read, numbered from 1, and why.
   // False when the reading ends there.
-  bool bad(std::int64_t number, const char* why) override { return bad_run(number, 1, why); }
+  bool bad(std::int64_t number, const char* why) override {
+    content_ = true;
+    return bad_run(number, 1, why);
+  }
 
   // Blank lines are bad lines only when something follows them: a blank
   // line waits here, and is settled by the next line that is not blank.
+  // Lines may wait from the part before, unseen: the reader is asked to
+  // settle before its first line that is not blank, so that the reason
+  // it gives is known (settle_reason()).
   void blank(std::int64_t number) override {
     if (blank_run_++ == 0) blank_from_ = number;
+    if (!content_) ++leading_blanks_;
   }
-  bool blanks_waiting() const override { return blank_run_ != 0; }
+  bool blanks_waiting() const override { return blank_run_ != 0 || settle_reason_ == nullptr; }
   // False when the reading ends at the blank lines.
   bool settle_blanks(const char* why) override {
+    content_ = true;
+    if (settle_reason_ == nullptr) settle_reason_ = why;
     const std::int64_t run = blank_run_;
     blank_run_ = 0;
-    return bad_run(blank_from_, run, why);
+    return run == 0 || bad_run(blank_from_, run, why);
   }
 
-  // At the end of the reading, wherever it ended: whether the tables held
-  // every selected object.
-  void finish() {
-    if (outcome_.status == catalogue_status::read && counts_.selected > tables_.rows)
-      outcome_.status = catalogue_status::too_many;
-  }
+  // Whether a line or row that is not blank was met.
+  bool met_content() const { return content_; }
+  // Why blank lines before the first such line are bad, in its reader's
+  // words; nullptr when the reader never said.
+  const char* settle_reason() const { return settle_reason_; }
+  // The blank lines before the first line that is not blank.
+  std::int64_t leading_blanks() const { return leading_blanks_; }
+  // The blank lines left waiting at the end: the first's number, and how many.
+  std::int64_t blanks_from() const { return blank_from_; }
+  std::int64_t blanks_run() const { return blank_run_; }
 
  private:
   void store(const float colour[4], const float error[4]);
@@ -117,11 +144,14 @@ class selection final : public record_sink {
 
   error_limit limit_;
   bad_line_mode on_bad_line_;
-  colour_tables& tables_;
+  selected_rows& rows_;
   catalogue_counts& counts_;
   catalogue_outcome& outcome_;
   std::int64_t blank_from_ = 0, blank_run_ = 0;
-  object_ids* ids_ = nullptr;
+  bool content_ = false;
+  std::int64_t leading_blanks_ = 0;
+  const char* settle_reason_ = nullptr;
+  bool ids_ = false;
   std::int64_t number_ = 0;  // where the object being read stands
   std::string_view id_;
 };

@@ -1,0 +1,81 @@
+#pragma once
+// The parts of a reading -- whole catalogues, or ranges of one's lines or
+// rows, each read into a selection of its own, perhaps on threads of their
+// own -- joined in catalogue order into the colour tables, so that the rows,
+// counts, bad lines and --ids lines are those of one reading of all the
+// catalogues, one after the other.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hueprep/select/object_ids.h"
+#include "hueprep/select/selected_rows.h"
+#include "hueprep/select/selection.h"
+#include "hueprep/select/tables.h"
+
+namespace hueprep {
+
+// What reading one part gave.
+struct part_result {
+  explicit part_result(std::int64_t kept_rows) : rows(kept_rows) {}
+
+  catalogue_counts counts;
+  catalogue_outcome outcome;  // its numbers count from the part's first line or row
+  selected_rows rows;
+  bad_line_mode on_bad_line = bad_line_mode::stop;
+  bool table = false;        // of a table: its blank lines never run on into the next catalogue
+  bool met_content = false;  // a line or row that is not blank was met
+  const char* settle_reason = nullptr;  // why blank lines before it are bad, in its reader's words
+  std::int64_t leading_blanks = 0;      // blank lines before its first that is not blank
+  std::int64_t blanks_from = 0, blanks_run = 0;  // blank lines waiting at its end
+  std::uint64_t first = 0, last = 0;             // where its first record starts, and its last ends
+  std::int64_t units = 0;                        // the lines or rows it numbered
+};
+
+class joined_selection {
+ public:
+  // Fills `tables` with the rows, `counts` and `outcome` as one reading
+  // would, and writes `ids` (when not nullptr); `names`, the catalogues'
+  // names, are written in the --ids lines when there are several.
+  joined_selection(colour_tables& tables, catalogue_counts& counts, catalogue_outcome& outcome,
+                   object_ids* ids, const std::vector<std::string>& names);
+
+  // Joins the next part, of catalogue `catalogue`, after parts of it that
+  // numbered `units_before` lines or rows. False once the reading has ended
+  // (at a bad line, or a failure): the parts after it are not joined.
+  bool join(const part_result& part, std::size_t catalogue, std::int64_t units_before);
+
+  bool ended() const { return ended_; }
+
+  // After the last part: whether the tables held every selected object.
+  void finish();
+
+ private:
+  void note_bad(std::size_t catalogue, std::int64_t first, std::int64_t lines,
+                const std::string& why, const char* unit);
+  bool bad_run(std::size_t catalogue, std::int64_t first, std::int64_t lines, const char* why,
+               bad_line_mode mode, const char* unit);
+
+  colour_tables& tables_;
+  catalogue_counts& counts_;
+  catalogue_outcome& outcome_;
+  object_ids* ids_;
+  const std::vector<std::string>& names_;
+  std::int64_t stored_ = 0;  // rows filled in the tables
+  bool ended_ = false;
+  bool any_bad_ = false;
+  std::size_t last_bad_catalogue_ = 0;
+  // Blank lines waiting at the end of the parts joined, settled by the next
+  // line or row that is not blank.
+  struct waiting_blanks {
+    std::int64_t run = 0, from = 0;
+    std::size_t catalogue = 0;
+    bad_line_mode mode = bad_line_mode::stop;
+    bool table = false;
+    const char* unit = "line";
+  } waiting_;
+};
+
+}  // namespace hueprep

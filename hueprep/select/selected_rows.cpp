@@ -1,0 +1,33 @@
+#include "hueprep/select/selected_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hueprep {
+
+void selected_rows::add(const float colour[4], const float error[4]) {
+  const std::int64_t row = size_ % block_rows;
+  if (row == 0) blocks_.push_back(std::make_unique<block>());
+  block& last = *blocks_.back();
+  std::memcpy(last.colours[row], colour, sizeof(float[4]));
+  std::memcpy(last.errors[row], error, sizeof(float[4]));
+  ++size_;
+}
+
+void selected_rows::add_id(std::int64_t number, std::string_view id) {
+  numbers_.push_back(number);
+  ids_.append(id);
+  id_ends_.push_back(ids_.size());
+}
+
+void selected_rows::copy_to(colour_tables& tables, std::int64_t at, std::int64_t count) const {
+  for (std::int64_t done = 0; done < count;) {
+    const block& b = *blocks_[static_cast<std::size_t>(done / block_rows)];
+    const std::int64_t rows = std::min(count - done, block_rows);
+    std::memcpy(tables.colours[at + done], b.colours, static_cast<std::size_t>(rows) * 16);
+    std::memcpy(tables.errors[at + done], b.errors, static_cast<std::size_t>(rows) * 16);
+    done += rows;
+  }
+}
+
+}  // namespace hueprep
