@@ -27,14 +27,15 @@
 #include "hueprep/base/address_space_limit.h"
 #include "hueprep/base/threads.h"
 #include "hueprep/cli/answers.h"
+#include "hueprep/cli/catalogue_names.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/cli/messages.h"
-#include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/output/output_file.h"
 #include "hueprep/output/plot/corner_plot.h"
 #include "hueprep/output/report.h"
 #include "hueprep/select/object_ids.h"
 #include "hueprep/select/read_catalogue.h"
+#include "hueprep/select/read_survey.h"
 #include "hueprep/select/tables.h"
 
 #ifndef HUEPREP_VERSION
@@ -145,13 +146,17 @@ static int run(int argc, char** argv) {
     return 1;
   }
 
-  std::string name;
-  if (line.catalogue) {
-    name = *line.catalogue;
+  std::vector<std::string> names;
+  if (!line.catalogues.empty() || line.files_from) {
+    std::string failed, why;
+    if (!cli::gather_catalogues(line, names, failed, why))
+      return cli::fail_reading(failed, why.c_str());
   } else {
+    std::string name;
     if (!prompt("# hueprep: Input filename of the Sloan DSS catalogue: \n")) return finish(1);
     const numbers::read_status got = cli::read_answer(stdin, name_size, name);
     if (got != numbers::read_status::ok) return cli::fail_answer(got, "no catalogue name");
+    names.push_back(name);
   }
 
   float max_error;
@@ -193,37 +198,58 @@ static int run(int argc, char** argv) {
     plotting_prepared.run(prepare_canvas);
   }
 
-  const bool from_stdin = line.catalogue && name == "-";
-  const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
-  if (fd < 0) return cli::fail_reading(name, std::strerror(errno));
-  struct stat catalogue_file;
-  if (::fstat(fd, &catalogue_file) == 0) {
+  // Every catalogue is opened before the long reading: a name that names
+  // no file, or one that an output would overwrite, fails the run first.
+  std::vector<survey_catalogue> catalogues;
+  for (const std::string& name : names) {
+    survey_catalogue& catalogue = catalogues.emplace_back();
+    catalogue.name = name;
+    const bool from_stdin = name == "-" && !line.catalogues.empty();
+    const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
+    if (fd < 0) return cli::fail_reading(name, std::strerror(errno));
+    struct stat file;
+    const bool known = ::fstat(fd, &file) == 0;
     for (const auto& out : files.all) {
-      if (out->file.overwrites(catalogue_file)) {
+      if (known && out->file.overwrites(file)) {
         if (!from_stdin) ::close(fd);
         return fail_writing(out->name,
                             "the catalogue itself: writing the data file would destroy it");
       }
     }
+    // A regular file is opened again as it is read; anything else is read
+    // once, from this descriptor.
+    catalogue.regular = !from_stdin && known && S_ISREG(file.st_mode);
+    catalogue.size = known && S_ISREG(file.st_mode) ? static_cast<std::uint64_t>(file.st_size) : 0;
+    if (catalogue.regular)
+      ::close(fd);
+    else
+      catalogue.fd = fd;
   }
   catalogue_counts counts;
-  reading_options options;
-  options.on_bad_line = line.on_bad_line;
-  options.format = line.format;
-  options.columns = line.columns ? &*line.columns : nullptr;
-  options.hdu = line.hdu;
+  survey_options options;
+  reading_options& reading = options.reading;
+  reading.on_bad_line = line.on_bad_line;
+  reading.format = line.format;
+  reading.columns = line.columns ? &*line.columns : nullptr;
+  reading.hdu = line.hdu;
+  reading.ids = ids ? &*ids : nullptr;
+  reading.id_column = line.id_column ? &*line.id_column : nullptr;
+  options.threads = line.threads != 0 ? line.threads : usable_cpus();
+  options.part_size = line.part_size;
   options.terminal = show_progress(line.progress) ? stderr : nullptr;
-  options.ids = ids ? &*ids : nullptr;
-  options.id_column = line.id_column ? &*line.id_column : nullptr;
-  options.named_fits = fits::named_fits(name);
   // Columns found by name, not named by the user, are named to the user
-  // before a long reading, where a wrong choice can still be stopped.
-  options.columns_chosen = [&name](const std::string& columns) {
-    cli::tell_columns(name, columns);
+  // before a long reading, where a wrong choice can still be stopped; of
+  // many catalogues, when they change.
+  std::string told;
+  options.columns_chosen = [&names, &told](std::size_t catalogue, const std::string& columns) {
+    if (names.size() > 1 && columns == told) return;
+    told = columns;
+    cli::tell_columns(names[catalogue], columns);
   };
-  const catalogue_outcome outcome = read_catalogue(fd, max_error, tables, counts, options);
-  if (!from_stdin) ::close(fd);
-  if (const int status = cli::tell_reading(outcome, counts, name, max_error, tables.rows);
+  const catalogue_outcome outcome = read_survey(catalogues, max_error, tables, counts, options);
+  for (const survey_catalogue& catalogue : catalogues)
+    if (catalogue.fd > STDIN_FILENO) ::close(catalogue.fd);
+  if (const int status = cli::tell_reading(outcome, counts, names, max_error, tables.rows);
       status >= 0)
     return status;
 
@@ -233,8 +259,10 @@ static int run(int argc, char** argv) {
   // The covariances, their principal axes, the components and the plot are
   // made on a second thread while var.dat is written: all of them only
   // read the centred tables.
-  const std::string title = name + " \xe2\x80\x94 " + std::to_string(counts.selected) +
-                            " selected, maximum error " + cli::shortest(max_error);
+  const std::string title =
+      (names.size() == 1 ? names[0] : std::to_string(names.size()) + " catalogues") +
+      " \xe2\x80\x94 " + std::to_string(counts.selected) + " selected, maximum error " +
+      cli::shortest(max_error);
   std::optional<analysis> side;
   auto side_work = [&] {
     plotting_prepared.wait();

@@ -25,7 +25,7 @@ TEST_F(Run, CommandLine) {
   const reference_output model_dash = reference_run(one, "-", 0.05f);
   const reference_output model_three = reference_run(two + header + one, "three.txt", 0.1f);
   const std::string usage =
-      "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\nTry 'hueprep --help'";
+      "Usage: hueprep [OPTION]... [CATALOGUE... [MAX_ERROR]]\nTry 'hueprep --help'";
   const std::set<std::string> fixtures = {"-", "-o", "cat.txt", "two.txt", "three.txt", "sub"};
   auto with = [&](std::initializer_list<std::string> more) {
     std::set<std::string> s = fixtures;
@@ -95,7 +95,8 @@ TEST_F(Run, CommandLine) {
        fixtures},
       {"--max-rows 2199023255553 cat.txt 0.05", "", "", "hueprep: --max-rows needs a whole number",
        2, fixtures},
-      {"cat.txt 0.05 extra", "", "", "hueprep: extra operand 'extra'\n" + usage, 2, fixtures},
+      {"cat.txt 0.05 extra", "", "", "hueprep: MAX_ERROR is not a number: 'extra'\n" + usage, 2,
+       fixtures},
       {"--format=votable cat.txt 0.05", "", "",
        "hueprep: --format takes auto, fixed, csv, tsv, ecsv or fits, not 'votable'\n" + usage, 2,
        fixtures},
@@ -143,7 +144,7 @@ TEST_F(Run, CommandLine) {
     const run_result r = run(c.input, "", "", c.args);
     EXPECT_EQ(r.status, c.status);
     if (c.args.find("-h") == 0 || c.args == "--help") {
-      EXPECT_EQ(r.out.rfind("Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n", 0), 0u)
+      EXPECT_EQ(r.out.rfind("Usage: hueprep [OPTION]... [CATALOGUE... [MAX_ERROR]]\n", 0), 0u)
           << r.out;
       EXPECT_NE(r.out.find("Exit status:"), std::string::npos);
       EXPECT_NE(r.out.find("--max-rows"), std::string::npos);

@@ -21,7 +21,7 @@ using namespace hueprep_test;
 constexpr const char* python = "/usr/bin/python3";
 
 const std::string usage =
-    "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
+    "Usage: hueprep [OPTION]... [CATALOGUE... [MAX_ERROR]]\n"
     "Try 'hueprep --help' for more information.\n";
 const std::string try_help = "Try 'hueprep --help' for more information.\n";
 

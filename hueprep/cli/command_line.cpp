@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,9 @@ enum long_only {
   pca_option,
   components_option,
   plot_option,
+  files_from_option,
+  threads_option,
+  part_size_option,
 };
 
 constexpr option options[] = {
@@ -45,6 +49,10 @@ constexpr option options[] = {
     {"pca", no_argument, nullptr, pca_option},
     {"components", required_argument, nullptr, components_option},
     {"plot", required_argument, nullptr, plot_option},
+    {"max-error", required_argument, nullptr, 'e'},
+    {"files-from", required_argument, nullptr, files_from_option},
+    {"threads", required_argument, nullptr, threads_option},
+    {"part-size", required_argument, nullptr, part_size_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -55,7 +63,7 @@ constexpr option options[] = {
   std::vfprintf(stderr, format, arguments);
   va_end(arguments);
   std::fputs(
-      "\nUsage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
+      "\nUsage: hueprep [OPTION]... [CATALOGUE... [MAX_ERROR]]\n"
       "Try 'hueprep --help' for more information.\n",
       stderr);
   return command_action::usage_error;
@@ -72,13 +80,47 @@ bool parse_rows(const char* text, std::int64_t& rows) {
   return true;
 }
 
+// A size in bytes: decimal digits, then K, M or G (powers of 1024), or none.
+bool parse_size(const char* text, std::uint64_t& size) {
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || value == 0) return false;
+  int shift = 0;
+  if (*end == 'K') shift = 10;
+  if (*end == 'M') shift = 20;
+  if (*end == 'G') shift = 30;
+  if (shift != 0) ++end;
+  if (*end != '\0' || value > (std::uint64_t{1} << 50) >> shift) return false;
+  size = static_cast<std::uint64_t>(value) << shift;
+  return true;
+}
+
+// A maximum error from the command line: false, with the usage error told.
+bool parse_max_error(const char* text, float& value, command_action& action) {
+  switch (read_max_error(text, value)) {
+    case max_error_text::plain:
+      return true;
+    case max_error_text::not_plain:
+      action = usage_error(
+          "MAX_ERROR must be a plain non-negative decimal number, such as 0.1 or 1e-2, not '%s'",
+          text);
+      return false;
+    case max_error_text::not_number:
+      action = usage_error("MAX_ERROR is not a number: '%s'", text);
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 command_action parse_command_line(int argc, char** argv, command_line& line) {
   opterr = 0;  // the messages below name the program the same way every time
   for (;;) {
     int long_index = -1;
-    const int c = getopt_long(argc, argv, ":ho:V", options, &long_index);
+    const int c = getopt_long(argc, argv, ":ho:Ve:", options, &long_index);
     if (c == -1) break;
     switch (c) {
       case 'h':
@@ -147,6 +189,29 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         line.plot = optarg;
         break;
       }
+      case 'e': {
+        float value;
+        command_action action = command_action::usage_error;
+        if (!parse_max_error(optarg, value, action)) return action;
+        line.max_error = value;
+        break;
+      }
+      case files_from_option:
+        if (*optarg == '\0') return usage_error("an empty --files-from file name");
+        line.files_from = optarg;
+        break;
+      case threads_option: {
+        std::int64_t threads;
+        if (!parse_rows(optarg, threads) || threads > 4096)
+          return usage_error("--threads needs a whole number from 1 to 4096, not '%s'", optarg);
+        line.threads = static_cast<unsigned>(threads);
+        break;
+      }
+      case part_size_option:
+        if (!parse_size(optarg, line.part_size))
+          return usage_error("--part-size needs a size in bytes, such as 65536 or 16M, not '%s'",
+                             optarg);
+        break;
       case progress_option:
         line.progress = progress_mode::on;
         break;
@@ -178,25 +243,24 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
       if (*outputs[b] && **outputs[a] == **outputs[b])
         return usage_error("two outputs in one file: '%s'", outputs[a]->value().c_str());
   }
-  const int arguments = argc - optind;
-  if (arguments > 2) return usage_error("extra operand '%s'", argv[optind + 2]);
-  if (arguments >= 1) line.catalogue = argv[optind];
-  if (arguments == 2) {
-    const char* text = argv[optind + 1];
+  // With two operands or more, the last is the maximum error, unless -e
+  // gave it; so is the one operand beside --files-from.
+  int arguments = argc - optind;
+  const bool error_last =
+      !line.max_error && (arguments >= 2 || (arguments == 1 && line.files_from));
+  if (error_last) {
     float value;
-    switch (read_max_error(text, value)) {
-      case max_error_text::plain:
-        break;
-      case max_error_text::not_plain:
-        return usage_error(
-            "MAX_ERROR must be a plain non-negative decimal number, such as 0.1 or 1e-2, not '%s'",
-            text);
-      case max_error_text::not_number:
-        return usage_error("MAX_ERROR is not a number: '%s'", text);
-    }
+    command_action action = command_action::usage_error;
+    if (!parse_max_error(argv[argc - 1], value, action)) return action;
     line.max_error = value;
+    --arguments;
   }
-  if (line.catalogue == "-" && !line.max_error)
+  for (int k = 0; k < arguments; ++k) line.catalogues.emplace_back(argv[optind + k]);
+  const bool from_stdin =
+      std::find(line.catalogues.begin(), line.catalogues.end(), "-") != line.catalogues.end();
+  if (from_stdin && line.files_from == "-")
+    return usage_error("standard input cannot give both the catalogue names and a catalogue");
+  if ((from_stdin || line.files_from == "-") && !line.max_error)
     return usage_error(
         "reading the catalogue from standard input needs MAX_ERROR on the command line");
   return command_action::run;
@@ -204,7 +268,7 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
 
 void print_help(std::FILE* out) {
   std::fputs(
-      "Usage: hueprep [OPTION]... [CATALOGUE [MAX_ERROR]]\n"
+      "Usage: hueprep [OPTION]... [CATALOGUE... [MAX_ERROR]]\n"
       "Select the objects of a u, g, r, i, z catalogue whose magnitudes are valid and\n"
       "whose four colour errors are at most MAX_ERROR; centre their colour indices\n"
       "u-g, g-r, g-i, g-z, write them with their errors to var.dat and print their\n"

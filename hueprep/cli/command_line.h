@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hueprep/select/read_catalogue.h"
 #include "hueprep/select/tables.h"
@@ -13,7 +14,12 @@ enum class progress_mode { automatic, on, off };
 // What the command line asks for. An answer it gives is not asked for in the
 // dialogue.
 struct command_line {
-  std::optional<std::string> catalogue;  // "-" reads standard input
+  // The catalogues named, in order ("-" reads standard input); none: the
+  // dialogue asks for one.
+  std::vector<std::string> catalogues;
+  std::optional<std::string> files_from;  // --files-from FILE: more names, one a line
+  unsigned threads = 0;                   // --threads N; 0: the CPUs the process may use
+  std::uint64_t part_size = 0;            // --part-size SIZE; 0: chosen by the file's size
   std::optional<float> max_error;
   std::string output = "var.dat";
   std::int64_t max_rows = default_rows;

@@ -42,15 +42,18 @@ void warn_start() {
 
 // The warnings of a reading that succeeded.
 void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& counts,
-                   std::string_view name, float max_error) {
+                   const std::vector<std::string>& names, float max_error) {
+  const bool one = names.size() == 1;
+  const std::string_view name = names[outcome.catalogue];
   if (outcome.stopped_early) {
     warn_start();
     std::fprintf(stderr, "reading stopped at %s %lld of ", outcome.unit,
                  static_cast<long long>(outcome.first_bad_line));
     put(stderr, name);
-    std::fprintf(stderr, ": %s; the rest of the file was not read\n",
-                 outcome.bad_line_reason.c_str());
-  } else if (outcome.bad_lines != 0) {
+    std::fprintf(stderr, ": %s; %s\n", outcome.bad_line_reason.c_str(),
+                 one ? "the rest of the file was not read"
+                     : "the rest of it, and the catalogues after it, were not read");
+  } else if (outcome.bad_lines != 0 && (one || outcome.catalogues_with_bad_lines == 1)) {
     warn_start();
     std::fprintf(stderr, "skipped %lld %s%s of ", static_cast<long long>(outcome.bad_lines),
                  outcome.unit, outcome.bad_lines == 1 ? "" : "s");
@@ -61,17 +64,29 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
     else
       std::fprintf(stderr, " that could not be read, the first at %s %lld: %s\n", outcome.unit,
                    static_cast<long long>(outcome.first_bad_line), outcome.bad_line_reason.c_str());
-  }
-  if (!outcome.notice.empty()) {
+  } else if (outcome.bad_lines != 0) {
     warn_start();
+    std::fprintf(stderr,
+                 "skipped %lld lines or rows of %zu catalogues that could not be read, the first "
+                 "at %s %lld of ",
+                 static_cast<long long>(outcome.bad_lines), outcome.catalogues_with_bad_lines,
+                 outcome.unit, static_cast<long long>(outcome.first_bad_line));
     put(stderr, name);
-    std::fprintf(stderr, ": %s\n", outcome.notice.c_str());
+    std::fprintf(stderr, ": %s\n", outcome.bad_line_reason.c_str());
   }
-  if (outcome.empty) {
+  for (const auto& [catalogue, notice] : outcome.notices) {
     warn_start();
-    put(stderr, name);
-    std::fputs(": the catalogue is empty; no object was selected\n", stderr);
-  } else if (counts.selected == 0) {
+    put(stderr, names[catalogue]);
+    std::fprintf(stderr, ": %s\n", notice.c_str());
+  }
+  for (const std::size_t catalogue : outcome.empty_catalogues) {
+    warn_start();
+    put(stderr, names[catalogue]);
+    std::fputs(
+        one ? ": the catalogue is empty; no object was selected\n" : ": the catalogue is empty\n",
+        stderr);
+  }
+  if (counts.selected == 0 && (!one || !outcome.empty)) {
     warn_start();
     std::fprintf(stderr, "no object was selected (maximum error %s)\n",
                  shortest(max_error).c_str());
@@ -119,7 +134,8 @@ std::string shortest(float value) {
 }
 
 int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& counts,
-                 std::string_view name, float max_error, std::int64_t table_rows) {
+                 const std::vector<std::string>& names, float max_error, std::int64_t table_rows) {
+  const std::string_view name = names[outcome.catalogue];
   switch (outcome.status) {
     case catalogue_status::read:
       break;
@@ -157,8 +173,12 @@ int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& count
       return status;
     }
   }
-  print_summary(stdout, counts.read, counts.selected, name);
-  tell_warnings(outcome, counts, name, max_error);
+  if (names.size() == 1)
+    print_summary(stdout, counts.read, counts.selected, name);
+  else
+    print_summary(stdout, counts.read, counts.selected,
+                  std::to_string(names.size()) + " catalogues");
+  tell_warnings(outcome, counts, names, max_error);
   return -1;
 }
 

@@ -5,6 +5,7 @@
 // messages; the stages below report outcomes.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/select/read_catalogue.h"
@@ -31,11 +32,11 @@ int fail_answer(numbers::read_status got, const char* missing, const char* unrea
 // The shortest decimal that reads back as `value`, as the user would write it.
 std::string shortest(float value);
 
-// What a catalogue's reading came to, told: the failure's lines, or the
-// summary line and the warnings. -1 when the run goes on; else the status
-// to end it with.
+// What the reading of the catalogues `names` came to, told: the failure's
+// lines, naming the catalogue, or the summary line and the warnings. -1
+// when the run goes on; else the status to end it with.
 int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& counts,
-                 std::string_view name, float max_error, std::int64_t table_rows);
+                 const std::vector<std::string>& names, float max_error, std::int64_t table_rows);
 
 // "hueprep: NAME: reading columns LIST": the columns a table is read by,
 // when the survey's conventions chose them, told before a long reading

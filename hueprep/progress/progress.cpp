@@ -73,6 +73,8 @@ void progress::refresh(std::uint64_t file_bytes, std::uint64_t text_bytes) {
   figures.selected = selected_;
   figures.seconds = std::chrono::duration<double>(now - start_).count();
   figures.unit = unit_;
+  figures.catalogues = catalogues_;
+  figures.catalogues_done = catalogues_done_;
   if (!terminal_) {
     const std::string line = progress_text(figures, 200) + "\n";
     std::fputs(line.c_str(), out_);

@@ -33,6 +33,12 @@ class progress {
   // What the lines counted are, once known: "lines", or "rows".
   void count_in(const char* unit) { unit_ = unit; }
 
+  // Of a reading of several catalogues: how many there are, and done.
+  void count_catalogues(std::size_t done, std::size_t of) {
+    catalogues_done_ = done;
+    catalogues_ = of;
+  }
+
   // Erases the line from the terminal, so that a message written next
   // starts a line of its own; the next update shows it again.
   void erase();
@@ -47,6 +53,7 @@ class progress {
   std::int64_t total_bytes_;
   std::FILE* out_;
   const char* unit_;
+  std::size_t catalogues_ = 1, catalogues_done_ = 0;
   bool terminal_ = false;
   std::size_t width_ = 80;
   struct sigaction previous_winch_ {};

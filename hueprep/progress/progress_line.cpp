@@ -27,7 +27,7 @@ std::string progress_text(const progress_figures& f, std::size_t width) {
     int rank;  // dropped in the order of decreasing rank
     bool shown = true;
   };
-  field fields[6];
+  field fields[7];
   int n = 0;
   if (f.total_bytes > 0) {
     char percent[16];
@@ -41,6 +41,9 @@ std::string progress_text(const progress_figures& f, std::size_t width) {
     // Without a size, the bytes read are all there is to show progress by.
     fields[n++] = {bytes_text(static_cast<double>(f.file_bytes)), 0};
   }
+  if (f.catalogues > 1)
+    fields[n++] = {
+        std::to_string(f.catalogues_done) + "/" + std::to_string(f.catalogues) + " catalogues", 1};
   if (f.text_bytes != f.file_bytes)
     fields[n++] = {bytes_text(static_cast<double>(f.text_bytes)) + " of text", 5};
   fields[n++] = {count_text(f.lines, f.unit), 1};

@@ -14,10 +14,13 @@ struct progress_figures {
   std::int64_t selected = 0;
   double seconds = 0;          // since the reading began
   const char* unit = "lines";  // what `lines` counts: "lines", or "rows" for a table
+  std::size_t catalogues = 1;  // catalogues read, and of them done
+  std::size_t catalogues_done = 0;
 };
 
 // The progress line, "hueprep: 25%, 500.0 MB of 2.00 GB, 3.10 GB of text,
-// 1234 lines (or rows), 56 selected, 80.0 MB/s", in at most `width` characters: the
+// 1234 lines (or rows), 56 selected, 80.0 MB/s" (and, of several catalogues,
+// "12/3386 catalogues" after the percentage), in at most `width` characters: the
 // least useful fields are dropped first (the text bytes, the rate, the bytes
 // read, the selected count, the line count), and what still does not fit
 // is cut.

@@ -25,12 +25,14 @@ struct part_result {
   catalogue_outcome outcome;  // its numbers count from the part's first line or row
   selected_rows rows;
   bad_line_mode on_bad_line = bad_line_mode::stop;
+  bool compressed = false;   // the catalogue is a compressed stream, read whole
   bool table = false;        // of a table: its blank lines never run on into the next catalogue
   bool met_content = false;  // a line or row that is not blank was met
   const char* settle_reason = nullptr;  // why blank lines before it are bad, in its reader's words
   std::int64_t leading_blanks = 0;      // blank lines before its first that is not blank
   std::int64_t blanks_from = 0, blanks_run = 0;  // blank lines waiting at its end
   std::uint64_t first = 0, last = 0;             // where its first record starts, and its last ends
+  std::string columns;                           // the columns a naming convention chose, when told
   std::int64_t units = 0;                        // the lines or rows it numbered
 };
 

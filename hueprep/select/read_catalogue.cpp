@@ -71,7 +71,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   // Binary data passes only when the file may be read as a FITS table.
   const bool fits_read =
       options.format == catalogue_format::automatic || options.format == catalogue_format::fits;
-  catalogue_text file(fd);
+  catalogue_text file(fd, options.from_start);
   if (!file.open()) return fail_part(part, file.failure());
   // Loading CFITSIO takes some milliseconds, in which a compressed table's
   // decompression would fill its chunks and wait for the reader: where the
@@ -143,6 +143,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   part.leading_blanks = chosen.leading_blanks();
   part.blanks_from = chosen.blanks_from();
   part.blanks_run = chosen.blanks_run();
+  part.compressed = file.format() != compression::none;
   part.first = read.first;
   part.last = read.last;
   part.units = read.units;
@@ -152,9 +153,11 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   // before its check fails: then the rest of the stream is decompressed all
   // the same, and a stream that fails there fails for its own reason.
   // A reading that ends before the text may (a FITS file's table), the same.
-  const bool stopped = outcome.stopped_early || outcome.status == catalogue_status::bad_line ||
-                       !reader.reads_to_end || options.header_only;
-  if ((stopped || file.found_binary()) && end == no_end && !file.rest_decompresses())
+  const bool stopped =
+      outcome.stopped_early || outcome.status == catalogue_status::bad_line || !reader.reads_to_end;
+  // A check of the header leaves the rest unread.
+  if ((stopped || file.found_binary()) && end == no_end && !options.header_only &&
+      !file.rest_decompresses())
     return fail_part(part, file.text().failure());
   if (const char* notice = file.text().notice()) outcome.notice = notice;
 }

@@ -41,6 +41,9 @@ struct reading_options {
   // Only find the catalogue's format and columns, and read no record: the
   // check of every catalogue before a long reading.
   bool header_only = false;
+  // The catalogue is a regular file opened by name: read from its first
+  // byte with pread, so that readings of its parts may share a descriptor.
+  bool from_start = false;
 };
 
 // Where the reading of a part tells how far it has come: the bytes of the

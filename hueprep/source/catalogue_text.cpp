@@ -13,6 +13,7 @@ bool second_cpu() {
 }  // namespace
 
 bool catalogue_text::open() {
+  if (from_start_ && !file_.seek(0)) return false;
   const unsigned char* head;
   const std::ptrdiff_t size = file_.peek(head, compression_magic_size);
   if (size < 0) return false;
@@ -35,7 +36,7 @@ bool catalogue_text::open() {
 bool catalogue_text::rest_decompresses() {
   if (format_ == compression::none) return true;
   byte_source& rest = ahead_ ? static_cast<byte_source&>(*ahead_) : *decompressor_;
-  static char sink[64 * 1024];
+  thread_local char sink[64 * 1024];
   std::ptrdiff_t n;
   while ((n = rest.read(sink, sizeof sink)) > 0) {
   }

@@ -48,12 +48,14 @@ line_status line_reader::next_slow(std::string_view& line) {
       continue;
     }
     if (newline != nullptr) {
+      line_start_ = position();
       line = std::string_view(first, static_cast<std::size_t>(newline - first));
       begin_ = static_cast<std::size_t>(newline - buffer_) + 1;
       return line_status::ok;
     }
     if (eof_) {
       if (begin_ == end_) return line_status::end;
+      line_start_ = position();
       line = std::string_view(first, end_ - begin_);
       begin_ = end_;
       return line_status::ok;
@@ -65,6 +67,7 @@ line_status line_reader::next_slow(std::string_view& line) {
       begin_ = 0;
     }
     if (end_ == capacity_) {
+      line_start_ = position();
       line = std::string_view(buffer_, end_);
       begin_ = end_;
       skipping_ = true;

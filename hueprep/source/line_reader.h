@@ -36,6 +36,7 @@ class line_reader {
     if (!skipping_ && !failed_) {
       const char* first = buffer_ + begin_;
       if (const auto* newline = static_cast<const char*>(std::memchr(first, '\n', end_ - begin_))) {
+        line_start_ = position();
         line = std::string_view(first, static_cast<std::size_t>(newline - first));
         begin_ = static_cast<std::size_t>(newline - buffer_) + 1;
         return line_status::ok;
@@ -66,6 +67,9 @@ class line_reader {
   // the next line starts (inside a cut line, past what was handed out).
   std::uint64_t position() const { return start_ + bytes_read_ - (end_ - begin_); }
 
+  // The offset in the source where the line next() last handed out starts.
+  std::uint64_t line_start() const { return line_start_; }
+
   // Goes on from `offset` of the source, forgetting what the buffer holds:
   // false when the source cannot seek there (failure() tells why).
   bool restart_at(std::uint64_t offset);
@@ -80,7 +84,8 @@ class line_reader {
   std::size_t begin_ = 0;  // first byte not yet handed out
   std::size_t end_ = 0;    // end of the bytes in the buffer
   std::size_t bytes_read_ = 0;
-  std::uint64_t start_ = 0;  // the offset the reading last started from
+  std::uint64_t start_ = 0;       // the offset the reading last started from
+  std::uint64_t line_start_ = 0;  // where the line last handed out starts
   bool eof_ = false;
   bool failed_ = false;
   bool skipping_ = false;  // inside an over-long line already handed out

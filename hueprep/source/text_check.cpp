@@ -68,4 +68,17 @@ std::ptrdiff_t text_check::read(char* out, std::size_t size) {
   return static_cast<std::ptrdiff_t>(n);
 }
 
+bool text_check::seek(std::uint64_t offset) {
+  if (!take_head()) return false;
+  // The head is the text's first bytes; the source goes on after it.
+  if (offset <= head_end_) {
+    if (!inner_.seek(head_end_)) return false;
+    head_begin_ = static_cast<std::size_t>(offset);
+    return true;
+  }
+  if (!inner_.seek(offset)) return false;
+  head_begin_ = head_end_;
+  return true;
+}
+
 }  // namespace hueprep

@@ -52,6 +52,9 @@ class text_check final : public byte_source {
   const char* failure() const override { return refusal_ != nullptr ? refusal_ : inner_.failure(); }
   const char* notice() const override { return inner_.notice(); }
 
+  // Seeks the source, within the head or past it.
+  bool seek(std::uint64_t offset) override;
+
   // Whether reading failed on bytes that are not text (rather than on a
   // foreign format's magic number, or in the source itself). Garbage from
   // a corrupt compressed stream fails so before the stream's own check.

@@ -13,6 +13,7 @@
 #include "hueprep/formats/delimited/split_fields.h"
 #include "hueprep/formats/errors_first.h"
 #include "hueprep/formats/header_line.h"
+#include "hueprep/formats/part_start.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/plain_decimal.h"
 
@@ -65,9 +66,10 @@ class table_reader {
     if (ecsv_) delimiter_ = ' ';
   }
 
-  table_result read(const table_request& request) {
+  table_result read(const table_request& request, std::uint64_t begin, std::uint64_t end) {
     table_result result;
     if (!read_header(result)) return result;
+    end_ = end;
     chosen_columns chosen;
     switch (choose_columns(header_, request.columns, chosen)) {
       case column_choice::chosen:
@@ -90,8 +92,12 @@ class table_reader {
       position_[k] = static_cast<std::size_t>(chosen.position[k]);
       names_[k] = &header_[position_[k]].name;
     }
+    if (request.header_only) return result;
+    // A later part's rows start at its first line, past the header.
+    if (!start_part(lines_, begin)) return {table_result::failed, lines_.failure()};
     // A bad row that ends the reading is the sink's to tell; the result
     // tells only of text that could not be read.
+    result.first = result.last = lines_.position();
     read_rows(result);
     return result;
   }
@@ -134,8 +140,12 @@ class table_reader {
       const line_status got = lines_.next(line);
       if (got != line_status::ok) {
         if (got == line_status::failed) failure_ = lines_.failure();
+        record_start_ = lines_.position();
         return got == line_status::end ? record_status::end : record_status::failed;
       }
+      // A line that starts at the part's end is the next part's.
+      record_start_ = lines_.line_start();
+      if (record_start_ >= end_) return record_status::end;
       // A comment is no row (astropy skips it too), however long.
     } while (comment_line(line));
     if (!make_whole(line, row)) return record_status::failed;
@@ -232,8 +242,11 @@ class table_reader {
         result.reason = failure_;
         return;
       }
-      if (got == record_status::end) return;
-      ++row;
+      if (got == record_status::end) {
+        result.last = record_start_;
+        return;
+      }
+      result.units = ++row;
       const std::size_t count = field_count();
       if (count == 0 || (count == 1 && blank(field_text(0)) && !field_quoted(0))) {
         sink_.blank(row);
@@ -297,6 +310,8 @@ class table_reader {
 
   line_reader& lines_;
   record_sink& sink_;
+  std::uint64_t end_ = no_end;      // rows that start here or after are another part's
+  std::uint64_t record_start_ = 0;  // where the record last read starts
   char delimiter_;
   bool ecsv_ = false;
   std::string failure_;  // why the text could not be read
@@ -315,9 +330,9 @@ class table_reader {
 }  // namespace
 
 table_result read_delimited(line_reader& lines, text_table kind, const table_request& request,
-                            record_sink& sink) {
+                            record_sink& sink, std::uint64_t begin, std::uint64_t end) {
   table_reader reader(lines, kind, sink);
-  return reader.read(request);
+  return reader.read(request, begin, end);
 }
 
 namespace {
@@ -355,7 +370,7 @@ recognition ecsv_first_line(const catalogue_head& head, const ten_columns*) {
 template <text_table kind>
 table_result read(reader_input& in, const table_request& request, record_sink& sink) {
   line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
-  return read_delimited(lines, kind, request, sink);
+  return read_delimited(lines, kind, request, sink, in.begin, in.end);
 }
 
 }  // namespace

@@ -18,9 +18,10 @@ enum class text_table { csv, tsv, ecsv };
 // empty, null, NULL or NaN (any case), or a number that is NaN, is a missing
 // value: its row is counted and not selected. Rows are numbered from 1,
 // after the header; the --ids file, when asked for, gets each selected
-// row's number and its identifier field.
+// row's number and its identifier field. Of a part of the table, the rows
+// that start in [begin, end) are read, numbered from 1 at the first.
 table_result read_delimited(line_reader& lines, text_table kind, const table_request& request,
-                            record_sink& sink);
+                            record_sink& sink, std::uint64_t begin = 0, std::uint64_t end = no_end);
 
 // The three as catalogue formats: CSV and TSV known by a header row that
 // names the columns, ECSV by its first line; each read by read_delimited.

@@ -6,30 +6,40 @@
 #include "hueprep/base/ascii.h"
 #include "hueprep/formats/fixed/fixed_columns.h"
 #include "hueprep/formats/header_line.h"
+#include "hueprep/formats/part_start.h"
 
 namespace hueprep {
-table_result read_fixed(line_reader& lines, record_sink& sink) {
+table_result read_fixed(line_reader& lines, record_sink& sink, std::uint64_t end) {
   constexpr const char* bad_slice = "columns 164-218 do not hold ten numbers";
   fixed_columns columns;
   std::int64_t line_number = 0;
   const bool ids = sink.wants_ids();
+  table_result result;
+  result.first = result.last = lines.position();
   std::string_view line;
   for (;;) {
     const line_status status = lines.next(line);
     if (status == line_status::failed) {
-      table_result failed;
-      failed.status = table_result::failed;
-      failed.reason = lines.failure();
-      return failed;
+      result.status = table_result::failed;
+      result.reason = lines.failure();
+      return result;
     }
-    if (status == line_status::end) break;
-    ++line_number;
+    if (status == line_status::end) {
+      result.last = lines.position();
+      break;
+    }
+    // A line that starts at the part's end is the next part's.
+    if (lines.line_start() >= end) {
+      result.last = lines.line_start();
+      break;
+    }
+    result.units = ++line_number;
     if (sink.blanks_waiting()) {
       if (blank(line)) {
         sink.blank(line_number);
         continue;
       }
-      if (!sink.settle_blanks(bad_slice)) break;
+      if (!sink.settle_blanks(bad_slice)) return result;
     }
     float record[10];
     if (ids) sink.at(line_number, {});
@@ -46,11 +56,11 @@ table_result read_fixed(line_reader& lines, record_sink& sink) {
         if (blank(line))
           sink.blank(line_number);
         else if (!sink.bad(line_number, bad_slice))
-          return {};
+          return result;
         break;
     }
   }
-  return {};
+  return result;
 }
 
 namespace {
@@ -64,9 +74,11 @@ recognition recognise(const catalogue_head& head, const ten_columns*) {
   return first.whole ? recognition::no : recognition::more;
 }
 
-table_result read(reader_input& in, const table_request&, record_sink& sink) {
+table_result read(reader_input& in, const table_request& request, record_sink& sink) {
+  if (request.header_only) return {};
   line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
-  return read_fixed(lines, sink);
+  if (!start_part(lines, in.begin)) return {table_result::failed, lines.failure()};
+  return read_fixed(lines, sink, in.end);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace hueprep {
 // Reads the lines of `lines` into `sink`, numbered from 1, until the end of
 // the catalogue or a bad line that ends the reading. Failed, with the
 // source's reason, when the text cannot be read.
-table_result read_fixed(line_reader& lines, record_sink& sink);
+// Lines that start at `end` or after are left unread (another part's).
+table_result read_fixed(line_reader& lines, record_sink& sink, std::uint64_t end = no_end);
 
 // The survey's text as a catalogue format: known by a first record whose
 // columns 164-218 hold ten numbers, read by read_fixed.

@@ -1,0 +1,352 @@
+#include "hueprep/select/read_survey.h"
+
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "hueprep/base/threads.h"
+#include "hueprep/formats/fits/fits_signature.h"
+#include "hueprep/progress/progress.h"
+#include "hueprep/source/compression.h"
+
+namespace hueprep {
+namespace {
+
+// A part of the work: the check of a catalogue's format and columns, or
+// the reading of its records that start in [begin, end).
+struct job {
+  std::size_t catalogue = 0;
+  std::uint64_t begin = 0, end = no_end;
+  bool check = false;
+};
+
+// The parts are cut no smaller than this, nor larger: a part's selected
+// rows wait in memory until it is joined.
+constexpr std::uint64_t least_part = 1 << 20;
+constexpr std::uint64_t largest_part = 64 << 20;
+
+// Whether the plain file `name` begins as a compressed stream (which is
+// read whole), or cannot be read (the reading will say why).
+bool read_whole(const std::string& name) {
+  const int fd = open_catalogue(name);
+  if (fd < 0) return true;
+  unsigned char head[compression_magic_size];
+  const ssize_t n = ::pread(fd, head, sizeof head, 0);
+  ::close(fd);
+  return n < 0 || detect_compression(head, static_cast<std::size_t>(n)) != compression::none;
+}
+
+std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
+                              const survey_options& options) {
+  std::vector<job> jobs;
+  for (std::size_t c = 0; c < catalogues.size(); ++c) {
+    const survey_catalogue& catalogue = catalogues[c];
+    std::uint64_t part = options.part_size;
+    if (part == 0)
+      part = std::clamp<std::uint64_t>(catalogue.size / (8 * options.threads), least_part,
+                                       largest_part);
+    // Ranges pay where another thread can read them.
+    const bool cut = catalogue.regular && (options.threads > 1 || options.part_size != 0) &&
+                     catalogue.size > part && !read_whole(catalogue.name);
+    if (!cut) {
+      jobs.push_back({c, 0, no_end, false});
+      continue;
+    }
+    for (std::uint64_t begin = 0; begin < catalogue.size; begin += part)
+      jobs.push_back({c, begin, begin + part >= catalogue.size ? no_end : begin + part, false});
+  }
+  return jobs;
+}
+
+// The board the threads take their parts from and put them back on, and
+// the joiner takes them from, in order.
+class part_board {
+ public:
+  part_board(const std::vector<survey_catalogue>& catalogues, float max_error,
+             const survey_options& options, std::int64_t kept_rows)
+      : catalogues_(catalogues),
+        max_error_(max_error),
+        options_(options),
+        kept_rows_(kept_rows),
+        window_(2 * options.threads + 1) {}
+
+  // Puts up the parts to read, in order; no thread may be at work.
+  void post(std::vector<job> jobs) {
+    const std::lock_guard lock(mutex_);
+    jobs_ = std::move(jobs);
+    slots_.clear();
+    slots_.resize(jobs_.size());
+    next_ = joined_ = 0;
+    stopping_ = false;
+  }
+
+  // Reads parts until there are none to take: a thread's work.
+  void work() {
+    std::unique_ptr<char[]> buffer;
+    for (;;) {
+      std::size_t k;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || next_ >= jobs_.size() || takeable(); });
+        if (stopping_ || next_ >= jobs_.size()) return;
+        k = next_++;
+      }
+      if (!buffer) buffer.reset(new char[part_buffer_size]);
+      finish(k, read(jobs_[k], jobs_[k].begin, buffer.get(), false));
+    }
+  }
+
+  // The result of part k, once read -- by this thread, when no other has
+  // taken it -- or nullptr. Shows progress while it waits.
+  std::unique_ptr<part_result> take(std::size_t k, progress& shown) {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      if (slots_[k].done) {
+        ++joined_;
+        changed_.notify_all();
+        return std::move(slots_[k].result);
+      }
+      if (next_ < jobs_.size() && takeable()) {
+        const std::size_t mine = next_++;
+        lock.unlock();
+        finish(mine, read(jobs_[mine], jobs_[mine].begin, own_buffer(), true));
+        continue;
+      }
+      changed_.wait_for(lock, std::chrono::milliseconds(100));
+      lock.unlock();
+      refresh(shown);
+    }
+  }
+
+  // Lets the threads end: no part is taken after this.
+  void stop() {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+
+  // Reads `j` again from `begin`, here.
+  std::unique_ptr<part_result> read_again(const job& j, std::uint64_t begin) {
+    return read(j, begin, own_buffer(), true);
+  }
+
+  // The progress line, shown by the caller's thread: the counts joined, and
+  // those of a part the caller is reading.
+  void show_on(progress* shown, const catalogue_counts* joined) {
+    shown_ = shown;
+    joined_counts_ = joined;
+  }
+  std::int64_t shown_read = 0, shown_selected = 0;  // what the progress line counts
+
+  void refresh(progress& shown, const catalogue_counts* reading = nullptr) {
+    shown_read = joined_counts_->read + (reading != nullptr ? reading->read : 0);
+    shown_selected = joined_counts_->selected + (reading != nullptr ? reading->selected : 0);
+    const std::uint64_t bytes = bytes_.load(std::memory_order_relaxed);
+    shown.update(bytes, bytes);
+  }
+
+ private:
+  struct slot {
+    std::unique_ptr<part_result> result;
+    bool done = false;
+  };
+
+  // Within the window of parts read ahead of the join: their rows wait in
+  // memory.
+  bool takeable() const { return next_ < joined_ + window_; }
+
+  char* own_buffer() {
+    if (!own_buffer_) own_buffer_.reset(new char[part_buffer_size]);
+    return own_buffer_.get();
+  }
+
+  // Keeps the bytes read up to date as a part's reader fills its buffer,
+  // and, in the caller's thread, the progress line.
+  struct hook {
+    part_board* board;
+    const catalogue_counts* counts;
+    bool on_main;
+    std::uint64_t reported = 0;
+    static void filled(void* context, std::uint64_t file_bytes, std::uint64_t) {
+      auto* h = static_cast<hook*>(context);
+      if (file_bytes > h->reported) {
+        h->board->bytes_.fetch_add(file_bytes - h->reported, std::memory_order_relaxed);
+        h->reported = file_bytes;
+      }
+      if (h->on_main && h->board->shown_ != nullptr)
+        h->board->refresh(*h->board->shown_, h->counts);
+    }
+    static void units(void* context, const char* told) {
+      auto* h = static_cast<hook*>(context);
+      if (h->on_main && h->board->shown_ != nullptr && h->board->catalogues_.size() == 1)
+        h->board->shown_->count_in(told);
+    }
+  };
+
+  void finish(std::size_t k, std::unique_ptr<part_result> result) {
+    const std::lock_guard lock(mutex_);
+    slots_[k].result = std::move(result);
+    slots_[k].done = true;
+    changed_.notify_all();
+  }
+
+  std::unique_ptr<part_result> read(const job& j, std::uint64_t begin, char* buffer, bool on_main) {
+    const survey_catalogue& catalogue = catalogues_[j.catalogue];
+    auto result = std::make_unique<part_result>(kept_rows_);
+    reading_options reading = options_.reading;
+    reading.named_fits = fits::named_fits(catalogue.name);
+    reading.header_only = j.check;
+    reading.from_start = catalogue.regular;
+    part_result& part = *result;
+    // The columns are told in order at the check; a catalogue that is not
+    // checked (a pipe) tells them as its reading finds them.
+    if (options_.columns_chosen) {
+      if (j.check)
+        reading.columns_chosen = [&part](const std::string& columns) { part.columns = columns; };
+      else
+        reading.columns_chosen = [this, &j](const std::string& columns) {
+          const std::lock_guard lock(told_);
+          if (shown_ != nullptr) shown_->erase();
+          options_.columns_chosen(j.catalogue, columns);
+        };
+    }
+    hook h{this, &part.counts, on_main};
+    const part_progress progress{&hook::filled, &h, &hook::units};
+    int fd = catalogue.fd;
+    if (catalogue.regular) fd = open_catalogue(catalogue.name);
+    if (fd < 0) {
+      part.outcome.status = catalogue_status::read_failed;
+      part.outcome.reason = std::strerror(errno);
+    } else {
+      read_part(fd, max_error_, reading, begin, j.end, buffer, progress, part);
+      if (catalogue.regular) ::close(fd);
+    }
+    return result;
+  }
+
+  const std::vector<survey_catalogue>& catalogues_;
+  float max_error_;
+  const survey_options& options_;
+  std::int64_t kept_rows_;
+  std::size_t window_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<job> jobs_;
+  std::vector<slot> slots_;
+  std::size_t next_ = 0, joined_ = 0;
+  bool stopping_ = false;
+  std::atomic<std::uint64_t> bytes_{0};
+  std::unique_ptr<char[]> own_buffer_;
+  progress* shown_ = nullptr;
+  const catalogue_counts* joined_counts_ = nullptr;
+  std::mutex told_;
+};
+
+}  // namespace
+
+unsigned usable_cpus() {
+  cpu_set_t cpus;
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&cpus)));
+}
+
+catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, float max_error,
+                              colour_tables& tables, catalogue_counts& counts,
+                              const survey_options& options) {
+  catalogue_outcome outcome;
+  counts = {};
+  std::int64_t total = 0;
+  bool sized = true;
+  for (const survey_catalogue& c : catalogues) {
+    sized = sized && c.regular;
+    total += static_cast<std::int64_t>(c.size);
+  }
+  part_board board(catalogues, max_error, options, tables.rows);
+  progress shown(board.shown_read, board.shown_selected, sized ? total : -1, options.terminal,
+                 catalogues.size() == 1 ? "lines" : "records");
+  if (catalogues.size() > 1) shown.count_catalogues(0, catalogues.size());
+  board.show_on(&shown, &counts);
+  // Threads start here, and end before the board goes; without them the
+  // caller reads every part itself.
+  auto work = [&board] { board.work(); };
+  std::vector<std::unique_ptr<side_thread>> threads;
+  auto start_threads = [&] {
+    for (unsigned t = 1; t < options.threads; ++t) {
+      threads.push_back(std::make_unique<side_thread>());
+      if (!threads.back()->start(work)) break;
+    }
+  };
+  auto end_threads = [&] {
+    board.stop();
+    for (auto& t : threads) t->wait();
+    threads.clear();
+  };
+  try {
+    // Every catalogue that can be read twice is checked before the long
+    // reading: its format, its columns.
+    if (catalogues.size() > 1) {
+      std::vector<job> checks;
+      for (std::size_t c = 0; c < catalogues.size(); ++c)
+        if (catalogues[c].regular) checks.push_back({c, 0, no_end, true});
+      board.post(checks);
+      start_threads();
+      for (std::size_t k = 0; k < checks.size(); ++k) {
+        const std::unique_ptr<part_result> part = board.take(k, shown);
+        const catalogue_status status = part->outcome.status;
+        if (status != catalogue_status::read) {
+          end_threads();
+          outcome.status = status;
+          outcome.reason = part->outcome.reason;
+          outcome.catalogue = checks[k].catalogue;
+          return outcome;
+        }
+        if (!part->columns.empty() && options.columns_chosen) {
+          shown.erase();
+          options.columns_chosen(checks[k].catalogue, part->columns);
+        }
+      }
+      end_threads();
+    }
+    const std::vector<job> jobs = reading_jobs(catalogues, options);
+    board.post(jobs);
+    start_threads();
+    std::vector<std::string> names;
+    for (const survey_catalogue& c : catalogues) names.push_back(c.name);
+    joined_selection joined(tables, counts, outcome, options.reading.ids, names);
+    std::int64_t units_before = 0;
+    std::uint64_t last = 0;
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+      std::unique_ptr<part_result> part = board.take(k, shown);
+      const job& j = jobs[k];
+      if (j.begin == 0) units_before = 0;
+      // A part that began inside a record of the part before (a quoted
+      // field's line end) is read again from where that record ends.
+      if (j.begin != 0 && part->outcome.status == catalogue_status::read && part->first != last) {
+        part = board.read_again(j, last);
+      }
+      if (!joined.join(*part, j.catalogue, units_before)) break;
+      units_before += part->units;
+      last = part->last;
+      if (j.end == no_end && catalogues.size() > 1)
+        shown.count_catalogues(j.catalogue + 1, catalogues.size());
+    }
+    end_threads();
+    joined.finish();
+  } catch (...) {
+    end_threads();
+    throw;
+  }
+  return outcome;
+}
+
+}  // namespace hueprep
