@@ -1,0 +1,157 @@
+// Many catalogues in one run, and the reading on several threads in parts:
+// every byte of standard output, standard error, var.dat and the --ids file
+// is that of the one-thread run, and many catalogues read as one made of
+// them in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace {
+
+using namespace hueprep_test;
+
+// astropy, as Debian installs it: not whatever python3 comes first on PATH.
+constexpr const char* python = "/usr/bin/python3";
+
+class Survey : public Run {
+ protected:
+  // Writes `lines` generated catalogue lines as cat.txt, and its tables
+  // beside it (tests/tables/make_tables.py).
+  void make_tables(int lines, int seed) {
+    ASSERT_EQ(make_catalogue(lines, seed, dir_ / "cat.txt"), 0);
+    ASSERT_EQ(shell(std::string(python) + " '" TABLES_SCRIPT "' '" + (dir_ / "cat.txt").string() +
+                    "' '" + dir_.string() + "'"),
+              0);
+  }
+
+  // A run's every output: standard output and error, var.dat and --ids.
+  struct outputs {
+    run_result run;
+    std::string var_dat, ids;
+  };
+  outputs run_all(const std::string& args) {
+    outputs o;
+    o.run = run("", "", "", "--no-progress --ids=ids.txt " + args);
+    o.var_dat = read_file(dir_ / "var.dat");
+    o.ids = read_file(dir_ / "ids.txt");
+    fs::remove(dir_ / "var.dat");
+    fs::remove(dir_ / "ids.txt");
+    return o;
+  }
+
+  // Runs `args` on one thread, then on 2, 3 and 8, with parts of each size
+  // in `part_sizes` (bytes; 0 for the size chosen by the file): all alike.
+  void expect_threads_alike(const std::string& args, const std::vector<int>& part_sizes) {
+    const outputs one = run_all("--threads=1 " + args);
+    for (const int threads : {2, 3, 8}) {
+      for (const int part : part_sizes) {
+        const std::string how = "--threads=" + std::to_string(threads) +
+                                (part != 0 ? " --part-size=" + std::to_string(part) : "");
+        SCOPED_TRACE(how + " " + args);
+        const outputs many = run_all(how + " " + args);
+        EXPECT_EQ(many.run.status, one.run.status);
+        EXPECT_EQ(many.run.out, one.run.out);
+        EXPECT_EQ(many.run.err, one.run.err);
+        EXPECT_EQ(many.var_dat, one.var_dat);
+        EXPECT_EQ(many.ids, one.ids);
+      }
+    }
+  }
+};
+
+// Every format, plain, in parts of every size down to one record; and
+// compressed, whole.
+TEST_F(Survey, ThreadsAndPartsGiveTheOneThreadRun) {
+  make_tables(400, 21);
+  ASSERT_EQ(shell("cd '" + dir_.string() + "' && gzip -k cat.txt && gzip -k casjobs.csv"), 0);
+  for (const char* name : {"cat.txt", "casjobs.csv", "short.csv", "astropy.tsv", "astropy.ecsv",
+                           "comma.ecsv", "scalar.fits", "dr16q.fits", "missing.csv"})
+    expect_threads_alike(std::string(name) + " 0.1", {1, 97, 4096, 0});
+  expect_threads_alike("cat.txt.gz casjobs.csv.gz 0.1", {0});
+  // More rows than the tables hold, and --max-rows crossing a part.
+  expect_threads_alike("--max-rows=50 cat.txt 5", {1, 4096});
+}
+
+// Bad lines and blank lines at every place a part may start or end, in
+// each mode; a quoted field's line ends where a part may be cut.
+TEST_F(Survey, BadAndBlankLinesAtEveryCut) {
+  const std::string good = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 219);
+  const std::string bad = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 x", 219);
+  write_file(dir_ / "bad.txt", good + good + "\n" + good + bad + good + "\n\n" + good + "\n");
+  write_file(dir_ / "quoted.csv",
+             "name,u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
+             "\"a\nb\",20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n"
+             "\"c\n\n\nd\",20,.04,19,.03,18.5,.03,18.3,.03,18.2,.03\n\n"
+             "e,20,.05,19,.03,18.5,.03,18.3,.03,18.2,x\n"
+             "\"f,\n\",20,.06,19,.03,18.5,.03,18.3,.03,18.2,.03\n");
+  for (const char* mode : {"stop", "skip", "fail"}) {
+    std::vector<int> sizes;
+    for (int size = 1; size <= 240; size += 7) sizes.push_back(size);
+    for (const char* name : {"bad.txt", "quoted.csv"})
+      expect_threads_alike(std::string("--on-bad-line=") + mode + " " + name + " 0.1", sizes);
+  }
+}
+
+// Many catalogues read as one made of them: text as their concatenation,
+// tables as one table of all rows, formats mixed.
+TEST_F(Survey, ManyCataloguesReadAsOne) {
+  make_tables(300, 5);
+  ASSERT_EQ(shell("cd '" + dir_.string() +
+                  "' && head -n 100 cat.txt > a.txt && sed -n 101,250p cat.txt > b.txt && "
+                  "tail -n +251 cat.txt > c.txt && mkdir d && cp b.txt d/1.txt && "
+                  "cp c.txt d/2.txt && touch d/.hidden && printf 'a.txt\\nd\\n' > list"),
+            0);
+  const outputs whole = run_all("cat.txt 0.1");
+  ASSERT_EQ(whole.run.status, 0);
+  const outputs parts = run_all("a.txt b.txt c.txt 0.1");
+  EXPECT_EQ(parts.run.status, 0);
+  EXPECT_EQ(parts.var_dat, whole.var_dat);
+  EXPECT_EQ(after_summary(parts.run.out), after_summary(whole.run.out));
+  EXPECT_NE(parts.run.out.find("# hueprep: Read     300 records from 3 catalogues, selected"),
+            std::string::npos)
+      << parts.run.out;
+  // Each --ids line names its catalogue and its line there.
+  EXPECT_EQ(parts.ids.substr(0, 6), "a.txt ");
+  EXPECT_NE(parts.ids.find("\nc.txt "), std::string::npos);
+  // A directory stands for its files in name order; a list names more.
+  for (const std::string args : {"-e 0.1 a.txt d", "--files-from=list 0.1"}) {
+    SCOPED_TRACE(args);
+    const outputs listed = run_all(args);
+    EXPECT_EQ(listed.run.status, 0);
+    EXPECT_EQ(listed.var_dat, whole.var_dat);
+  }
+  // Formats mixed: the table holds the catalogue's values.
+  const outputs twice = run_all("cat.txt cat.txt 0.1");
+  const outputs mixed = run_all("-e 0.1 cat.txt scalar.fits");
+  EXPECT_EQ(mixed.run.status, 0);
+  EXPECT_EQ(mixed.var_dat, twice.var_dat);
+  EXPECT_EQ(after_summary(mixed.run.out), after_summary(twice.run.out));
+}
+
+// A name that cannot be read fails the run before any reading, naming it;
+// nothing is written.
+TEST_F(Survey, FailuresNameTheCatalogue) {
+  make_tables(50, 3);
+  write_file(dir_ / "list", "cat.txt\nnone.txt\n");
+  write_file(dir_ / "var.dat", "old\n");
+  struct {
+    std::string args, err;
+  } cases[] = {
+      {"--files-from=list 0.1", "hueprep: none.txt: No such file or directory\n"},
+      {"cat.txt none.txt 0.1", "hueprep: none.txt: No such file or directory\n"},
+      {"cat.txt short.csv --columns=a,b,c,d,e,f,g,h,i,j 0.1", "hueprep: short.csv: "},
+      {"--files-from=missing-list 0.1", "hueprep: missing-list: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const run_result r = run("", "", "", "--no-progress " + c.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(read_file(dir_ / "var.dat"), "old\n");
+  }
+}
+
+}  // namespace
