@@ -136,6 +136,7 @@ struct Case {
   source_kind source;
   std::size_t capacity;
   const char* reason;  // of the whole reading's failure, its start; "" when it reads
+  bool fails_in_rows;  // the failure lies in the rows, which a header reading never reads
   std::uint64_t data;  // where the rows start, and their width and number, when it reads
   std::uint64_t width;
   std::int64_t rows;
@@ -155,11 +156,12 @@ class part_reader {
   part_reader(const part_reader&) = delete;
   part_reader& operator=(const part_reader&) = delete;
 
-  reading read(std::uint64_t begin, std::uint64_t end) {
+  reading read(std::uint64_t begin, std::uint64_t end, bool header_only = false) {
     reading r;
     recording_sink sink;
     hueprep::table_request request;
     request.chosen_by_convention = [&](const std::string& columns) { r.told.push_back(columns); };
+    request.header_only = header_only;
     if (c_.source == source_kind::file) {
       ::lseek(fileno(file_), 0, SEEK_SET);
       hueprep::descriptor_source source(fileno(file_));
@@ -251,39 +253,41 @@ TEST(FitsRanges, JoinedReadingsMatchTheWholeFile) {
   const std::uint64_t wide_width = 1548;
   const Case cases[] = {
       {"7 rows of 40 bytes, which divide a block", primary_hdu + table_hdu(7, {}),
-       source_kind::file, block, "", data, 40, 7},
-      {"7 rows of 44 bytes, identified", seven_44, source_kind::file, block, "", data, 44, 7},
+       source_kind::file, block, "", false, data, 40, 7},
+      {"7 rows of 44 bytes, identified", seven_44, source_kind::file, block, "", false, data, 44,
+       7},
       {"7 rows of 47 bytes, identified by text, from a stream that cannot seek",
-       primary_hdu + table_hdu(7, {{"objID", "7A", 7}}), source_kind::stream, 4 * block, "", data,
-       47, 7},
+       primary_hdu + table_hdu(7, {{"objID", "7A", 7}}), source_kind::stream, 4 * block, "", false,
+       data, 47, 7},
       {"100 rows of 44 bytes, over several buffers", primary_hdu + table_hdu(100, objid_j),
-       source_kind::file, block, "", data, 44, 100},
+       source_kind::file, block, "", false, data, 44, 100},
       {"rows wider than half the buffer, read a column at a time", seven_wide, source_kind::file,
-       block, "", data, wide_width, 7},
-      {"no rows", primary_hdu + table_hdu(0, objid_j), source_kind::file, block, "", data, 44, 0},
+       block, "", false, data, wide_width, 7},
+      {"no rows", primary_hdu + table_hdu(0, objid_j), source_kind::file, block, "", false, data,
+       44, 0},
       {"a second table after the one read", seven_44 + table_hdu(3, objid_j), source_kind::file,
-       block, "", data, 44, 7},
+       block, "", false, data, 44, 7},
       {"the columns in the second table, the first skipped",
        primary_hdu + table_hdu(5, objid_j, false) + table_hdu(7, objid_j), source_kind::file, block,
-       "", 4 * block, 44, 7},
+       "", false, 4 * block, 44, 7},
       {"the file ending just past the last row", seven_44.substr(0, data + 7 * 44),
-       source_kind::file, block, "", data, 44, 7},
+       source_kind::file, block, "", false, data, 44, 7},
       {"the file ending inside row 5", seven_44.substr(0, data + 4 * 44 + 20), source_kind::file,
-       block, "the FITS file ends in row 5 of HDU 1", 0, 0, 0},
+       block, "the FITS file ends in row 5 of HDU 1", true, 0, 0, 0},
       {"the file ending inside row 5, from a stream", seven_44.substr(0, data + 4 * 44 + 20),
-       source_kind::stream, block, "the FITS file ends in row 5 of HDU 1", 0, 0, 0},
+       source_kind::stream, block, "the FITS file ends in row 5 of HDU 1", true, 0, 0, 0},
       {"the file ending where the rows start", seven_44.substr(0, data), source_kind::file, block,
-       "the FITS file ends in row 1 of HDU 1", 0, 0, 0},
+       "the FITS file ends in row 1 of HDU 1", true, 0, 0, 0},
       {"wide rows, the file ending inside row 3's spare column",
        seven_wide.substr(0, data + 2 * wide_width + 100), source_kind::file, block,
-       "the FITS file ends in row 3 of HDU 1", 0, 0, 0},
+       "the FITS file ends in row 3 of HDU 1", true, 0, 0, 0},
       {"the file ending inside the table's header, a block short", seven_44.substr(0, block + 1000),
-       source_kind::file, block, "no binary table in the FITS file", 0, 0, 0},
+       source_kind::file, block, "no binary table in the FITS file", false, 0, 0, 0},
       {"the file ending inside the data of a table skipped",
        (primary_hdu + table_hdu(50, objid_j, false)).substr(0, data + 100), source_kind::file,
-       block, "the FITS file ends inside the data of HDU 1", 0, 0, 0},
+       block, "the FITS file ends inside the data of HDU 1", false, 0, 0, 0},
       {"no columns under a name known", primary_hdu + table_hdu(7, objid_j, false),
-       source_kind::file, block, "no u, g, r, i, z magnitudes with errors", 0, 0, 0},
+       source_kind::file, block, "no u, g, r, i, z magnitudes with errors", false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,6 +322,21 @@ TEST(FitsRanges, JoinedReadingsMatchTheWholeFile) {
         expect_same(read_in_parts(reader, c, {a, b}), whole);
         expect_same(read_in_parts(reader, c, {a, a + 1, b}), whole);
       }
+
+    // A header reading: the columns' failures, no row read; the columns
+    // told by the part from the file's start alone.
+    for (const std::uint64_t begin : {std::uint64_t{0}, d, d + w, std::uint64_t{c.file.size()}}) {
+      SCOPED_TRACE("a header reading from " + std::to_string(begin));
+      const reading header = reader.read(begin, no_end, true);
+      EXPECT_TRUE(header.events.empty());
+      if (c.fails_in_rows || c.reason[0] == '\0') {
+        EXPECT_EQ(header.result.status, table_result::read) << header.result.reason;
+      } else {
+        EXPECT_EQ(header.result.status, whole.result.status);
+        EXPECT_EQ(header.result.reason, whole.result.reason);
+      }
+      EXPECT_EQ(header.told, begin == 0 ? whole.told : std::vector<std::string>{});
+    }
   }
 }
 

@@ -224,6 +224,7 @@ class fits_walker {
         named_(request.columns),
         id_column_(request.id_column),
         chosen_by_convention_(request.chosen_by_convention),
+        header_only_(request.header_only),
         sink_(sink),
         begin_(begin),
         end_(end) {}
@@ -268,6 +269,7 @@ class fits_walker {
           id = choose_id_column(named, id_column_, why);
           if (id == -2) return failed(why);
         }
+        if (header_only_) return {};
         return read_rows(h, number, columns, chosen, id);
       }
       // The columns are there, but which of two of one name to read is not
@@ -413,6 +415,7 @@ class fits_walker {
   const ten_columns* named_;
   const std::string* id_column_;
   const std::function<void(const std::string&)>& chosen_by_convention_;
+  bool header_only_;
   record_sink& sink_;
   std::uint64_t begin_, end_;  // the part: the rows that start in [begin_, end_)
   int tables_ = 0;
