@@ -217,13 +217,17 @@ std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) 
 
 class fits_walker {
  public:
-  fits_walker(fits_stream& in, const table_request& request, record_sink& sink)
+  fits_walker(fits_stream& in, const table_request& request, record_sink& sink, std::uint64_t begin,
+              std::uint64_t end)
       : in_(in),
         hdu_(request.hdu),
         named_(request.columns),
         id_column_(request.id_column),
         chosen_by_convention_(request.chosen_by_convention),
-        sink_(sink) {}
+        header_only_(request.header_only),
+        sink_(sink),
+        begin_(begin),
+        end_(end) {}
 
   table_result read() {
     header primary;
@@ -257,13 +261,15 @@ class fits_walker {
       chosen_columns chosen;
       const column_choice choice = choose_columns(named, named_, chosen);
       if (choice == column_choice::chosen) {
-        if (named_ == nullptr && chosen_by_convention_)
+        // A part past the first leaves it to the first to tell.
+        if (named_ == nullptr && chosen_by_convention_ && begin_ == 0)
           chosen_by_convention_(column_list(chosen.columns) + " of HDU " + std::to_string(number));
         int id = -1;
         if (sink_.wants_ids()) {
           id = choose_id_column(named, id_column_, why);
           if (id == -2) return failed(why);
         }
+        if (header_only_) return {};
         return read_rows(h, number, columns, chosen, id);
       }
       // The columns are there, but which of two of one name to read is not
@@ -301,6 +307,16 @@ class fits_walker {
     return true;
   }
 
+  // The first of `rows` rows of `width` bytes, from offset `data`, that
+  // starts at `offset` or past it (from 0; `rows` when none does).
+  static long long first_row_from(std::uint64_t offset, std::uint64_t data, std::uint64_t width,
+                                  long long rows) {
+    const std::uint64_t count = static_cast<std::uint64_t>(std::max(rows, 0LL));
+    if (offset <= data) return 0;
+    if (width == 0) return static_cast<long long>(count);
+    return static_cast<long long>(std::min(count, (offset - data - 1) / width + 1));
+  }
+
   table_result read_rows(const header& h, int number, const std::vector<column>& columns,
                          const chosen_columns& chosen, int id) {
     // The ten fields, and the identifier's (place 10) when one is written,
@@ -336,16 +352,29 @@ class fits_walker {
     // A row that fits the buffer is taken whole; a wider one, a column at a
     // time, the bytes between skipped.
     const bool whole_rows = width <= in_.capacity() / 2;
-    for (long long row = 1; row <= rows; ++row) {
+    // The rows of the part, those that start in [begin_, end_): numbered
+    // for the sink from 1 at the first, named in messages by the file's
+    // own numbers.
+    const std::uint64_t data = in_.position();
+    const long long first = first_row_from(begin_, data, width, rows);
+    const long long last = std::max(first, first_row_from(end_, data, width, rows));
+    const auto offset_of = [&](long long row) {
+      return data + static_cast<std::uint64_t>(row) * width;
+    };
+    if (first == last) return {table_result::read, {}, offset_of(first), offset_of(first), 0};
+    if (!in_.skip(static_cast<std::uint64_t>(first) * width, true))
+      return cut_short(number, first + 1);
+    for (long long row = first + 1; row <= last; ++row) {
+      const std::int64_t numbered = row - first;
       float record[10];
       bool missing = false;
       if (whole_rows) {
         const char* p = in_.take(width);
         if (p == nullptr) return cut_short(number, row);
         if (id >= 0)
-          sink_.at(row, identifier(*by_place[10]->of, p + by_place[10]->offset, id_text));
+          sink_.at(numbered, identifier(*by_place[10]->of, p + by_place[10]->offset, id_text));
         else if (sink_.wants_ids())
-          sink_.at(row, {});
+          sink_.at(numbered, {});
         // The errors first: most objects are turned away on them, and their
         // magnitudes are never decoded.
         read_errors_first(sink_, record, [&](int k) {
@@ -366,13 +395,13 @@ class fits_walker {
           missing |= !decode(*f.of, p, record[f.place]);
       }
       if (!in_.skip(width - at)) return cut_short(number, row);
-      if (sink_.wants_ids()) sink_.at(row, id_copy);
+      if (sink_.wants_ids()) sink_.at(numbered, id_copy);
       if (missing)
         sink_.count_only();
       else
         sink_.add(record);
     }
-    return {};
+    return {table_result::read, {}, offset_of(first), offset_of(last), last - first};
   }
 
   table_result cut_short(int number, long long row) {
@@ -386,15 +415,18 @@ class fits_walker {
   const ten_columns* named_;
   const std::string* id_column_;
   const std::function<void(const std::string&)>& chosen_by_convention_;
+  bool header_only_;
   record_sink& sink_;
+  std::uint64_t begin_, end_;  // the part: the rows that start in [begin_, end_)
   int tables_ = 0;
   std::optional<std::pair<column_choice, std::string>> first_miss_;
 };
 
 }  // namespace
 
-table_result read_fits(fits_stream& in, const table_request& request, record_sink& sink) {
-  return fits_walker(in, request, sink).read();
+table_result read_fits(fits_stream& in, const table_request& request, record_sink& sink,
+                       std::uint64_t begin, std::uint64_t end) {
+  return fits_walker(in, request, sink, begin, end).read();
 }
 
 namespace {
@@ -405,7 +437,7 @@ recognition recognise(const catalogue_head& head, const ten_columns*) {
 
 table_result read(reader_input& in, const table_request& request, record_sink& sink) {
   fits_stream blocks(in.text, in.buffer, in.capacity, in.on_fill, in.context);
-  return read_fits(blocks, request, sink);
+  return read_fits(blocks, request, sink, in.begin, in.end);
 }
 
 }  // namespace

@@ -17,7 +17,14 @@ namespace hueprep::fits {
 // for bit; D and integer columns, and scaled ones, are rounded once to
 // single. A NaN, or an integer equal to the column's TNULLn, is a missing
 // value: its row is counted and not selected.
-table_result read_fits(fits_stream& in, const table_request& request, record_sink& sink);
+//
+// Of the table, only the rows that start at an offset in [begin, end) are
+// read, numbered from 1 at the first; `in` starts at the file's offset 0,
+// where the headers are, and goes to the part's first row seeking when its
+// source can. The result tells where the part's rows start and end in the
+// file, and how many there are.
+table_result read_fits(fits_stream& in, const table_request& request, record_sink& sink,
+                       std::uint64_t begin = 0, std::uint64_t end = no_end);
 
 // FITS as a catalogue format: known by its first card, read by read_fits.
 extern const catalogue_reader fits_catalogue;

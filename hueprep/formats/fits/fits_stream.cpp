@@ -22,7 +22,12 @@ bool fits_stream::fill(std::size_t size) {
   return true;
 }
 
-bool fits_stream::skip(std::uint64_t size) {
+bool fits_stream::skip(std::uint64_t size, bool seeking) {
+  if (seeking && size > end_ - begin_ && source_.seek(position_ + size)) {
+    begin_ = end_ = 0;
+    position_ += size;
+    return true;
+  }
   while (size > 0) {
     if (begin_ == end_ && !fill(1)) return false;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));

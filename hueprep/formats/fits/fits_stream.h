@@ -32,7 +32,10 @@ class fits_stream {
   }
 
   // Skips `size` bytes; false when the data ends first or reading fails.
-  bool skip(std::uint64_t size);
+  // With `seeking`, a skip past the bytes held seeks the source when it can
+  // (a stream that started at the data's offset 0), and then cannot tell
+  // whether the data goes that far: the next take does.
+  bool skip(std::uint64_t size, bool seeking = false);
 
   std::size_t capacity() const { return capacity_; }
   bool failed() const { return failed_; }
