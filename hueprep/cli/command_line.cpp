@@ -278,6 +278,16 @@ void print_help(std::FILE* out) {
       "on standard output; a CATALOGUE of - reads standard input (then MAX_ERROR\n"
       "must be given too; a file named - is ./-).\n"
       "\n"
+      "Several catalogues (the last operand is then MAX_ERROR) are read as one made\n"
+      "of them in order; a directory stands for the files in it, in name order.\n"
+      "They are read on several threads, with every output as on one.\n"
+      "\n"
+      "  -e, --max-error=E   the maximum error: every operand is a catalogue\n"
+      "      --files-from=FILE  read more catalogue names from FILE, one a line\n"
+      "                      (- for standard input)\n"
+      "      --threads=N     read on N threads (default: the CPUs this process may use)\n"
+      "      --part-size=SIZE  cut large plain files into ranges of SIZE bytes (K, M,\n"
+      "                      G) read by the threads (default: by the file's size)\n"
       "  -o, --output=FILE   write the data file to FILE instead of var.dat\n"
       "      --max-rows=N    hold up to N selected objects (default 300000)\n"
       "      --on-bad-line=MODE  what a bad line does -- a line of fixed-column\n"
@@ -323,7 +333,8 @@ void print_help(std::FILE* out) {
       "Examples:\n"
       "  hueprep -o colours.dat catalogue.txt 0.1\n"
       "  hueprep --pca --plot colours.png query.csv 0.1\n"
-      "  hueprep DR16Q_v4.fits.gz 0.1\n",
+      "  hueprep DR16Q_v4.fits.gz 0.1\n"
+      "  hueprep -e 0.1 GaiaSource/\n",
       out);
 }
 
