@@ -229,7 +229,19 @@ class part_board {
       part.outcome.reason = std::strerror(errno);
     } else {
       read_part(fd, max_error_, reading, begin, j.end, buffer, progress, part);
-      if (catalogue.regular) ::close(fd);
+      if (catalogue.regular) {
+        // A file cut short under the reading gives fewer records, and
+        // parts past its new end none at all: no reading of it holds.
+        struct stat now;
+        if (!j.check && part.outcome.status == catalogue_status::read && ::fstat(fd, &now) == 0 &&
+            static_cast<std::uint64_t>(now.st_size) < catalogue.size) {
+          part.outcome.status = catalogue_status::read_failed;
+          part.outcome.reason = "the file shrank while it was read, from " +
+                                std::to_string(catalogue.size) + " to " +
+                                std::to_string(now.st_size) + " bytes";
+        }
+        ::close(fd);
+      }
     }
     return result;
   }

@@ -1,0 +1,66 @@
+// The reading of many catalogues on several threads, where the command
+// line cannot reach: a file cut short while it is read.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hueprep/select/read_survey.h"
+
+namespace {
+
+using namespace hueprep;
+
+// A catalogue file of `lines` short fixed-column lines, removed after.
+struct catalogue_file {
+  std::string name;
+  explicit catalogue_file(int lines) {
+    char pattern[] = "/tmp/hueprep-survey-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    name = pattern;
+    std::string row(163, ' ');
+    row += "20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03";
+    row.resize(218, ' ');
+    row += '\n';
+    std::string text;
+    for (int k = 0; k < lines; ++k) text += row;
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+  }
+  ~catalogue_file() { ::unlink(name.c_str()); }
+};
+
+// A file found shorter than when it was opened fails with the reason,
+// whether whole or in parts, its new end inside a part or before one.
+TEST(Survey, AFileThatShrankFailsWithTheReason) {
+  const catalogue_file file(100);  // 21,900 bytes
+  struct {
+    unsigned threads;
+    std::uint64_t part_size, size_opened;
+  } cases[] = {
+      {1, 0, 21'901},     // whole
+      {2, 1000, 21'901},  // the last part short
+      {3, 1000, 40'000},  // parts past the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part_size);
+    std::vector<survey_catalogue> catalogues(1);
+    catalogues[0].name = file.name;
+    catalogues[0].regular = true;
+    catalogues[0].size = c.size_opened;
+    colour_tables tables(1000);
+    ASSERT_TRUE(tables.reserved());
+    catalogue_counts counts;
+    survey_options options;
+    options.threads = c.threads;
+    options.part_size = c.part_size;
+    const catalogue_outcome outcome = read_survey(catalogues, 0.1f, tables, counts, options);
+    EXPECT_EQ(outcome.status, catalogue_status::read_failed);
+    EXPECT_EQ(outcome.reason, "the file shrank while it was read, from " +
+                                  std::to_string(c.size_opened) + " to 21900 bytes");
+  }
+}
+
+}  // namespace
