@@ -57,6 +57,29 @@ TEST(ProgressLine, FitsTheWidthDroppingTheLeastUsefulFieldsFirst) {
         .unit = "rows"},
        200,
        "hueprep: 3.0 MB, 7 rows, 2 selected, 3.0 MB/s"},
+      // A survey: the catalogues done go with the percentage, and as long.
+      {{.file_bytes = 500'000'000,
+        .text_bytes = 500'000'000,
+        .total_bytes = 2'000'000'000,
+        .lines = 1234567,
+        .selected = 56789,
+        .seconds = 10,
+        .unit = "records",
+        .catalogues = 3386,
+        .catalogues_done = 12},
+       200,
+       "hueprep:  25%, 500.0 MB of 2.00 GB, 12/3386 catalogues, 1234567 records, 56789 selected, "
+       "50.0 MB/s"},
+      {{.file_bytes = 500'000'000,
+        .text_bytes = 500'000'000,
+        .total_bytes = 2'000'000'000,
+        .lines = 1234567,
+        .selected = 56789,
+        .unit = "records",
+        .catalogues = 3386,
+        .catalogues_done = 12},
+       60,
+       "hueprep:  25%, 12/3386 catalogues, 1234567 records"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
