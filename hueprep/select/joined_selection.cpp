@@ -48,7 +48,7 @@ bool joined_selection::join(const part_result& part, std::size_t catalogue,
   if (ended_) return false;
   const catalogue_outcome& got = part.outcome;
   if (units_before == 0) {
-    outcome_.unit = got.unit;
+    if (!any_bad_) outcome_.unit = got.unit;
     outcome_.mode_by_default = got.mode_by_default;
   }
   switch (got.status) {
