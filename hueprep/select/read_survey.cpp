@@ -101,13 +101,20 @@ class part_board {
         if (stopping_ || next_ >= jobs_.size()) return;
         k = next_++;
       }
-      if (!buffer) buffer.reset(new char[part_buffer_size]);
-      finish(k, read(jobs_[k], jobs_[k].begin, buffer.get(), false));
+      // Memory that cannot be had fails the part, as it would the one
+      // thread's reading: the joiner must not wait for it.
+      std::unique_ptr<part_result> result;
+      try {
+        if (!buffer) buffer.reset(new char[part_buffer_size]);
+        result = read(jobs_[k], jobs_[k].begin, buffer.get(), false);
+      } catch (const std::bad_alloc&) {
+      }
+      finish(k, std::move(result));
     }
   }
 
   // The result of part k, once read -- by this thread, when no other has
-  // taken it -- or nullptr. Shows progress while it waits.
+  // taken it; nullptr when memory ran out. Shows progress while it waits.
   std::unique_ptr<part_result> take(std::size_t k, progress& shown) {
     for (;;) {
       std::unique_lock lock(mutex_);
@@ -314,11 +321,11 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       start_threads();
       for (std::size_t k = 0; k < checks.size(); ++k) {
         const std::unique_ptr<part_result> part = board.take(k, shown);
-        const catalogue_status status = part->outcome.status;
+        const catalogue_status status = part ? part->outcome.status : catalogue_status::read_failed;
         if (status != catalogue_status::read) {
           end_threads();
           outcome.status = status;
-          outcome.reason = part->outcome.reason;
+          outcome.reason = part ? part->outcome.reason : std::strerror(ENOMEM);
           outcome.catalogue = checks[k].catalogue;
           return outcome;
         }
@@ -340,6 +347,12 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
     for (std::size_t k = 0; k < jobs.size(); ++k) {
       std::unique_ptr<part_result> part = board.take(k, shown);
       const job& j = jobs[k];
+      if (!part) {
+        outcome.status = catalogue_status::read_failed;
+        outcome.reason = std::strerror(ENOMEM);
+        outcome.catalogue = j.catalogue;
+        break;
+      }
       if (j.begin == 0) units_before = 0;
       // A part that began inside a record of the part before (a quoted
       // field's line end) is read again from where that record ends.
