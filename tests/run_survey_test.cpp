@@ -155,4 +155,39 @@ TEST_F(Survey, FailuresNameTheCatalogue) {
   }
 }
 
+// Of many catalogues, a warning names the catalogue of the line it tells of.
+TEST_F(Survey, WarningsNameTheCatalogue) {
+  const std::string good = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 219);
+  const std::string bad = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 x", 219);
+  write_file(dir_ / "a.txt", good + bad + good);
+  write_file(dir_ / "b.txt", good + good);
+  write_file(dir_ / "c.csv",
+             "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n20,.03,19,.03,18.5,.03,18.3,.03,18.2,x\n");
+  write_file(dir_ / "empty.txt", "");
+  const std::string slice = "columns 164-218 do not hold ten numbers";
+  struct {
+    std::string args, err;
+  } cases[] = {
+      {"b.txt a.txt b.txt 0.1", "hueprep: warning: reading stopped at line 2 of a.txt: " + slice +
+                                    "; the rest of it, and the catalogues after it, were not "
+                                    "read\n"},
+      {"--on-bad-line=skip b.txt a.txt 0.1",
+       "hueprep: warning: skipped 1 line of a.txt whose " + slice + ", the first at line 2\n"},
+      {"--on-bad-line=skip a.txt c.csv 0.1",
+       "hueprep: c.csv: reading columns u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
+       "hueprep: warning: skipped 2 lines or rows of 2 catalogues that could not be read, the "
+       "first at line 2 of a.txt: " +
+           slice + "\n"},
+      {"b.txt empty.txt 0.1", "hueprep: warning: empty.txt: the catalogue is empty\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    for (const char* threads : {"--threads=1 ", "--threads=3 --part-size=200 "}) {
+      const run_result r = run("", "", "", std::string("--no-progress ") + threads + c.args);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
 }  // namespace
