@@ -13,6 +13,14 @@ namespace {
 
 using namespace hueprep_test;
 
+// Under the sanitizers, whose runs are many times slower, the sweeps
+// take a few of their cases: the plain build runs them all.
+#ifdef HUEPREP_BRIEF_SWEEPS
+constexpr bool brief = true;
+#else
+constexpr bool brief = false;
+#endif
+
 // astropy, as Debian installs it: not whatever python3 comes first on PATH.
 constexpr const char* python = "/usr/bin/python3";
 
@@ -47,6 +55,7 @@ class Survey : public Run {
   void expect_threads_alike(const std::string& args, const std::vector<int>& part_sizes) {
     const outputs one = run_all("--threads=1 " + args);
     for (const int threads : {2, 8}) {
+      if (brief && threads != 8) continue;
       for (const int part : part_sizes) {
         const std::string how = "--threads=" + std::to_string(threads) +
                                 (part != 0 ? " --part-size=" + std::to_string(part) : "");
@@ -68,8 +77,10 @@ TEST_F(Survey, ThreadsAndPartsGiveTheOneThreadRun) {
   make_tables(400, 21);
   ASSERT_EQ(shell("cd '" + dir_.string() + "' && gzip -k cat.txt && gzip -k casjobs.csv"), 0);
   for (const char* name :
-       {"cat.txt", "casjobs.csv", "astropy.tsv", "comma.ecsv", "dr16q.fits", "missing.csv"})
+       {"cat.txt", "casjobs.csv", "astropy.tsv", "comma.ecsv", "dr16q.fits", "missing.csv"}) {
+    if (brief && name[0] == 'a') continue;
     expect_threads_alike(std::string(name) + " 0.1", {333, 4096});
+  }
   expect_threads_alike("cat.txt.gz casjobs.csv.gz 0.1", {0});
   // More rows than the tables hold, and --max-rows crossing a part.
   expect_threads_alike("--max-rows=50 cat.txt 5", {1, 4096});
@@ -89,7 +100,7 @@ TEST_F(Survey, BadAndBlankLinesAtEveryCut) {
              "\"f,\n\",20,.06,19,.03,18.5,.03,18.3,.03,18.2,.03\n");
   for (const char* mode : {"stop", "skip", "fail"}) {
     std::vector<int> sizes;
-    for (int size = 1; size <= 240; size += 11) sizes.push_back(size);
+    for (int size = 1; size <= 240; size += brief ? 47 : 11) sizes.push_back(size);
     for (const char* name : {"bad.txt", "quoted.csv"})
       expect_threads_alike(std::string("--on-bad-line=") + mode + " " + name + " 0.1", sizes);
   }
