@@ -4,7 +4,8 @@
 // Each line of such a CSV is also split by the fast path and by
 // split_fields, which must give the same fields, and the fast path's plain
 // fields, told by every way this processor has, must be those
-// read_plain_decimal takes, with its values.
+// read_plain_decimal takes (of at most 8 bytes, ending past the line's
+// first 8), with its values.
 // The first byte chooses: even, a CSV after a header row of the ten
 // columns; odd, a FITS file after a header of a binary table of ten E
 // columns, whose rows come from the bytes.
@@ -165,7 +166,7 @@ void compare_plain_split(const std::string& rows) {
           const bool plain_form =
               hueprep::numbers::read_plain_decimal(text.data(), text.data() + text.size(), value);
           const bool late = text.data() + text.size() - line.data() >= 8;
-          if (((plain >> k & 1) != 0) != (plain_form && late)) std::abort();
+          if (((plain >> k & 1) != 0) != (plain_form && late && text.size() <= 8)) std::abort();
           if ((plain >> k & 1) == 0) continue;
           const float fast = row.value(k);
           if (std::memcmp(&fast, &value, sizeof value) != 0) std::abort();

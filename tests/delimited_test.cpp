@@ -64,9 +64,9 @@ std::vector<plain_row::lanes> lanes_here() {
 
 // The fast path gives split_fields' fields, and, for each field, the value
 // read_reals reads when it takes it as plain, and leaves the field to the
-// general reading otherwise only when it is no plain decimal, or lies in
-// the record's first 8 bytes; every way of telling fields alike, on the
-// fields in order and in a shuffled order.
+// general reading otherwise only when it is no plain decimal, or is longer
+// than 8 bytes, or ends in the record's first 8 bytes; every way of telling
+// fields alike, on the fields in order and in a shuffled order.
 void expect_same_as_general(const std::string& record, char delimiter) {
   plain_row row;
   std::vector<field> fields;
@@ -104,7 +104,7 @@ void expect_same_as_general(const std::string& record, char delimiter) {
           ASSERT_EQ(std::memcmp(&general, &defined, sizeof defined), 0) << record;
         }
         const bool late = text.data() + text.size() - record.data() >= 8;
-        ASSERT_EQ((plain >> k & 1) != 0, plain_form && late)
+        ASSERT_EQ((plain >> k & 1) != 0, plain_form && late && text.size() <= 8)
             << record << " field " << position << " lanes " << static_cast<int>(how);
         if ((plain >> k & 1) == 0) continue;
         float defined;

@@ -261,8 +261,8 @@ class table_reader {
   bool read_values(std::int64_t row, float values[10]) {
     const unsigned plain = plain_ ? row_.plain(position_, 10) : 0;
     bool missing = false;
-    for (int k = 0; k < 10; ++k) {
-      if ((plain >> k & 1) != 0) continue;
+    for (unsigned general = ~plain & 0x3FF; general != 0; general &= general - 1) {
+      const int k = __builtin_ctz(general);
       const std::string_view text = field_text(position_[k]);
       switch (read_value(text, values[k])) {
         case value_status::ok:

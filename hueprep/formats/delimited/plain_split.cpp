@@ -54,20 +54,6 @@ plain_row::lanes plain_row::best_lanes() {
   return numbers::has_avx2() ? lanes::avx2 : lanes::words;
 }
 
-// The record holds at least 8 bytes.
-plain_row::gathered plain_row::gather(std::size_t position) const {
-  const std::uint32_t end = bounds_[position + 1], start = bounds_[position] + 1;
-  // An empty field has no first byte; any byte of the record stands in, as
-  // its size rules it out all the same.
-  const char first = record_[std::min<std::size_t>(start, record_.size() - 1)];
-  const bool negative = first == '-';
-  const int size = static_cast<int>(end - start) - negative;
-  std::uint64_t word;
-  std::memcpy(&word, record_.data() + std::max<std::uint32_t>(end, 8) - 8, sizeof word);
-  return {word, end >= 8 && size >= 1 && size <= 8 ? size : 0,
-          static_cast<std::uint32_t>(negative) << 31};
-}
-
 unsigned plain_row::plain(const std::size_t* positions, int count, lanes how) {
   if (record_.size() < 8) return 0;
   count = std::min(count, most_plain);
@@ -78,40 +64,44 @@ unsigned plain_row::plain_words(const std::size_t* positions, int count) {
   unsigned plain = 0;
   for (int k = 0; k < count; ++k) {
     const gathered g = gather(positions[k]);
-    signs_[k] = g.sign;
-    if (numbers::plain_digits_of(g.word, g.size, digits_[k], points_[k])) plain |= 1u << k;
+    if (numbers::plain_digits_of(g.word, g.size, digits_[k], points_[k], minus_[k]))
+      plain |= 1u << k;
   }
   return plain;
 }
 
 // plain_digits_of in four 64-bit lanes, with byte compares where it has
-// carry-free arithmetic: the same digits and point for every field it
-// takes, and the same verdict.
+// carry-free arithmetic: the same words for every field it takes, and the
+// same verdict.
 [[gnu::target("avx2")]] unsigned plain_row::plain_avx2(const std::size_t* positions, int count) {
   const __m256i ones = _mm256_set1_epi64x(-1), zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi64x(1), byte_ones = _mm256_set1_epi8(1);
+  const __m256i sixty_four = _mm256_set1_epi64x(64);
   const __m256i zero_char = _mm256_set1_epi8('0'), nine = _mm256_set1_epi8(9);
-  const __m256i dot = _mm256_set1_epi8('.'), low_nibbles = _mm256_set1_epi8(0x0F);
+  const __m256i dot = _mm256_set1_epi8('.'), dash = _mm256_set1_epi8('-');
+  const __m256i low_nibbles = _mm256_set1_epi8(0x0F);
   unsigned plain = 0;
   for (int k = 0; k < count; k += 4) {
     gathered g[4];
-    for (int j = 0; j < 4; ++j) {
-      g[j] = k + j < count ? gather(positions[k + j]) : gathered{0, 0, 0};
-      signs_[k + j] = g[j].sign;
-    }
+    for (int j = 0; j < 4; ++j) g[j] = k + j < count ? gather(positions[k + j]) : gathered{0, 0};
     auto lane = [](std::uint64_t v) { return static_cast<long long>(v); };
     const __m256i word =
         _mm256_set_epi64x(lane(g[3].word), lane(g[2].word), lane(g[1].word), lane(g[0].word));
     // The field's top `size` bytes; none for size 0 (a shift by 64).
-    const __m256i in_field =
-        _mm256_sllv_epi64(ones, _mm256_set_epi64x(64 - 8 * g[3].size, 64 - 8 * g[2].size,
-                                                  64 - 8 * g[1].size, 64 - 8 * g[0].size));
+    const __m256i in_field = _mm256_sllv_epi64(
+        ones,
+        _mm256_sub_epi64(
+            sixty_four,
+            _mm256_slli_epi64(_mm256_set_epi64x(g[3].size, g[2].size, g[1].size, g[0].size), 3)));
+    const __m256i first_byte = _mm256_andnot_si256(_mm256_slli_epi64(in_field, 8), in_field);
+    const __m256i minus_byte = _mm256_and_si256(_mm256_cmpeq_epi8(word, dash), first_byte);
+    const __m256i unsigned_part = _mm256_andnot_si256(minus_byte, in_field);
     // A digit is a byte whose distance above '0', unsigned, is at most 9.
     const __m256i above_zero = _mm256_sub_epi8(word, zero_char);
     const __m256i digit = _mm256_and_si256(
-        _mm256_cmpeq_epi8(_mm256_min_epu8(above_zero, nine), above_zero), in_field);
-    const __m256i points = _mm256_and_si256(_mm256_cmpeq_epi8(word, dot), in_field);
-    const __m256i other = _mm256_andnot_si256(_mm256_or_si256(digit, points), in_field);
+        _mm256_cmpeq_epi8(_mm256_min_epu8(above_zero, nine), above_zero), unsigned_part);
+    const __m256i points = _mm256_and_si256(_mm256_cmpeq_epi8(word, dot), unsigned_part);
+    const __m256i other = _mm256_andnot_si256(_mm256_or_si256(digit, points), unsigned_part);
     const __m256i point = _mm256_and_si256(points, byte_ones);
     const __m256i below_point = _mm256_sub_epi64(point, one);
     // No other byte, one point at most, one to seven digits.
@@ -126,6 +116,8 @@ unsigned plain_row::plain_words(const std::size_t* positions, int count) {
                                            _mm256_slli_epi64(_mm256_and_si256(values, before), 8));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits_ + k), digits);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(points_ + k), point);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(minus_ + k),
+                        _mm256_and_si256(minus_byte, byte_ones));
   }
   return plain;
 }

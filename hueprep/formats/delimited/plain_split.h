@@ -8,6 +8,7 @@
 // split_fields and read_reals, the general reading, give; a record with a
 // quote is left to them.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "hueprep/numbers/plain_decimal.h"
@@ -46,7 +47,7 @@ class plain_row {
   unsigned plain(const std::size_t* positions, int count) { return plain(positions, count, best_); }
 
   // The value of the field at positions[k], once plain() has told it plain.
-  float value(int k) const { return numbers::read_plain_digits(digits_[k], points_[k], signs_[k]); }
+  float value(int k) const { return numbers::read_plain_digits(digits_[k], points_[k], minus_[k]); }
 
  private:
   // Records up to this long take the fast path (archives' rows are a few
@@ -56,10 +57,14 @@ class plain_row {
   // What plain() gathers of one field from the record, for either lanes.
   struct gathered {
     std::uint64_t word;  // the 8 bytes that end the field
-    int size;            // its bytes without a leading minus; 0 when it cannot be plain
-    std::uint32_t sign;  // the sign bit when it starts with a minus
+    int size;            // its bytes; 0 when they are more than 8, or start before the record
   };
-  gathered gather(std::size_t position) const;
+  gathered gather(std::size_t position) const {
+    const std::uint32_t end = bounds_[position + 1], size = end - (bounds_[position] + 1);
+    std::uint64_t word;
+    std::memcpy(&word, record_.data() + (end >= 8 ? end : 8) - 8, sizeof word);
+    return {word, end >= 8 && size <= 8 ? static_cast<int>(size) : 0};
+  }
   unsigned plain_words(const std::size_t* positions, int count);
   unsigned plain_avx2(const std::size_t* positions, int count);
 
@@ -72,8 +77,7 @@ class plain_row {
   // every field starts one past the bound before it.
   std::uint32_t bounds_[most_bytes + 2] = {~std::uint32_t{0}};
   // What value(k) converts.
-  std::uint64_t digits_[most_plain], points_[most_plain];
-  std::uint32_t signs_[most_plain];
+  std::uint64_t digits_[most_plain], points_[most_plain], minus_[most_plain];
 };
 
 }  // namespace hueprep::delimited
