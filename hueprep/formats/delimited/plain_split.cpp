@@ -64,8 +64,8 @@ unsigned plain_row::plain_words(const std::size_t* positions, int count) {
   unsigned plain = 0;
   for (int k = 0; k < count; ++k) {
     const gathered g = gather(positions[k]);
-    if (numbers::plain_digits_of(g.word, g.size, digits_[k], points_[k], minus_[k]))
-      plain |= 1u << k;
+    const int size = g.size <= 8 ? static_cast<int>(g.size) : 0;
+    if (numbers::plain_digits_of(g.word, size, digits_[k], points_[k], minus_[k])) plain |= 1u << k;
   }
   return plain;
 }
@@ -87,7 +87,8 @@ unsigned plain_row::plain_words(const std::size_t* positions, int count) {
     auto lane = [](std::uint64_t v) { return static_cast<long long>(v); };
     const __m256i word =
         _mm256_set_epi64x(lane(g[3].word), lane(g[2].word), lane(g[1].word), lane(g[0].word));
-    // The field's top `size` bytes; none for size 0 (a shift by 64).
+    // The field's top `size` bytes; none for size 0 or more than 8 (a
+    // shift by 64 or more).
     const __m256i in_field = _mm256_sllv_epi64(
         ones,
         _mm256_sub_epi64(

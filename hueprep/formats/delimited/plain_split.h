@@ -6,7 +6,8 @@
 // (plain_decimal.h); the fields a table reads are told all at once, four to
 // a vector where the processor has AVX2. Fields and values are those that
 // split_fields and read_reals, the general reading, give; a record with a
-// quote is left to them.
+// quote is left to them, and so is a field of nine bytes (a minus, seven
+// digits and a point) or one that ends in the record's first 8 bytes.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -40,9 +41,9 @@ class plain_row {
   static constexpr int most_plain = 16;
 
   // Which of the fields at `positions` (`count` of them, at most
-  // most_plain) are plain decimals whose 8 bytes before their end lie in
-  // the record: bit k for positions[k], whose value(k) is then ready. The
-  // others are for the general reading.
+  // most_plain) of the record last split are plain decimals of at most 8
+  // bytes that end past the record's first 8: bit k for positions[k], whose
+  // value(k) is then ready. The others are for the general reading.
   unsigned plain(const std::size_t* positions, int count, lanes how);
   unsigned plain(const std::size_t* positions, int count) { return plain(positions, count, best_); }
 
@@ -57,13 +58,13 @@ class plain_row {
   // What plain() gathers of one field from the record, for either lanes.
   struct gathered {
     std::uint64_t word;  // the 8 bytes that end the field
-    int size;            // its bytes; 0 when they are more than 8, or start before the record
+    std::uint32_t size;  // its bytes; 0 when it ends in the record's first 8
   };
   gathered gather(std::size_t position) const {
     const std::uint32_t end = bounds_[position + 1], size = end - (bounds_[position] + 1);
     std::uint64_t word;
     std::memcpy(&word, record_.data() + (end >= 8 ? end : 8) - 8, sizeof word);
-    return {word, end >= 8 && size <= 8 ? static_cast<int>(size) : 0};
+    return {word, end >= 8 ? size : 0};
   }
   unsigned plain_words(const std::size_t* positions, int count);
   unsigned plain_avx2(const std::size_t* positions, int count);
