@@ -128,6 +128,10 @@ TEST(PlainRow, SameAsTheGeneralReading) {
        {std::string("1237650000000000000,21.67,.149,-0.5,-1234.567,1234567,12345678,1.2.3"),
         std::string("objid,-,.,-.,5.,--1,1-2,+1,1e5, 12,12 ,nan"),
         std::string("0.1234567,-0.1234567,-123456.7,1234567.,00000000,-0000000"),
+        // A minus is told in the field's word, a field of nine bytes is left
+        // to the general reading, and so is the first field here (it ends at
+        // byte 7).
+        std::string("1234567,-1234567,-123.456,-12345.67,1.-5,-.5,-5.,.1234567,-.1234567,-"),
         std::string("x,1\r"), std::string("1,2,\"3\""), long_row.substr(0, 4096),
         long_row.substr(0, 4097), std::string(64, ',') + "1.5", std::string(63, 'x') + ",21.5"}) {
     expect_same_as_general(record, ',');
