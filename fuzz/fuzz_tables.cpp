@@ -1,12 +1,18 @@
 // The readers of tables on arbitrary bytes: no crash, bounded memory, and,
 // for a CSV without quotes, the same counts as a plain reading that splits
 // each line at its commas and reads each of the ten fields with read_reals.
+// Each line of such a CSV is also split by the fast path and by
+// split_fields, which must give the same fields, and the fast path's plain
+// fields, told by every way this processor has, must be those
+// read_plain_decimal takes (of at most 8 bytes, ending past the line's
+// first 8), with its values.
 // The first byte chooses: even, a CSV after a header row of the ten
 // columns; odd, a FITS file after a header of a binary table of ten E
 // columns, whose rows come from the bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "hueprep/formats/delimited/plain_split.h"
+#include "hueprep/formats/delimited/split_fields.h"
+#include "hueprep/numbers/byte_classes.h"
 #include "hueprep/numbers/free_format.h"
+#include "hueprep/numbers/plain_decimal.h"
 #include "hueprep/select/colours.h"
 #include "hueprep/select/read_catalogue.h"
 
@@ -121,6 +131,51 @@ plain_result plain_csv(const std::string& rows, float max_error) {
   return r;
 }
 
+// The fast path on each line of `rows` against split_fields and
+// read_plain_decimal.
+void compare_plain_split(const std::string& rows) {
+  using hueprep::delimited::plain_row;
+  static plain_row row;  // large: made once
+  std::vector<hueprep::delimited::field> fields;
+  std::string scratch;
+  std::vector<plain_row::lanes> lanes{plain_row::lanes::words};
+  if (hueprep::numbers::has_avx2()) lanes.push_back(plain_row::lanes::avx2);
+  for (std::size_t start = 0; start < rows.size();) {
+    std::size_t end = rows.find('\n', start);
+    if (end == std::string::npos) end = rows.size();
+    const std::string_view line(rows.data() + start, end - start);
+    start = end + 1;
+    if (!row.split(line, ',')) continue;
+    if (hueprep::delimited::split_fields(line, ',', fields, scratch) !=
+            hueprep::delimited::split_status::complete ||
+        fields.size() != row.fields())
+      std::abort();
+    std::vector<std::size_t> positions;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      if (row.field(k) != fields[k].text) std::abort();
+      positions.push_back(k);
+    }
+    for (const plain_row::lanes how : lanes) {
+      for (std::size_t from = 0; from < positions.size(); from += plain_row::most_plain) {
+        const int count =
+            static_cast<int>(std::min<std::size_t>(plain_row::most_plain, positions.size() - from));
+        const unsigned plain = row.plain(positions.data() + from, count, how);
+        for (int k = 0; k < count; ++k) {
+          const std::string_view text = fields[from + static_cast<std::size_t>(k)].text;
+          float value;
+          const bool plain_form =
+              hueprep::numbers::read_plain_decimal(text.data(), text.data() + text.size(), value);
+          const bool late = text.data() + text.size() - line.data() >= 8;
+          if (((plain >> k & 1) != 0) != (plain_form && late && text.size() <= 8)) std::abort();
+          if ((plain >> k & 1) == 0) continue;
+          const float fast = row.value(k);
+          if (std::memcmp(&fast, &value, sizeof value) != 0) std::abort();
+        }
+      }
+    }
+  }
+}
+
 hueprep::catalogue_outcome read(const std::string& file, float max_error,
                                 hueprep::catalogue_format format,
                                 hueprep::catalogue_counts& counts) {
@@ -148,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] % 2 == 0) {
     const auto outcome =
         read(header_row + bytes, max_error, hueprep::catalogue_format::csv, counts);
+    compare_plain_split(bytes);
     if (bytes.find('"') != std::string::npos || bytes.find('\0') != std::string::npos) return 0;
     // Text the check refuses (control bytes) is not compared.
     if (outcome.status == hueprep::catalogue_status::read_failed) return 0;

@@ -3,6 +3,7 @@
 // of the values; the scan of a record's quotes against it too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "hueprep/formats/delimited/plain_split.h"
 #include "hueprep/formats/delimited/quote_scan.h"
 #include "hueprep/formats/delimited/split_fields.h"
+#include "hueprep/numbers/byte_classes.h"
 #include "hueprep/numbers/free_format.h"
 
 namespace {
@@ -52,10 +54,19 @@ TEST(SplitFields, AsRfc4180Has) {
   }
 }
 
+// The ways of telling plain fields this processor has: every one is
+// checked against the general reading.
+std::vector<plain_row::lanes> lanes_here() {
+  std::vector<plain_row::lanes> here{plain_row::lanes::words};
+  if (hueprep::numbers::has_avx2()) here.push_back(plain_row::lanes::avx2);
+  return here;
+}
+
 // The fast path gives split_fields' fields, and, for each field, the value
 // read_reals reads when it takes it as plain, and leaves the field to the
-// general reading otherwise only when it is no plain decimal, or lies in
-// the record's first 8 bytes.
+// general reading otherwise only when it is no plain decimal, or is longer
+// than 8 bytes, or ends in the record's first 8 bytes; every way of telling
+// fields alike, on the fields in order and in a shuffled order.
 void expect_same_as_general(const std::string& record, char delimiter) {
   plain_row row;
   std::vector<field> fields;
@@ -66,28 +77,44 @@ void expect_same_as_general(const std::string& record, char delimiter) {
   if (!fast) return;
   ASSERT_EQ(split_fields(record, delimiter, fields, scratch), split_status::complete);
   ASSERT_EQ(row.fields(), fields.size()) << record;
+  std::vector<std::size_t> positions;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     ASSERT_EQ(row.field(k), fields[k].text) << record;
-    const std::string_view text = fields[k].text;
-    float general;
-    const bool plain_form =
-        hueprep::numbers::read_plain_decimal(text.data(), text.data() + text.size(), general);
-    if (plain_form) {
-      // The character-at-a-time path, too, gives read_reals' value.
-      float defined;
-      ASSERT_EQ(hueprep::numbers::read_reals(text.data(), text.data() + text.size(), &defined, 1),
-                hueprep::numbers::read_status::ok);
-      ASSERT_EQ(std::memcmp(&general, &defined, sizeof defined), 0) << record << " field " << k;
-    }
-    const bool late = text.data() + text.size() - record.data() >= 8;
-    plain_row::plain_field f;
-    ASSERT_EQ(row.plain(k, f), plain_form && late) << record << " field " << k;
-    if (!row.plain(k, f)) continue;
-    float defined;
-    ASSERT_EQ(hueprep::numbers::read_reals(text.data(), text.data() + text.size(), &defined, 1),
+    positions.push_back(k);
+  }
+  std::reverse(positions.begin() + static_cast<std::ptrdiff_t>(positions.size() / 2),
+               positions.end());
+  for (const plain_row::lanes how : lanes_here()) {
+    for (std::size_t from = 0; from < positions.size(); from += plain_row::most_plain) {
+      const int count =
+          static_cast<int>(std::min<std::size_t>(plain_row::most_plain, positions.size() - from));
+      const unsigned plain = row.plain(positions.data() + from, count, how);
+      for (int k = 0; k < count; ++k) {
+        const std::size_t position = positions[from + static_cast<std::size_t>(k)];
+        const std::string_view text = fields[position].text;
+        float general;
+        const bool plain_form =
+            hueprep::numbers::read_plain_decimal(text.data(), text.data() + text.size(), general);
+        if (plain_form) {
+          // The character-at-a-time path, too, gives read_reals' value.
+          float defined;
+          ASSERT_EQ(
+              hueprep::numbers::read_reals(text.data(), text.data() + text.size(), &defined, 1),
               hueprep::numbers::read_status::ok);
-    const float fast_value = row.value(f);
-    ASSERT_EQ(std::memcmp(&fast_value, &defined, sizeof defined), 0) << record << " field " << k;
+          ASSERT_EQ(std::memcmp(&general, &defined, sizeof defined), 0) << record;
+        }
+        const bool late = text.data() + text.size() - record.data() >= 8;
+        ASSERT_EQ((plain >> k & 1) != 0, plain_form && late && text.size() <= 8)
+            << record << " field " << position << " lanes " << static_cast<int>(how);
+        if ((plain >> k & 1) == 0) continue;
+        float defined;
+        ASSERT_EQ(hueprep::numbers::read_reals(text.data(), text.data() + text.size(), &defined, 1),
+                  hueprep::numbers::read_status::ok);
+        const float fast_value = row.value(k);
+        ASSERT_EQ(std::memcmp(&fast_value, &defined, sizeof defined), 0)
+            << record << " field " << position << " lanes " << static_cast<int>(how);
+      }
+    }
   }
 }
 
@@ -101,6 +128,10 @@ TEST(PlainRow, SameAsTheGeneralReading) {
        {std::string("1237650000000000000,21.67,.149,-0.5,-1234.567,1234567,12345678,1.2.3"),
         std::string("objid,-,.,-.,5.,--1,1-2,+1,1e5, 12,12 ,nan"),
         std::string("0.1234567,-0.1234567,-123456.7,1234567.,00000000,-0000000"),
+        // A minus is told in the field's word, a field of nine bytes is left
+        // to the general reading, and so is the first field here (it ends at
+        // byte 7).
+        std::string("1234567,-1234567,-123.456,-12345.67,1.-5,-.5,-5.,.1234567,-.1234567,-"),
         std::string("x,1\r"), std::string("1,2,\"3\""), long_row.substr(0, 4096),
         long_row.substr(0, 4097), std::string(64, ',') + "1.5", std::string(63, 'x') + ",21.5"}) {
     expect_same_as_general(record, ',');

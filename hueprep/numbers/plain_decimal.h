@@ -5,7 +5,7 @@
 // exponent, eight digits or more -- is left to read_reals, the definition
 // of the values. Converted here a character at a time (read_plain_decimal),
 // or from the 8 bytes that end with the value's last, with no
-// per-character loop (read_decimal_word, read_plain_word).
+// per-character loop (read_decimal_word, read_plain_digits).
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -119,47 +119,55 @@ inline bool read_plain_decimal(const char* first, const char* last, float& value
   return true;
 }
 
-// A field [first, last) of the same plain form, told from the one 8-byte
-// word that ends at `last` (readable, and still there when the value is
-// read), all eight bytes classified at once with no per-character loop:
-// what decimal_word_of needs to convert it. False for any other form, as
-// read_plain_decimal says.
-struct plain_word {
-  int start;            // the field's start in the word (-1: a minus sign just before it)
-  std::uint64_t point;  // its point's bit, a bit per byte of the word
-  bool negative;
-};
-
-inline bool plain_word_of(const char* first, const char* last, plain_word& w) {
-  const auto size = static_cast<int>(last - first);
-  // Nine bytes at most: a minus sign, seven digits, a point.
-  if (size < 1 || size > 9) return false;
-  const bool negative = *first == '-';
-  const int unsigned_size = size - negative;  // the digits and point
-  if (unsigned_size < 1 || unsigned_size > 8) return false;
-  // The unsigned part is the word's top unsigned_size bytes. Each byte
-  // minus '0' is a digit's value below 10, a point 0x1E, anything else
-  // more; the tests add no carry from byte to byte, so each byte's answer
-  // is exact.
-  std::uint64_t word;
-  std::memcpy(&word, last - 8, sizeof word);
+// A field of the same plain form, told from the 8-byte word that ends
+// with it, all eight bytes classified at once with no per-character loop:
+// the field is the word's top `size` bytes (0 to 8; a field of nine, a
+// minus, seven digits and a point, is left to read_plain_decimal). False
+// for any other form, as read_plain_decimal says. Otherwise `digits` holds
+// the digits' values, a byte each, the point dropped and the last digit in
+// the top byte (zero bytes below the first: leading zeros), and `point` and
+// `minus` the bit 8i when byte i is the point or the leading minus, 0
+// without one: what read_plain_digits converts. Every other way of telling
+// plain fields (plain_split.cpp's lanes) gives the same three words.
+inline bool plain_digits_of(std::uint64_t word, int size, std::uint64_t& digits,
+                            std::uint64_t& point, std::uint64_t& minus) {
   constexpr std::uint64_t ones = 0x0101010101010101, high = ones * 0x80, low7 = ones * 0x7F;
-  const std::uint64_t in_field = ~std::uint64_t{0} << (64 - 8 * unsigned_size) & high;
+  const std::uint64_t in_field = size > 0 ? ~std::uint64_t{0} << (64 - 8 * size) & high : 0;
+  // A byte is b, tested by whether b xor c is 0: its low seven bits plus
+  // 0x7F carry into its high bit, and into no other byte, unless they are 0.
+  auto bytes_equal = [&](std::uint64_t c) {
+    const std::uint64_t x = word ^ (ones * c);
+    return ~(((x & low7) + low7) | x) & high;
+  };
+  const std::uint64_t first_byte = in_field & ~(in_field << 8);
+  const std::uint64_t minus_byte = bytes_equal('-') & first_byte;
+  const std::uint64_t unsigned_part = in_field & ~minus_byte;
+  // Each byte xor '0' is a digit's value below 10, anything else more; the
+  // test adds no carry from byte to byte, so each byte's answer is exact.
   const std::uint64_t x = word ^ (ones * '0');
-  const std::uint64_t not_digit = (((x & low7) + ones * (0x80 - 10)) | x) & in_field;
-  const std::uint64_t p = x ^ (ones * ('.' ^ '0'));
-  const std::uint64_t point = ~(((p & low7) + low7) | p) & in_field;
+  const std::uint64_t not_digit = (((x & low7) + ones * (0x80 - 10)) | x) & unsigned_part;
+  const std::uint64_t points = bytes_equal('.') & unsigned_part;
+  const std::uint64_t digit_bytes = unsigned_part & ~not_digit;
+  point = points >> 7;
+  minus = minus_byte >> 7;
   // Every byte a digit but one point at most, and one to seven digits (no
   // popcount: x86-64 has no such instruction before POPCNT).
-  const int digits = unsigned_size - (point != 0);
-  if (not_digit != point || (point & (point - 1)) != 0 || digits < 1 || digits > 7) return false;
-  w = {8 - size, point != 0 ? std::uint64_t{1} << (std::countr_zero(point) / 8) : 0, negative};
+  if (not_digit != points || (point & (point - 1)) != 0 || digit_bytes == 0 || digit_bytes == high)
+    return false;
+  // The bytes before the point move up over it.
+  const std::uint64_t values = word & ((digit_bytes >> 7) * 0x0F);
+  const std::uint64_t before = point != 0 ? point - 1 : 0;
+  digits = (values & ~before) | ((values & before) << 8);
   return true;
 }
 
-// The value of a field plain_word_of took, ending at `last`.
-inline float read_plain_word(const char* last, const plain_word& w) {
-  return read_decimal_word(last - 8, decimal_word_of(w.start, 7, w.point, w.negative));
+// The value of the words plain_digits_of gives.
+inline float read_plain_digits(std::uint64_t digits, std::uint64_t point, std::uint64_t minus) {
+  // Point at byte i: 63 - 8i leading zeros, 7 - i decimals; none: 64, 0.
+  const int decimals = (std::countl_zero(point) >> 3) & 7;
+  const float magnitude = plain_decimal(eight_digits(digits), decimals);
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^
+                              (static_cast<std::uint32_t>(minus != 0) << 31));
 }
 
 }  // namespace hueprep::numbers

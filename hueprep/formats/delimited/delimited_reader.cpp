@@ -272,12 +272,10 @@ class table_reader {
   // decimals, the errors are converted, and the magnitudes only of an object
   // its errors do not turn away.
   bool read_values(std::int64_t row, float values[10]) {
-    plain_row::plain_field fields[10];
-    bool plain[10];
+    const unsigned plain = plain_ ? row_.plain(position_, 10) : 0;
     bool missing = false;
-    for (int k = 0; k < 10; ++k) {
-      plain[k] = plain_ && row_.plain(position_[k], fields[k]);
-      if (plain[k]) continue;
+    for (unsigned general = ~plain & 0x3FF; general != 0; general &= general - 1) {
+      const int k = __builtin_ctz(general);
       const std::string_view text = field_text(position_[k]);
       switch (read_value(text, values[k])) {
         case value_status::ok:
@@ -302,7 +300,7 @@ class table_reader {
                                       : std::string_view());
     // Values that are not plain were converted with the row's check.
     read_errors_first(sink_, values, [&](int k) {
-      if (plain[k]) values[k] = row_.value(fields[k]);
+      if ((plain >> k & 1) != 0) values[k] = row_.value(k);
       return true;
     });
     return true;
