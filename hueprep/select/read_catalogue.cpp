@@ -71,7 +71,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   // Binary data passes only when the file may be read as a FITS table.
   const bool fits_read =
       options.format == catalogue_format::automatic || options.format == catalogue_format::fits;
-  catalogue_text file(fd, options.from_start);
+  catalogue_text file(fd, options.from_start, options.side_threads);
   if (!file.open()) return fail_part(part, file.failure());
   // Loading CFITSIO takes some milliseconds, in which a compressed table's
   // decompression would fill its chunks and wait for the reader: where the
@@ -83,7 +83,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
     fits::cfitsio(why);
   };
   side_thread loading_cfitsio;
-  if (fits_read && options.named_fits && begin == 0)
+  if (fits_read && options.named_fits && begin == 0 && options.side_threads)
     loading_cfitsio.start(load_cfitsio);  // without a thread, it loads when needed
   if (!file.take_head(fits::as_binary(fits_read))) {
     // Binary data from a broken compressed stream fails for the stream's reason.

@@ -44,6 +44,9 @@ struct reading_options {
   // The catalogue is a regular file opened by name: read from its first
   // byte with pread, so that readings of its parts may share a descriptor.
   bool from_start = false;
+  // Threads beside the reading's own may be started: to decompress, and to
+  // load CFITSIO meanwhile.
+  bool side_threads = true;
 };
 
 // Where the reading of a part tells how far it has come: the bytes of the

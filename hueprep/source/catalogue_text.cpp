@@ -23,7 +23,7 @@ bool catalogue_text::open() {
     text_ = decompressor_.get();
     // Reading text from the page cache costs little next to decompressing
     // it, so the two overlap well on two CPUs.
-    if (second_cpu()) {
+    if (second_thread_ && second_cpu()) {
       ahead_ = std::make_unique<threaded_source>(*decompressor_);
       text_ = ahead_.get();
     }

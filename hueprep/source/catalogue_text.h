@@ -19,7 +19,10 @@ class catalogue_text {
   // `from_start`: reads the file from its first byte at a position of its
   // own (pread), whatever the descriptor's offset, so that several readings
   // of one file may share its descriptor; a regular file's only.
-  explicit catalogue_text(int fd, bool from_start = false) : file_(fd), from_start_(from_start) {}
+  // `second_thread`: a compressed file may be decompressed on a thread of
+  // its own.
+  explicit catalogue_text(int fd, bool from_start = false, bool second_thread = true)
+      : file_(fd), from_start_(from_start), second_thread_(second_thread) {}
 
   // Looks at the first bytes and sets up the decompression. False when the
   // file cannot be read (failure() tells why).
@@ -51,6 +54,7 @@ class catalogue_text {
  private:
   descriptor_source file_;
   bool from_start_;
+  bool second_thread_;
   compression format_ = compression::none;
   std::unique_ptr<byte_source> decompressor_;
   std::unique_ptr<threaded_source> ahead_;
