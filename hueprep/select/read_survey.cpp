@@ -84,6 +84,7 @@ class part_board {
   void post(std::vector<job> jobs) {
     const std::lock_guard lock(mutex_);
     jobs_ = std::move(jobs);
+    several_parts_ = jobs_.size() > 1;
     slots_.clear();
     slots_.resize(jobs_.size());
     next_ = joined_ = 0;
@@ -214,6 +215,10 @@ class part_board {
     reading.named_fits = fits::named_fits(catalogue.name);
     reading.header_only = j.check;
     reading.from_start = catalogue.regular;
+    // Where several parts are read at once, the threads reading them keep
+    // the cores busy: a decompression beside each would only take turns
+    // with them.
+    reading.side_threads = options_.reading.side_threads && !several_parts_;
     part_result& part = *result;
     // The columns are told in order at the check; a catalogue that is not
     // checked (a pipe) tells them as its reading finds them.
@@ -264,6 +269,7 @@ class part_board {
   std::vector<slot> slots_;
   std::size_t next_ = 0, joined_ = 0;
   bool stopping_ = false;
+  bool several_parts_ = false;
   std::atomic<std::uint64_t> bytes_{0};
   std::unique_ptr<char[]> own_buffer_;
   progress* shown_ = nullptr;
