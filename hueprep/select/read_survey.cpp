@@ -1,5 +1,6 @@
 #include "hueprep/select/read_survey.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,7 +236,14 @@ class part_board {
     hook h{this, &part.counts, on_main};
     const part_progress progress{&hook::filled, &h, &hook::units};
     int fd = catalogue.fd;
-    if (catalogue.regular) fd = open_catalogue(catalogue.name);
+    if (catalogue.regular) {
+      fd = open_catalogue(catalogue.name);
+      // Read ahead of the part, as far as the kernel will.
+      if (fd >= 0 && !j.check)
+        ::posix_fadvise(fd, static_cast<off_t>(begin),
+                        j.end == no_end ? 0 : static_cast<off_t>(j.end - begin),
+                        POSIX_FADV_SEQUENTIAL);
+    }
     if (fd < 0) {
       part.outcome.status = catalogue_status::read_failed;
       part.outcome.reason = std::strerror(errno);

@@ -7,7 +7,7 @@ namespace hueprep {
 
 void selected_rows::add(const float colour[4], const float error[4]) {
   const std::int64_t row = size_ % block_rows;
-  if (row == 0) blocks_.push_back(std::make_unique<block>());
+  if (row == 0) blocks_.emplace_back(new block);  // left uninitialised: each row is written
   block& last = *blocks_.back();
   std::memcpy(last.colours[row], colour, sizeof(float[4]));
   std::memcpy(last.errors[row], error, sizeof(float[4]));
