@@ -15,7 +15,7 @@ using namespace hueprep_test;
 
 // Under the sanitizers, whose runs are many times slower, the sweeps
 // take a few of their cases: the plain build runs them all.
-#ifdef HUEPREP_BRIEF_SWEEPS
+#if defined(HUEPREP_SANITIZE)
 constexpr bool brief = true;
 #else
 constexpr bool brief = false;
@@ -140,6 +140,26 @@ TEST_F(Survey, ManyCataloguesReadAsOne) {
   EXPECT_EQ(mixed.run.status, 0);
   EXPECT_EQ(mixed.var_dat, twice.var_dat);
   EXPECT_EQ(after_summary(mixed.run.out), after_summary(twice.run.out));
+}
+
+// Memory: a fixed part, and a part per thread (its buffer, its head of
+// text, its stack), whatever the parts; the selected rows aside.
+TEST_F(Survey, MemoryGrowsByAPartPerThread) {
+#if defined(HUEPREP_SANITIZE)
+  GTEST_SKIP() << "the sanitizers' own memory, per thread, is no part of the program's";
+#endif
+  make_tables(3000, 8);
+  for (const char* name : {"cat.txt", "casjobs.csv"}) {
+    SCOPED_TRACE(name);
+    const run_result one =
+        run("", "", "", std::string("--no-progress --threads=1 ") + name + " 0");
+    const run_result many =
+        run("", "", "", std::string("--no-progress --threads=16 --part-size=4K ") + name + " 0");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(many.status, 0);
+    EXPECT_LT(one.max_rss_kb, 8 * 1024);
+    EXPECT_LT(many.max_rss_kb - one.max_rss_kb, 16 * 1024);
+  }
 }
 
 // A name that cannot be read fails the run before any reading, naming it;
