@@ -151,17 +151,19 @@ class part_board {
 
   // The progress line, shown by the caller's thread: the counts joined, and
   // those of a part the caller is reading.
-  void show_on(progress* shown, const catalogue_counts* joined) {
+  void show_on(progress* shown, const catalogue_counts* joined, std::uint64_t total_bytes) {
     shown_ = shown;
     joined_counts_ = joined;
+    total_bytes_ = total_bytes;
   }
   std::int64_t shown_read = 0, shown_selected = 0;  // what the progress line counts
 
   void refresh(progress& shown, const catalogue_counts* reading = nullptr) {
     shown_read = joined_counts_->read + (reading != nullptr ? reading->read : 0);
     shown_selected = joined_counts_->selected + (reading != nullptr ? reading->selected : 0);
-    const std::uint64_t bytes = bytes_.load(std::memory_order_relaxed);
-    shown.update(bytes, bytes);
+    // Parts read their catalogue's head again, and a little past their end.
+    const std::uint64_t bytes = std::min(bytes_.load(std::memory_order_relaxed), total_bytes_);
+    shown.update(bytes, std::max(bytes, text_bytes_.load(std::memory_order_relaxed)));
   }
 
  private:
@@ -185,12 +187,17 @@ class part_board {
     part_board* board;
     const catalogue_counts* counts;
     bool on_main;
-    std::uint64_t reported = 0;
-    static void filled(void* context, std::uint64_t file_bytes, std::uint64_t) {
+    std::uint64_t reported = 0, text_reported = 0;
+    static void filled(void* context, std::uint64_t file_bytes, std::uint64_t text_bytes) {
       auto* h = static_cast<hook*>(context);
       if (file_bytes > h->reported) {
         h->board->bytes_.fetch_add(file_bytes - h->reported, std::memory_order_relaxed);
         h->reported = file_bytes;
+      }
+      // The text a compressed catalogue gave; a plain one's is its bytes.
+      if (text_bytes > h->text_reported && text_bytes > file_bytes) {
+        h->board->text_bytes_.fetch_add(text_bytes - h->text_reported, std::memory_order_relaxed);
+        h->text_reported = text_bytes;
       }
       if (h->on_main && h->board->shown_ != nullptr)
         h->board->refresh(*h->board->shown_, h->counts);
@@ -278,10 +285,11 @@ class part_board {
   std::size_t next_ = 0, joined_ = 0;
   bool stopping_ = false;
   bool several_parts_ = false;
-  std::atomic<std::uint64_t> bytes_{0};
+  std::atomic<std::uint64_t> bytes_{0}, text_bytes_{0};
   std::unique_ptr<char[]> own_buffer_;
   progress* shown_ = nullptr;
   const catalogue_counts* joined_counts_ = nullptr;
+  std::uint64_t total_bytes_ = UINT64_MAX;
   std::mutex told_;
 };
 
@@ -308,7 +316,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
   progress shown(board.shown_read, board.shown_selected, sized ? total : -1, options.terminal,
                  catalogues.size() == 1 ? "lines" : "records");
   if (catalogues.size() > 1) shown.count_catalogues(0, catalogues.size());
-  board.show_on(&shown, &counts);
+  board.show_on(&shown, &counts, sized ? static_cast<std::uint64_t>(total) : UINT64_MAX);
   // Threads start here, and end before the board goes; without them the
   // caller reads every part itself.
   auto work = [&board] { board.work(); };
