@@ -54,10 +54,11 @@ void fail_part(part_result& part, const char* reason) {
   part.outcome.reason = reason;  // a copy: the source that wrote it goes first
 }
 
+// Tells the part's progress, after each fill of the reader's buffer, the
+// bytes of the file read and of the text they gave.
 struct fill_hook {
   const part_progress* shown;
   const catalogue_text* file;
-  std::uint64_t begin;  // where the text's offsets start to count as read
   static void filled(void* context, std::uint64_t text_bytes) {
     const auto* hook = static_cast<const fill_hook*>(context);
     hook->shown->report(hook->shown->context, hook->file->file_bytes(), text_bytes);
@@ -119,7 +120,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   request.header_only = options.header_only;
   // The columns are told once, by the part that reads the header first.
   if (options.columns_chosen && begin == 0) request.chosen_by_convention = options.columns_chosen;
-  fill_hook hook{&progress, &file, begin};
+  fill_hook hook{&progress, &file};
   reader_input input{file.text(),
                      buffer,
                      part_buffer_size,
