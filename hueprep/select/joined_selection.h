@@ -25,7 +25,6 @@ struct part_result {
   catalogue_outcome outcome;  // its numbers count from the part's first line or row
   selected_rows rows;
   bad_line_mode on_bad_line = bad_line_mode::stop;
-  bool compressed = false;   // the catalogue is a compressed stream, read whole
   bool table = false;        // of a table: its blank lines never run on into the next catalogue
   bool met_content = false;  // a line or row that is not blank was met
   const char* settle_reason = nullptr;  // why blank lines before it are bad, in its reader's words

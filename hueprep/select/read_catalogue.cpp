@@ -144,7 +144,6 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   part.leading_blanks = chosen.leading_blanks();
   part.blanks_from = chosen.blanks_from();
   part.blanks_run = chosen.blanks_run();
-  part.compressed = file.format() != compression::none;
   part.first = read.first;
   part.last = read.last;
   part.units = read.units;
