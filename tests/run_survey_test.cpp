@@ -98,10 +98,16 @@ TEST_F(Survey, BadAndBlankLinesAtEveryCut) {
              "\"c\n\n\nd\",20,.04,19,.03,18.5,.03,18.3,.03,18.2,.03\n\n"
              "e,20,.05,19,.03,18.5,.03,18.3,.03,18.2,x\n"
              "\"f,\n\",20,.06,19,.03,18.5,.03,18.3,.03,18.2,.03\n");
+  // Rows that read well only from their start: a part that begins inside
+  // the quotes finds rows of two fields there, bad in every mode.
+  write_file(dir_ / "quoted_good.csv",
+             "name,u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
+             "\"a\nb,c\nd\",20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n"
+             "\"e\n\nf,g\",20,.04,19,.03,18.5,.03,18.3,.03,18.2,.03\n");
   for (const char* mode : {"stop", "skip", "fail"}) {
     std::vector<int> sizes;
     for (int size = 1; size <= 240; size += brief ? 47 : 11) sizes.push_back(size);
-    for (const char* name : {"bad.txt", "quoted.csv"})
+    for (const char* name : {"bad.txt", "quoted.csv", "quoted_good.csv"})
       expect_threads_alike(std::string("--on-bad-line=") + mode + " " + name + " 0.1", sizes);
   }
 }
@@ -151,8 +157,7 @@ TEST_F(Survey, MemoryGrowsByAPartPerThread) {
   make_tables(3000, 8);
   for (const char* name : {"cat.txt", "casjobs.csv"}) {
     SCOPED_TRACE(name);
-    const run_result one =
-        run("", "", "", std::string("--no-progress --threads=1 ") + name + " 0");
+    const run_result one = run("", "", "", std::string("--no-progress --threads=1 ") + name + " 0");
     const run_result many =
         run("", "", "", std::string("--no-progress --threads=16 --part-size=4K ") + name + " 0");
     EXPECT_EQ(one.status, 0);

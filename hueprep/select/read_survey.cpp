@@ -378,9 +378,9 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       if (j.begin == 0) units_before = 0;
       // A part that began inside a record of the part before (a quoted
       // field's line end) is read again from where that record ends.
-      if (j.begin != 0 && part->outcome.status == catalogue_status::read && part->first != last) {
-        part = board.read_again(j, last);
-      }
+      // Whatever it came to: read from a wrong place, its rows may have
+      // failed or ended the reading where the true ones do not.
+      if (j.begin != 0 && part->first != last) part = board.read_again(j, last);
       if (!joined.join(*part, j.catalogue, units_before)) break;
       units_before += part->units;
       last = part->last;
