@@ -140,6 +140,13 @@ TEST_F(Survey, ManyCataloguesReadAsOne) {
     EXPECT_EQ(listed.run.status, 0);
     EXPECT_EQ(listed.var_dat, whole.var_dat);
   }
+  // Each catalogue's columns are told once, before the reading, where they
+  // change.
+  const outputs told = run_all("-e 0.1 short.csv casjobs.csv astropy.tsv");
+  EXPECT_EQ(told.run.err,
+            "hueprep: short.csv: reading columns u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
+            "hueprep: casjobs.csv: reading columns psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,"
+            "psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,psfMagErr_z\n");
   // Formats mixed: the table holds the catalogue's values.
   const outputs twice = run_all("cat.txt cat.txt 0.1");
   const outputs mixed = run_all("-e 0.1 cat.txt scalar.fits");

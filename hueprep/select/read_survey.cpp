@@ -82,8 +82,10 @@ class part_board {
         window_(2 * options.threads + 1) {}
 
   // Puts up the parts to read, in order; no thread may be at work.
-  void post(std::vector<job> jobs) {
+  // `checked`: the catalogues that can be were checked first.
+  void post(std::vector<job> jobs, bool checked) {
     const std::lock_guard lock(mutex_);
+    checked_ = checked;
     jobs_ = std::move(jobs);
     several_parts_ = jobs_.size() > 1;
     slots_.clear();
@@ -233,7 +235,7 @@ class part_board {
     if (options_.columns_chosen) {
       if (j.check)
         reading.columns_chosen = [&part](const std::string& columns) { part.columns = columns; };
-      else
+      else if (!checked_ || !catalogue.regular)
         reading.columns_chosen = [this, &j](const std::string& columns) {
           const std::lock_guard lock(told_);
           if (shown_ != nullptr) shown_->erase();
@@ -285,6 +287,7 @@ class part_board {
   std::size_t next_ = 0, joined_ = 0;
   bool stopping_ = false;
   bool several_parts_ = false;
+  bool checked_ = false;
   std::atomic<std::uint64_t> bytes_{0}, text_bytes_{0};
   std::unique_ptr<char[]> own_buffer_;
   progress* shown_ = nullptr;
@@ -339,7 +342,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       std::vector<job> checks;
       for (std::size_t c = 0; c < catalogues.size(); ++c)
         if (catalogues[c].regular) checks.push_back({c, 0, no_end, true});
-      board.post(checks);
+      board.post(checks, false);
       start_threads();
       for (std::size_t k = 0; k < checks.size(); ++k) {
         const std::unique_ptr<part_result> part = board.take(k, shown);
@@ -359,7 +362,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       end_threads();
     }
     const std::vector<job> jobs = reading_jobs(catalogues, options);
-    board.post(jobs);
+    board.post(jobs, catalogues.size() > 1);
     start_threads();
     std::vector<std::string> names;
     for (const survey_catalogue& c : catalogues) names.push_back(c.name);
