@@ -139,6 +139,11 @@ static int run(int argc, char** argv) {
       return 2;
   }
 
+  // One thread is one: no thread beside it decompresses, writes or
+  // analyses.
+  const unsigned threads = line.threads != 0 ? line.threads : usable_cpus();
+  const bool one_thread = threads == 1;
+
   colour_tables tables(line.max_rows);
   if (!tables.reserved()) {
     std::fprintf(stderr, "hueprep: cannot reserve the tables for %lld rows: %s\n",
@@ -195,7 +200,10 @@ static int run(int argc, char** argv) {
     const char* why;
     if (!load_plot_libraries(why)) return fail_writing(files.plot->name, why);
     plot_format_of(files.plot->name, format);
-    plotting_prepared.run(prepare_canvas);
+    if (one_thread)
+      prepare_canvas();
+    else
+      plotting_prepared.run(prepare_canvas);
   }
 
   // Every catalogue is opened before the long reading: a name that names
@@ -234,9 +242,8 @@ static int run(int argc, char** argv) {
   reading.hdu = line.hdu;
   reading.ids = ids ? &*ids : nullptr;
   reading.id_column = line.id_column ? &*line.id_column : nullptr;
-  // The threads that read; the work beside the reading (a decompression,
-  // the second half of var.dat, the analysis) is as on one thread.
-  options.threads = line.threads != 0 ? line.threads : usable_cpus();
+  options.threads = threads;
+  reading.side_threads = !one_thread;
   options.part_size = line.part_size;
   options.terminal = show_progress(line.progress) ? stderr : nullptr;
   // Columns found by name, not named by the user, are named to the user
@@ -271,15 +278,18 @@ static int run(int argc, char** argv) {
     side.emplace(analyse(tables, counts.selected, avg, files, canvas ? &*canvas : nullptr, title));
   };
   side_thread beside;
-  beside.run(side_work);  // without a second thread: first, in turn
+  if (one_thread)
+    side_work();
+  else
+    beside.run(side_work);  // without a second thread: first, in turn
 
   // The data file may be standard output itself: what the run has printed
   // goes first.
   std::fflush(stdout);
   const output_file& data = files.data->file;
-  const bool written =
-      write_var_dat(data.descriptor(), tables, counts.selected,
-                    data.new_file() ? var_dat_writes::in_two_halves : var_dat_writes::in_order);
+  const bool written = write_var_dat(
+      data.descriptor(), tables, counts.selected,
+      data.new_file() && !one_thread ? var_dat_writes::in_two_halves : var_dat_writes::in_order);
   const int write_error = errno;
   beside.wait();
   if (!written) return fail_writing(files.data->name, std::strerror(write_error));
