@@ -285,7 +285,7 @@ void print_help(std::FILE* out) {
       "  -e, --max-error=E   the maximum error: every operand is a catalogue\n"
       "      --files-from=FILE  read more catalogue names from FILE, one a line\n"
       "                      (- for standard input)\n"
-      "      --threads=N     read on N threads (default: the CPUs this process may use)\n"
+      "      --threads=N     run on N threads (default: the CPUs this process may use)\n"
       "      --part-size=SIZE  cut large plain files into ranges of SIZE bytes (K, M,\n"
       "                      G) read by the threads (default: by the file's size)\n"
       "  -o, --output=FILE   write the data file to FILE instead of var.dat\n"
