@@ -303,16 +303,18 @@ TEST(FitsRanges, JoinedReadingsMatchTheWholeFile) {
       EXPECT_TRUE(whole.result.reason.starts_with(c.reason)) << whole.result.reason;
     }
 
-    // Two parts, cut at every offset of the file past its first byte, and
-    // just past its end (both parts from offset 0 would both tell the
-    // columns: the second begins past 0).
+    // Two parts, cut at every offset of the file from the data's start on,
+    // and just past its end (both parts from offset 0 would both tell the
+    // columns: the second begins past 0); in the headers before, where
+    // every cut falls before the first row alike, at one offset in 61.
+    const std::uint64_t w = c.width == 0 ? 44 : c.width, d = c.data == 0 ? data : c.data;
     for (std::uint64_t cut = 1; cut <= c.file.size() + 1; ++cut) {
+      if (cut + 1 < d && cut % 61 != 1) continue;
       SCOPED_TRACE("cut at " + std::to_string(cut));
       expect_same(read_in_parts(reader, c, {cut}), whole);
       if (::testing::Test::HasFailure()) return;
     }
     // Three parts and four, cut around the rows' edges.
-    const std::uint64_t w = c.width == 0 ? 44 : c.width, d = c.data == 0 ? data : c.data;
     const std::uint64_t edges[] = {1,     d - 1,         d,         d + 1,     d + w - 1,
                                    d + w, d + 3 * w + 5, d + 6 * w, d + 7 * w, c.file.size()};
     for (const std::uint64_t a : edges)

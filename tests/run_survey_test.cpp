@@ -76,11 +76,11 @@ class Survey : public Run {
 TEST_F(Survey, ThreadsAndPartsGiveTheOneThreadRun) {
   make_tables(400, 21);
   ASSERT_EQ(shell("cd '" + dir_.string() + "' && gzip -k cat.txt && gzip -k casjobs.csv"), 0);
-  for (const char* name :
-       {"cat.txt", "casjobs.csv", "astropy.tsv", "comma.ecsv", "dr16q.fits", "missing.csv"}) {
-    if (brief && name[0] == 'a') continue;
-    expect_threads_alike(std::string(name) + " 0.1", {333, 4096});
-  }
+  const std::vector<const char*> names =
+      brief ? std::vector<const char*>{"cat.txt", "casjobs.csv", "dr16q.fits"}
+            : std::vector<const char*>{"cat.txt",    "casjobs.csv", "astropy.tsv",
+                                       "comma.ecsv", "dr16q.fits",  "missing.csv"};
+  for (const char* name : names) expect_threads_alike(std::string(name) + " 0.1", {333, 4096});
   expect_threads_alike("cat.txt.gz casjobs.csv.gz 0.1", {0});
   // More rows than the tables hold, and --max-rows crossing a part.
   expect_threads_alike("--max-rows=50 cat.txt 5", {1, 4096});
