@@ -71,7 +71,8 @@ class Survey : public Run {
   }
 };
 
-// Every format, plain, in parts of a few rows and of many; and
+// Every format, plain, in parts of a few rows and of many (parts of every
+// size down to one record are swept below, on small files); and
 // compressed, whole.
 TEST_F(Survey, ThreadsAndPartsGiveTheOneThreadRun) {
   make_tables(400, 21);
@@ -80,10 +81,12 @@ TEST_F(Survey, ThreadsAndPartsGiveTheOneThreadRun) {
       brief ? std::vector<const char*>{"cat.txt", "casjobs.csv", "dr16q.fits"}
             : std::vector<const char*>{"cat.txt",    "casjobs.csv", "astropy.tsv",
                                        "comma.ecsv", "dr16q.fits",  "missing.csv"};
-  for (const char* name : names) expect_threads_alike(std::string(name) + " 0.1", {333, 4096});
+  for (const char* name : names)
+    expect_threads_alike(std::string(name) + " 0.1",
+                         brief ? std::vector<int>{1000} : std::vector<int>{1000, 20000});
   expect_threads_alike("cat.txt.gz casjobs.csv.gz 0.1", {0});
   // More rows than the tables hold, and --max-rows crossing a part.
-  expect_threads_alike("--max-rows=50 cat.txt 5", {1, 4096});
+  expect_threads_alike("--max-rows=50 cat.txt 5", {4096});
 }
 
 // Bad lines and blank lines at every place a part may start or end, in
