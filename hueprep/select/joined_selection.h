@@ -20,6 +20,8 @@ namespace hueprep {
 // What reading one part gave.
 struct part_result {
   explicit part_result(std::int64_t kept_rows) : rows(kept_rows) {}
+  // Its rows kept in the tables themselves, from row `at` on.
+  part_result(colour_tables& tables, std::int64_t at) : rows(tables, at) {}
 
   catalogue_counts counts;
   catalogue_outcome outcome;  // its numbers count from the part's first line or row
@@ -49,6 +51,9 @@ class joined_selection {
   bool join(const part_result& part, std::size_t catalogue, std::int64_t units_before);
 
   bool ended() const { return ended_; }
+
+  // The rows filled in the tables: where the next part's rows go.
+  std::int64_t stored() const { return stored_; }
 
   // After the last part: whether the tables held every selected object.
   void finish();

@@ -146,6 +146,13 @@ class part_board {
     changed_.notify_all();
   }
 
+  // On one thread, parts keep their rows in `tables`, where `joined` puts
+  // them.
+  void keep_in_place(colour_tables* tables, const joined_selection* joined) {
+    tables_ = tables;
+    in_place_ = joined;
+  }
+
   // Reads `j` again from `begin`, here.
   std::unique_ptr<part_result> read_again(const job& j, std::uint64_t begin) {
     return read(j, begin, own_buffer(), true);
@@ -220,7 +227,11 @@ class part_board {
 
   std::unique_ptr<part_result> read(const job& j, std::uint64_t begin, char* buffer, bool on_main) {
     const survey_catalogue& catalogue = catalogues_[j.catalogue];
-    auto result = std::make_unique<part_result>(kept_rows_);
+    // On one thread each part is read in its turn, just before it is
+    // joined: its rows go straight to their place in the tables.
+    auto result = in_place_ != nullptr
+                      ? std::make_unique<part_result>(*tables_, in_place_->stored())
+                      : std::make_unique<part_result>(kept_rows_);
     reading_options reading = options_.reading;
     reading.named_fits = fits::named_fits(catalogue.name);
     reading.header_only = j.check;
@@ -293,6 +304,8 @@ class part_board {
   progress* shown_ = nullptr;
   const catalogue_counts* joined_counts_ = nullptr;
   std::uint64_t total_bytes_ = UINT64_MAX;
+  colour_tables* tables_ = nullptr;
+  const joined_selection* in_place_ = nullptr;
   std::mutex told_;
 };
 
@@ -367,6 +380,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
     std::vector<std::string> names;
     for (const survey_catalogue& c : catalogues) names.push_back(c.name);
     joined_selection joined(tables, counts, outcome, options.reading.ids, names);
+    if (options.threads == 1) board.keep_in_place(&tables, &joined);
     std::int64_t units_before = 0;
     std::uint64_t last = 0;
     for (std::size_t k = 0; k < jobs.size(); ++k) {

@@ -6,6 +6,12 @@
 namespace hueprep {
 
 void selected_rows::add(const float colour[4], const float error[4]) {
+  if (tables_ != nullptr) {
+    std::memcpy(tables_->colours[at_ + size_], colour, sizeof(float[4]));
+    std::memcpy(tables_->errors[at_ + size_], error, sizeof(float[4]));
+    ++size_;
+    return;
+  }
   const std::int64_t row = size_ % block_rows;
   if (row == 0) blocks_.emplace_back(new block);  // left uninitialised: each row is written
   block& last = *blocks_.back();
@@ -21,6 +27,13 @@ void selected_rows::add_id(std::int64_t number, std::string_view id) {
 }
 
 void selected_rows::copy_to(colour_tables& tables, std::int64_t at, std::int64_t count) const {
+  if (tables_ != nullptr) {
+    if (tables_ != &tables || at_ != at) {
+      std::memmove(tables.colours[at], tables_->colours[at_], static_cast<std::size_t>(count) * 16);
+      std::memmove(tables.errors[at], tables_->errors[at_], static_cast<std::size_t>(count) * 16);
+    }
+    return;
+  }
   for (std::int64_t done = 0; done < count;) {
     const block& b = *blocks_[static_cast<std::size_t>(done / block_rows)];
     const std::int64_t rows = std::min(count - done, block_rows);

@@ -18,6 +18,11 @@ class selected_rows {
   // Keeps up to `most` rows (the tables' size: more are of no use).
   explicit selected_rows(std::int64_t most) : most_(most) {}
 
+  // Keeps the rows in `tables` themselves, from row `at` on, where a part
+  // read in its turn -- on one thread -- is joined: nothing is copied then.
+  selected_rows(colour_tables& tables, std::int64_t at)
+      : most_(tables.rows - at), tables_(&tables), at_(at) {}
+
   bool full() const { return size_ >= most_; }
   std::int64_t size() const { return size_; }
 
@@ -28,7 +33,8 @@ class selected_rows {
   // identifier (empty when there is none).
   void add_id(std::int64_t number, std::string_view id);
 
-  // Copies the first `count` rows into `tables` from row `at` on.
+  // Copies the first `count` rows into `tables` from row `at` on, unless
+  // they are there already.
   void copy_to(colour_tables& tables, std::int64_t at, std::int64_t count) const;
 
   // Calls `each(number, id)` for the first `count` rows, in order.
@@ -51,6 +57,8 @@ class selected_rows {
 
   std::int64_t most_;
   std::int64_t size_ = 0;
+  colour_tables* tables_ = nullptr;  // where the rows are kept in place, if they are
+  std::int64_t at_ = 0;
   std::vector<std::unique_ptr<block>> blocks_;
   std::vector<std::int64_t> numbers_;
   std::vector<std::size_t> id_ends_;  // where each row's identifier ends in ids_
