@@ -18,6 +18,12 @@
 #include "memory_source.h"
 #include "small_fits.h"
 
+#if defined(HUEPREP_SANITIZE)
+constexpr bool brief = true;
+#else
+constexpr bool brief = false;
+#endif
+
 namespace {
 
 using hueprep::no_end;
@@ -309,7 +315,11 @@ TEST(FitsRanges, JoinedReadingsMatchTheWholeFile) {
     // every cut falls before the first row alike, at one offset in 61.
     const std::uint64_t w = c.width == 0 ? 44 : c.width, d = c.data == 0 ? data : c.data;
     for (std::uint64_t cut = 1; cut <= c.file.size() + 1; ++cut) {
-      if (cut + 1 < d && cut % 61 != 1) continue;
+      const bool in_headers = cut + 1 < d;
+      if (in_headers && cut % 61 != 1) continue;
+      // Under the sanitizers, whose readings are many times slower: the
+      // cuts at the rows' edges, and one in seven between them.
+      if (brief && !in_headers && cut % 7 != 0 && (cut + 1 - d) % w > 2) continue;
       SCOPED_TRACE("cut at " + std::to_string(cut));
       expect_same(read_in_parts(reader, c, {cut}), whole);
       if (::testing::Test::HasFailure()) return;
