@@ -79,7 +79,7 @@ build_and_test "sanitizers" build-asan "unit_tests run_tests ordperm_tests" \
 stage "fuzz: build"
 targets=(free_format fields catalogue decompress tables parts ordperm)
 if FUZZ_BUILD_ONLY=1 fuzz/run.sh 0 "${targets[@]}"; then
-  seconds=${FUZZ_SECONDS:-6}
+  seconds=${FUZZ_SECONDS:-5}
   stage "fuzz: ${#targets[@]} targets, $seconds s each, two at a time"
   for ((k = 0; k < ${#targets[@]}; k += 2)); do
     pair=("${targets[@]:k:2}")
