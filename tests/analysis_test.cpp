@@ -16,8 +16,6 @@ namespace {
 
 using namespace hueprep_test;
 
-constexpr const char* python = "/usr/bin/python3";
-
 // A catalogue line of the given magnitudes, every error 0.01: ten values in
 // the 55 columns from 164 on.
 std::string object(double u, double g, double r, double i, double z) {

@@ -76,6 +76,16 @@ inline std::string command_in(const fs::path& dir, const std::string& setup,
   return "cd '" + dir.string() + "' || exit 99; " + setup + " exec " + command + " " + redirections;
 }
 
+// astropy, as Debian installs it: not whatever python3 comes first on PATH.
+inline constexpr const char* python = "/usr/bin/python3";
+
+// Writes the tables of `catalogue`, its values as CSV, TSV, ECSV and FITS,
+// into `dir` (tests/tables/make_tables.py): 0 when they were written.
+inline int make_tables_of(const fs::path& catalogue, const fs::path& dir) {
+  return shell(std::string(python) + " '" TABLES_SCRIPT "' '" + catalogue.string() + "' '" +
+               dir.string() + "'");
+}
+
 // Writes `lines` generated catalogue lines to `path`.
 inline int make_catalogue(int lines, int seed, const fs::path& path) {
   return shell("'" MAKE_CATALOGUE_BIN "' " + std::to_string(lines) + " " + std::to_string(seed) +
@@ -122,6 +132,13 @@ class Run : public ::testing::Test {
     if (output.empty()) r.out = read_file(root_ / "stdout");
     r.err = read_file(root_ / "stderr");
     return r;
+  }
+
+  // Writes `lines` generated catalogue lines as cat.txt, and its tables
+  // beside it.
+  void make_tables(int lines, int seed) {
+    ASSERT_EQ(make_catalogue(lines, seed, dir_ / "cat.txt"), 0);
+    ASSERT_EQ(make_tables_of(dir_ / "cat.txt", dir_), 0);
   }
 
   // The names left in the working directory.

@@ -28,9 +28,6 @@ namespace {
 
 using namespace hueprep_test;
 
-// astropy, as Debian installs it: not whatever python3 comes first on PATH.
-constexpr const char* python = "/usr/bin/python3";
-
 // Whether any of `names` is a run's temporary file (NAME.tmpPID.N).
 bool holds_temporary(const std::set<std::string>& names) {
   for (const std::string& name : names)
@@ -68,9 +65,7 @@ class Limits : public Run {
   // DR16Q-style FITS table (tests/tables/make_tables.py).
   void make_catalogues() {
     ASSERT_EQ(make_catalogue(3000, 37, dir_ / "cat.txt"), 0);
-    ASSERT_EQ(shell(std::string(python) + " '" TABLES_SCRIPT "' '" + (dir_ / "cat.txt").string() +
-                    "' '" + dir_.string() + "'"),
-              0);
+    ASSERT_EQ(make_tables_of(dir_ / "cat.txt", dir_), 0);
     ASSERT_EQ(shell("cd '" + dir_.string() +
                     "' && gzip -c casjobs.csv > x.csv.gz && gzip -c dr16q.fits > x.fits.gz"),
               0);

@@ -17,9 +17,6 @@ namespace {
 
 using namespace hueprep_test;
 
-// astropy, as Debian installs it: not whatever python3 comes first on PATH.
-constexpr const char* python = "/usr/bin/python3";
-
 const std::string usage =
     "Usage: hueprep [OPTION]... [CATALOGUE... [MAX_ERROR]]\n"
     "Try 'hueprep --help' for more information.\n";
@@ -210,9 +207,7 @@ class Columns : public Options {
     write_file(dir_ / "wide.csv", "objID" + extra + "," + psf_columns + "\n1" + zeros + "," +
                                       near_row + "\n2" + zeros + "," + far_row + "\n");
     ASSERT_EQ(make_catalogue(300, 23, root_ / "tables.cat"), 0);
-    ASSERT_EQ(shell(std::string(python) + " '" TABLES_SCRIPT "' '" +
-                    (root_ / "tables.cat").string() + "' '" + root_.string() + "'"),
-              0);
+    ASSERT_EQ(make_tables_of(root_ / "tables.cat", root_), 0);
     for (const char* table : {"dr16q.fits", "scalar.fits", "casjobs.csv"})
       fs::copy_file(root_ / table, dir_ / table);
     fs::copy_file(root_ / "tables.cat", dir_ / "tables.cat");

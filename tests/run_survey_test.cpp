@@ -21,20 +21,8 @@ constexpr bool brief = true;
 constexpr bool brief = false;
 #endif
 
-// astropy, as Debian installs it: not whatever python3 comes first on PATH.
-constexpr const char* python = "/usr/bin/python3";
-
 class Survey : public Run {
  protected:
-  // Writes `lines` generated catalogue lines as cat.txt, and its tables
-  // beside it (tests/tables/make_tables.py).
-  void make_tables(int lines, int seed) {
-    ASSERT_EQ(make_catalogue(lines, seed, dir_ / "cat.txt"), 0);
-    ASSERT_EQ(shell(std::string(python) + " '" TABLES_SCRIPT "' '" + (dir_ / "cat.txt").string() +
-                    "' '" + dir_.string() + "'"),
-              0);
-  }
-
   // A run's every output: standard output and error, var.dat and --ids.
   struct outputs {
     run_result run;

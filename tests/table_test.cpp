@@ -15,9 +15,6 @@ namespace {
 
 using namespace hueprep_test;
 
-// astropy, as Debian installs it: not whatever python3 comes first on PATH.
-constexpr const char* python = "/usr/bin/python3";
-
 // The columns of the survey's naming conventions, as a run names them.
 const std::string psf_columns =
     "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,"
@@ -38,15 +35,6 @@ std::string told(const std::string& name, const std::string& columns) {
 
 class Tables : public Run {
  protected:
-  // Writes the catalogue of `lines` generated lines as cat.txt, and its
-  // tables beside it (tests/tables/make_tables.py).
-  void make_tables(int lines, int seed) {
-    ASSERT_EQ(make_catalogue(lines, seed, dir_ / "cat.txt"), 0);
-    ASSERT_EQ(shell(std::string(python) + " '" TABLES_SCRIPT "' '" + (dir_ / "cat.txt").string() +
-                    "' '" + dir_.string() + "'"),
-              0);
-  }
-
   // Runs on the catalogue `name` and on each table, and checks that each
   // gives its report (but the name) and var.dat byte for byte, and tells
   // the columns it found by name (`err`, all of standard error).
