@@ -60,11 +60,7 @@ void read_part(std::string_view lines, bad_line_mode mode, part_result& part) {
   part.on_bad_line = mode;
   selection s(1.0f, mode, part.rows, part.counts, part.outcome);
   feed(s, lines);
-  part.met_content = s.met_content();
-  part.settle_reason = s.settle_reason();
-  part.leading_blanks = s.leading_blanks();
-  part.blanks_from = s.blanks_from();
-  part.blanks_run = s.blanks_run();
+  part.take_ends(s);
   part.units = static_cast<std::int64_t>(lines.size());
 }
 

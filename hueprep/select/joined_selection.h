@@ -23,6 +23,16 @@ struct part_result {
   // Its rows kept in the tables themselves, from row `at` on.
   part_result(colour_tables& tables, std::int64_t at) : rows(tables, at) {}
 
+  // Takes from `read`, the selection that read the part, what the join
+  // needs of its first and last lines: what was met, and what waits.
+  void take_ends(const selection& read) {
+    met_content = read.met_content();
+    settle_reason = read.settle_reason();
+    leading_blanks = read.leading_blanks();
+    blanks_from = read.blanks_from();
+    blanks_run = read.blanks_run();
+  }
+
   catalogue_counts counts;
   catalogue_outcome outcome;  // its numbers count from the part's first line or row
   selected_rows rows;

@@ -139,11 +139,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
       outcome.reason = read.reason;
       return;
   }
-  part.met_content = chosen.met_content();
-  part.settle_reason = chosen.settle_reason();
-  part.leading_blanks = chosen.leading_blanks();
-  part.blanks_from = chosen.blanks_from();
-  part.blanks_run = chosen.blanks_run();
+  part.take_ends(chosen);
   part.first = read.first;
   part.last = read.last;
   part.units = read.units;
