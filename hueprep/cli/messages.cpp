@@ -86,7 +86,7 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
         one ? ": the catalogue is empty; no object was selected\n" : ": the catalogue is empty\n",
         stderr);
   }
-  if (counts.selected == 0 && (!one || !outcome.empty)) {
+  if (counts.selected == 0 && (!one || outcome.empty_catalogues.empty())) {
     warn_start();
     std::fprintf(stderr, "no object was selected (maximum error %s)\n",
                  shortest(max_error).c_str());

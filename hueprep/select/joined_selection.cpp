@@ -108,14 +108,8 @@ bool joined_selection::join(const part_result& part, std::size_t catalogue,
     ended_ = true;
     return false;
   }
-  if (!got.notice.empty()) {
-    outcome_.notice = got.notice;
-    outcome_.notices.emplace_back(catalogue, got.notice);
-  }
-  if (got.empty) {
-    outcome_.empty = true;
-    outcome_.empty_catalogues.push_back(catalogue);
-  }
+  if (!got.notice.empty()) outcome_.notices.emplace_back(catalogue, got.notice);
+  if (got.empty) outcome_.empty_catalogues.push_back(catalogue);
   if (part.blanks_run != 0) {
     if (waiting_.run != 0 && !part.met_content) {
       waiting_.run += part.blanks_run;

@@ -51,15 +51,18 @@ struct catalogue_outcome {
   const char* unit = "line";        // what the catalogue is made of: lines, or a table's rows
   std::string bad_line_reason;      // what is wrong with the first one
   bool mode_by_default = false;     // the bad line mode is the format's default, not asked for
-  bool empty = false;               // the catalogue holds no byte at all
   std::string reason;               // why the catalogue could not be read (or its columns chosen)
-  std::string notice;               // what was ignored at its end, worth a warning
-  // Of a reading of several catalogues: the one the failure, or the first
-  // bad line, is in (from 0), and how many held bad lines.
+  // Of one part's reading: the catalogue holds no byte at all, and what was
+  // ignored at its end, worth a warning.
+  bool empty = false;
+  std::string notice;
+  // Of the parts joined: the catalogue the failure, or the first bad line,
+  // is in (from 0), how many held bad lines, those that hold no byte at
+  // all, and each catalogue's notice.
   std::size_t catalogue = 0;
   std::size_t catalogues_with_bad_lines = 0;
-  std::vector<std::size_t> empty_catalogues;                 // that hold no byte at all
-  std::vector<std::pair<std::size_t, std::string>> notices;  // each catalogue's notice
+  std::vector<std::size_t> empty_catalogues;
+  std::vector<std::pair<std::size_t, std::string>> notices;
 };
 
 // The selection of one part of a reading: a whole catalogue, or a range of
