@@ -158,18 +158,18 @@ class part_board {
     return read(j, begin, own_buffer(), true);
   }
 
-  // The progress line, shown by the caller's thread: the counts joined, and
-  // those of a part the caller is reading.
-  void show_on(progress* shown, const catalogue_counts* joined, std::uint64_t total_bytes) {
+  // The progress line, shown by the caller's thread: what every part has
+  // read so far, on whichever thread, as its reader fills its buffer.
+  void show_on(progress* shown, std::uint64_t total_bytes) {
     shown_ = shown;
-    joined_counts_ = joined;
     total_bytes_ = total_bytes;
   }
   std::int64_t shown_read = 0, shown_selected = 0;  // what the progress line counts
 
-  void refresh(progress& shown, const catalogue_counts* reading = nullptr) {
-    shown_read = joined_counts_->read + (reading != nullptr ? reading->read : 0);
-    shown_selected = joined_counts_->selected + (reading != nullptr ? reading->selected : 0);
+  void refresh(progress& shown) {
+    shown_read = read_.load(std::memory_order_relaxed);
+    shown_selected = selected_.load(std::memory_order_relaxed);
+    if (const char* units = units_.load(std::memory_order_relaxed)) shown.count_in(units);
     // Parts read their catalogue's head again, and a little past their end.
     const std::uint64_t bytes = std::min(bytes_.load(std::memory_order_relaxed), total_bytes_);
     shown.update(bytes, std::max(bytes, text_bytes_.load(std::memory_order_relaxed)));
@@ -190,15 +190,20 @@ class part_board {
     return own_buffer_.get();
   }
 
-  // Keeps the bytes read up to date as a part's reader fills its buffer,
-  // and, in the caller's thread, the progress line.
+  // Keeps the bytes and records read up to date as a part's reader fills
+  // its buffer, and, in the caller's thread, the progress line.
   struct hook {
     part_board* board;
     const catalogue_counts* counts;
     bool on_main;
     std::uint64_t reported = 0, text_reported = 0;
+    catalogue_counts counted;  // what this part has added to the board's counts
     static void filled(void* context, std::uint64_t file_bytes, std::uint64_t text_bytes) {
       auto* h = static_cast<hook*>(context);
+      h->board->read_.fetch_add(h->counts->read - h->counted.read, std::memory_order_relaxed);
+      h->board->selected_.fetch_add(h->counts->selected - h->counted.selected,
+                                    std::memory_order_relaxed);
+      h->counted = *h->counts;
       if (file_bytes > h->reported) {
         h->board->bytes_.fetch_add(file_bytes - h->reported, std::memory_order_relaxed);
         h->reported = file_bytes;
@@ -208,13 +213,12 @@ class part_board {
         h->board->text_bytes_.fetch_add(text_bytes - h->text_reported, std::memory_order_relaxed);
         h->text_reported = text_bytes;
       }
-      if (h->on_main && h->board->shown_ != nullptr)
-        h->board->refresh(*h->board->shown_, h->counts);
+      if (h->on_main && h->board->shown_ != nullptr) h->board->refresh(*h->board->shown_);
     }
+    // What the records are, where they are of one catalogue: "lines", "rows".
     static void units(void* context, const char* told) {
       auto* h = static_cast<hook*>(context);
-      if (h->on_main && h->board->shown_ != nullptr && h->board->catalogues_.size() == 1)
-        h->board->shown_->count_in(told);
+      if (h->board->catalogues_.size() == 1) h->board->units_.store(told);
     }
   };
 
@@ -253,7 +257,7 @@ class part_board {
           options_.columns_chosen(j.catalogue, columns);
         };
     }
-    hook h{this, &part.counts, on_main};
+    hook h{this, &part.counts, on_main, 0, 0, {}};
     const part_progress progress{&hook::filled, &h, &hook::units};
     int fd = catalogue.fd;
     if (catalogue.regular) {
@@ -269,6 +273,7 @@ class part_board {
       part.outcome.reason = std::strerror(errno);
     } else {
       read_part(fd, max_error_, reading, begin, j.end, buffer, progress, part);
+      hook::filled(&h, h.reported, h.text_reported);  // the records after the last fill
       if (catalogue.regular) {
         // A file cut short under the reading gives fewer records, and
         // parts past its new end none at all: no reading of it holds.
@@ -302,7 +307,8 @@ class part_board {
   std::atomic<std::uint64_t> bytes_{0}, text_bytes_{0};
   std::unique_ptr<char[]> own_buffer_;
   progress* shown_ = nullptr;
-  const catalogue_counts* joined_counts_ = nullptr;
+  std::atomic<std::int64_t> read_{0}, selected_{0};
+  std::atomic<const char*> units_{nullptr};
   std::uint64_t total_bytes_ = UINT64_MAX;
   colour_tables* tables_ = nullptr;
   const joined_selection* in_place_ = nullptr;
@@ -332,7 +338,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
   progress shown(board.shown_read, board.shown_selected, sized ? total : -1, options.terminal,
                  catalogues.size() == 1 ? "lines" : "records");
   if (catalogues.size() > 1) shown.count_catalogues(0, catalogues.size());
-  board.show_on(&shown, &counts, sized ? static_cast<std::uint64_t>(total) : UINT64_MAX);
+  board.show_on(&shown, sized ? static_cast<std::uint64_t>(total) : UINT64_MAX);
   // Threads start here, and end before the board goes; without them the
   // caller reads every part itself.
   auto work = [&board] { board.work(); };
