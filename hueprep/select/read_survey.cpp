@@ -47,6 +47,14 @@ bool read_whole(const std::string& name) {
   return n < 0 || detect_compression(head, static_cast<std::size_t>(n)) != compression::none;
 }
 
+// The size of the next part when `left` bytes of a file are still to cut
+// into parts of `part`: smaller towards the end, so that the threads finish
+// their last parts together rather than one of them reading a whole part
+// alone while the others wait.
+std::uint64_t tail_part(std::uint64_t left, std::uint64_t part, unsigned threads) {
+  return std::clamp<std::uint64_t>(left / (2 * std::uint64_t{threads}), least_part, part);
+}
+
 std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
                               const survey_options& options) {
   std::vector<job> jobs;
@@ -63,8 +71,14 @@ std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
       jobs.push_back({c, 0, no_end, false});
       continue;
     }
-    for (std::uint64_t begin = 0; begin < catalogue.size; begin += part)
-      jobs.push_back({c, begin, begin + part >= catalogue.size ? no_end : begin + part, false});
+    for (std::uint64_t begin = 0; begin < catalogue.size;) {
+      const std::uint64_t size = options.part_size != 0
+                                     ? part
+                                     : tail_part(catalogue.size - begin, part, options.threads);
+      const std::uint64_t end = begin + size;
+      jobs.push_back({c, begin, end >= catalogue.size ? no_end : end, false});
+      begin = end;
+    }
   }
   return jobs;
 }
