@@ -78,7 +78,9 @@ class plain_row {
   // every field starts one past the bound before it.
   std::uint32_t bounds_[most_bytes + 2] = {~std::uint32_t{0}};
   // What value(k) converts.
-  std::uint64_t digits_[most_plain], points_[most_plain], minus_[most_plain];
+  alignas(32) std::uint64_t digits_[most_plain];
+  alignas(32) std::uint64_t points_[most_plain];
+  alignas(32) std::uint64_t minus_[most_plain];
 };
 
 }  // namespace hueprep::delimited
