@@ -24,7 +24,7 @@ const cfitsio_routines* cfitsio(const char*& why) {
   static const char* failure = nullptr;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* library = ::dlopen(HUEPREP_CFITSIO_SONAME, RTLD_NOW | RTLD_LOCAL);
+    void* library = ::dlopen(HUEPREP_CFITSIO_SONAME, RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) {
       failure = "cannot load CFITSIO (" HUEPREP_CFITSIO_SONAME ") to read FITS headers";
       return;
