@@ -73,6 +73,10 @@ TEST_F(Survey, ThreadsAndPartsGiveTheOneThreadRun) {
     expect_threads_alike(std::string(name) + " 0.1",
                          brief ? std::vector<int>{1000} : std::vector<int>{1000, 20000});
   expect_threads_alike("cat.txt.gz casjobs.csv.gz 0.1", {0});
+  // A file of 32 MB in the parts the threads choose: 2 MiB on two threads,
+  // then smaller towards its end.
+  ASSERT_EQ(make_catalogue(brief ? 4000 : 50000, 5, dir_ / "large.txt"), 0);
+  expect_threads_alike("large.txt 0.1", {0});
   // More rows than the tables hold, and --max-rows crossing a part.
   expect_threads_alike("--max-rows=50 cat.txt 5", {4096});
 }
