@@ -17,6 +17,7 @@
 
 #include "hueprep/base/threads.h"
 #include "hueprep/formats/fits/fits_signature.h"
+#include "hueprep/formats/parquet/parquet_signature.h"
 #include "hueprep/progress/progress.h"
 #include "hueprep/source/compression.h"
 
@@ -43,8 +44,11 @@ bool read_whole(const std::string& name) {
   if (fd < 0) return true;
   unsigned char head[compression_magic_size];
   const ssize_t n = ::pread(fd, head, sizeof head, 0);
+  // A Parquet file is read whole, by DuckDB on threads of its own.
+  const bool parquet = parquet::begins_as_parquet(fd);
   ::close(fd);
-  return n < 0 || detect_compression(head, static_cast<std::size_t>(n)) != compression::none;
+  return n < 0 || parquet ||
+         detect_compression(head, static_cast<std::size_t>(n)) != compression::none;
 }
 
 // The size of the next part when `left` bytes of a file are still to cut
@@ -258,6 +262,7 @@ class part_board {
     // the cores busy: a decompression beside each would only take turns
     // with them.
     reading.side_threads = options_.reading.side_threads && !several_parts_;
+    reading.threads = several_parts_ ? 1 : options_.threads;
     part_result& part = *result;
     // The columns are told in order at the check; a catalogue that is not
     // checked (a pipe) tells them as its reading finds them.
