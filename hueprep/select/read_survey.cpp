@@ -47,11 +47,17 @@ bool read_whole(const std::string& name) {
   if (fd < 0) return true;
   unsigned char head[compression_magic_size];
   const ssize_t n = ::pread(fd, head, sizeof head, 0);
-  // A Parquet file is read whole, by DuckDB on threads of its own.
+  ::close(fd);
+  return n < 0 || detect_compression(head, static_cast<std::size_t>(n)) != compression::none;
+}
+
+// Whether the file `name` is a Parquet file.
+bool parquet_file(const std::string& name) {
+  const int fd = open_catalogue(name);
+  if (fd < 0) return false;
   const bool parquet = parquet::begins_as_parquet(fd);
   ::close(fd);
-  return n < 0 || parquet ||
-         detect_compression(head, static_cast<std::size_t>(n)) != compression::none;
+  return parquet;
 }
 
 // The size of the next part when `left` bytes of a file are still to cut
@@ -77,19 +83,27 @@ std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
       continue;
     }
     std::uint64_t part = options.part_size;
-    if (part == 0)
+    // A part of a Parquet file is its row groups, read by a query of its
+    // own, which parses the file's footer again: a few parts per thread.
+    const bool parquet = catalogue.regular && part == 0 && parquet_file(catalogue.name);
+    if (parquet)
+      part = std::max<std::uint64_t>(catalogue.size / (2 * options.threads) + 1, least_part);
+    else if (part == 0)
       part = std::clamp<std::uint64_t>(catalogue.size / (8 * options.threads), least_part,
                                        largest_part);
-    // Ranges pay where another thread can read them.
-    const bool cut = catalogue.regular && (options.threads > 1 || options.part_size != 0) &&
+    // Ranges pay where another thread can read them, and where a Parquet
+    // file's progress is to be told.
+    const bool cut = catalogue.regular &&
+                     (options.threads > 1 || options.part_size != 0 || parquet) &&
                      catalogue.size > part && !read_whole(catalogue.name);
     if (!cut) {
       jobs.push_back({c, 0, no_end, false});
       continue;
     }
     for (std::uint64_t begin = 0; begin < catalogue.size;) {
-      const std::uint64_t size =
-          options.part_size != 0 ? part : tail_part(catalogue.size - begin, part, options.threads);
+      const std::uint64_t size = options.part_size != 0 || parquet
+                                     ? part
+                                     : tail_part(catalogue.size - begin, part, options.threads);
       const std::uint64_t end = begin + size;
       jobs.push_back({c, begin, end >= catalogue.size ? no_end : end, false});
       begin = end;

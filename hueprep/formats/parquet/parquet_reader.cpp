@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,27 +81,49 @@ std::string reason_of(const char* error, const std::string& path) {
     said += "the file";
     text.remove_prefix(before + (quoted_path ? in_quotes.size() : path.size()));
   }
+  // Control bytes of a broken file that DuckDB quotes are kept off the terminal.
+  for (char& c : said)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   return said;
 }
 
-// A database in memory and its connection, for one reading.
-class session {
- public:
-  explicit session(const duckdb_routines& db) : db_(db) {}
-  session(const session&) = delete;
-  session& operator=(const session&) = delete;
-  ~session() {
-    if (open_) {
-      db_.disconnect(&connection_);
-      db_.close(&database_);
-    }
+// The run's one database, in memory, made when the first Parquet file is
+// read: opening one costs some 20 ms, which a HATS catalogue of thousands
+// of partitions would pay for each. Each reading has a connection of its
+// own. The database is closed as the program exits, before the library's
+// own statics go, so that none of its threads outlives them.
+struct shared_database {
+  const duckdb_routines* db = nullptr;
+  duckdb_database database = nullptr;
+  std::string failure;
+
+  static void close_at_exit() {
+    shared_database& shared = instance();
+    if (shared.database != nullptr) shared.db->close(&shared.database);
   }
 
-  bool open(unsigned threads, std::string& why) {
+  static shared_database& instance() {
+    static shared_database shared;
+    return shared;
+  }
+
+  // The database, opened with `threads` of DuckDB's by the first caller;
+  // nullptr, with `why`, when it cannot be.
+  static duckdb_database open(const duckdb_routines& db, unsigned threads, std::string& why) {
+    static std::once_flag once;
+    shared_database& shared = instance();
+    std::call_once(once, [&] { shared.start(db, threads); });
+    why = shared.failure;
+    return shared.database;
+  }
+
+ private:
+  void start(const duckdb_routines& routines, unsigned threads) {
+    db = &routines;
     duckdb_config config;
-    if (db_.create_config(&config) != DuckDBSuccess) {
-      why = "DuckDB cannot make its configuration";
-      return false;
+    if (db->create_config(&config) != DuckDBSuccess) {
+      failure = "DuckDB cannot make its configuration";
+      return;
     }
     const std::string thread_count = std::to_string(std::max(threads, 1U));
     // Nothing is fetched or loaded from elsewhere, and nothing is spilled
@@ -110,21 +134,37 @@ class session {
                                  {"autoload_known_extensions", "false"},
                                  {"temp_directory", ""}};
     bool set = true;
-    for (const auto& s : settings) set = set && db_.set_config(config, s[0], s[1]) == DuckDBSuccess;
+    for (const auto& s : settings) set = set && db->set_config(config, s[0], s[1]) == DuckDBSuccess;
     char* error = nullptr;
-    const bool opened = set && db_.open_ext(nullptr, &database_, config, &error) == DuckDBSuccess;
-    db_.destroy_config(&config);
-    if (!opened) {
-      why = std::string("DuckDB cannot start: ") + (error != nullptr ? error : "its settings");
-      if (error != nullptr) db_.free(error);
-      return false;
+    if (!set || db->open_ext(nullptr, &database, config, &error) != DuckDBSuccess) {
+      failure = std::string("DuckDB cannot start: ") + (error != nullptr ? error : "its settings");
+      database = nullptr;
+    } else {
+      std::atexit(&close_at_exit);
     }
-    if (db_.connect(database_, &connection_) != DuckDBSuccess) {
-      db_.close(&database_);
+    if (error != nullptr) db->free(error);
+    db->destroy_config(&config);
+  }
+};
+
+// A connection to the run's database, for one reading.
+class session {
+ public:
+  explicit session(const duckdb_routines& db) : db_(db) {}
+  session(const session&) = delete;
+  session& operator=(const session&) = delete;
+  ~session() {
+    if (connection_ != nullptr) db_.disconnect(&connection_);
+  }
+
+  bool open(unsigned threads, std::string& why) {
+    const duckdb_database database = shared_database::open(db_, threads, why);
+    if (database == nullptr) return false;
+    if (db_.connect(database, &connection_) != DuckDBSuccess) {
+      connection_ = nullptr;
       why = "DuckDB cannot connect to its database";
       return false;
     }
-    open_ = true;
     return true;
   }
 
@@ -132,9 +172,7 @@ class session {
 
  private:
   const duckdb_routines& db_;
-  duckdb_database database_ = nullptr;
   duckdb_connection connection_ = nullptr;
-  bool open_ = false;
 };
 
 // A materialised result, destroyed with its holder.
@@ -259,7 +297,7 @@ std::string_view identifier(const duckdb_routines& db, const result_column& c, i
 class parquet_walker {
  public:
   parquet_walker(const duckdb_routines& db, int fd, const table_request& request, record_sink& sink,
-                 fill_callback on_fill, void* context)
+                 std::uint64_t begin, std::uint64_t end, fill_callback on_fill, void* context)
       : db_(db),
         fd_(fd),
         path_("/proc/self/fd/" + std::to_string(fd)),
@@ -267,7 +305,9 @@ class parquet_walker {
         request_(request),
         sink_(sink),
         on_fill_(on_fill),
-        context_(context) {}
+        context_(context),
+        begin_(begin),
+        end_(end) {}
 
   table_result read(unsigned threads) {
     // DuckDB opens the file again by the descriptor's name: the very file
@@ -354,12 +394,46 @@ class parquet_walker {
     return true;
   }
 
-  // The rows' count, from the file's footer: how far a chunk has come.
-  std::int64_t row_total(duckdb_connection connection) {
-    query_result counted(db_);
-    const std::string sql = "SELECT count(*) FROM " + source_;
-    if (db_.query(connection, sql.c_str(), &counted.result) != DuckDBSuccess) return 0;
-    return db_.value_int64(&counted.result, 0, 0);
+  // The part's rows: those of the row groups whose first page starts at an
+  // offset in [begin_, end_) (every row group in one part, whatever the
+  // parts), as a condition on file_row_number; and how many rows they are.
+  bool part_rows(duckdb_connection connection, std::string& condition, std::int64_t& rows,
+                 std::string& why) {
+    query_result groups(db_);
+    const std::string sql =
+        "SELECT row_group_id, any_value(row_group_num_rows), min(CASE WHEN "
+        "dictionary_page_offset > 0 THEN least(dictionary_page_offset, data_page_offset) ELSE "
+        "data_page_offset END) FROM parquet_metadata('" +
+        path_ + "') GROUP BY row_group_id ORDER BY row_group_id";
+    if (db_.query(connection, sql.c_str(), &groups.result) != DuckDBSuccess) {
+      why = reason_of(db_.result_error(&groups.result), path_);
+      return false;
+    }
+    std::int64_t from = 0;  // the first row of the group
+    std::int64_t range_begin = -1, range_end = -1;
+    auto close_range = [&] {
+      if (range_begin < 0) return;
+      if (!condition.empty()) condition += " OR ";
+      condition += "(file_row_number >= " + std::to_string(range_begin) +
+                   " AND file_row_number < " + std::to_string(range_end) + ")";
+      range_begin = -1;
+    };
+    rows = 0;
+    for (idx_t g = 0; g < db_.row_count(&groups.result); ++g) {
+      const std::int64_t count = db_.value_int64(&groups.result, 1, g);
+      const std::int64_t start =
+          db_.value_is_null(&groups.result, 2, g) ? 0 : db_.value_int64(&groups.result, 2, g);
+      const auto offset = static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0));
+      if (offset >= begin_ && offset < end_) {
+        rows += count;
+        if (range_begin >= 0 && range_end != from) close_range();
+        if (range_begin < 0) range_begin = from;
+        range_end = from + count;
+      }
+      from += count;
+    }
+    close_range();
+    return true;
   }
 
   table_result read_rows(duckdb_connection connection, const std::vector<file_column>& columns,
@@ -381,17 +455,29 @@ class parquet_walker {
     } else {
       sql.resize(sql.size() - 2);
     }
-    sql += " FROM " + source_;
-    const std::int64_t total = on_fill_ != nullptr ? row_total(connection) : 0;
     struct stat info;
     const std::uint64_t size =
         ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    const std::uint64_t last = end_ == no_end ? std::max(size, begin_) : end_;
+    std::string condition, why;
+    // A whole file's rows are all read, its progress told at the end; a
+    // part's are counted first, and its progress told chunk by chunk.
+    std::int64_t total = 0;
+    if (begin_ != 0 || end_ != no_end) {
+      if (!part_rows(connection, condition, total, why)) return failed(why);
+      // A part where no row group starts reads nothing.
+      if (total == 0) return {table_result::read, {}, begin_, last, 0};
+    }
+    if (condition.empty())
+      sql += " FROM " + source_;
+    else
+      sql += " FROM read_parquet('" + path_ +
+             "', binary_as_string=true, file_row_number=true) WHERE " + condition;
 
     duckdb_prepared_statement statement = nullptr;
     duckdb_pending_result pending = nullptr;
     duckdb_result result{};
     bool have_result = false;
-    std::string why;
     if (db_.prepare(connection, sql.c_str(), &statement) != DuckDBSuccess) {
       why = reason_of(db_.prepare_error(statement), path_);
     } else if (db_.pending_prepared_streaming(statement, &pending) != DuckDBSuccess) {
@@ -403,7 +489,7 @@ class parquet_walker {
       have_result = true;
     }
     table_result read;
-    if (why.empty()) read = stream(result, id >= 0, total, size);
+    if (why.empty()) read = stream(result, id >= 0, total, last - begin_);
     if (have_result) db_.destroy_result(&result);
     if (pending != nullptr) db_.destroy_pending(&pending);
     if (statement != nullptr) db_.destroy_prepare(&statement);
@@ -411,6 +497,7 @@ class parquet_walker {
   }
 
   // The chunks of `result`, each row errors first into the sink.
+  // `size`: the part's bytes, `total` its rows.
   table_result stream(duckdb_result& result, bool with_id, std::int64_t total, std::uint64_t size) {
     result_column values[11];
     const int count = with_id ? 11 : 10;
@@ -438,7 +525,7 @@ class parquet_walker {
         read_errors_first(sink_, record, [&](int k) { return decode(values[k], row, record[k]); });
       }
       db_.destroy_data_chunk(&chunk);
-      if (on_fill_ != nullptr && total > 0)
+      if (on_fill_ != nullptr && total > 0 && number <= total)
         on_fill_(context_, static_cast<std::uint64_t>(static_cast<long double>(size) *
                                                       static_cast<long double>(number) /
                                                       static_cast<long double>(total)));
@@ -446,7 +533,8 @@ class parquet_walker {
     // A chunk that cannot be had ends the stream as its end does.
     if (const char* error = db_.result_error(&result); error != nullptr && error[0] != '\0')
       return failed(reason_of(error, path_));
-    return {table_result::read, {}, 0, 0, number};
+    if (on_fill_ != nullptr) on_fill_(context_, size);
+    return {table_result::read, {}, begin_, begin_ + size, number};
   }
 
   const duckdb_routines& db_;
@@ -457,21 +545,23 @@ class parquet_walker {
   record_sink& sink_;
   fill_callback on_fill_;
   void* context_;
+  std::uint64_t begin_, end_;  // the part: the row groups that start in [begin_, end_)
 };
 
 }  // namespace
 
 table_result read_parquet(int fd, unsigned threads, const table_request& request, record_sink& sink,
-                          fill_callback on_fill, void* context) {
+                          std::uint64_t begin, std::uint64_t end, fill_callback on_fill,
+                          void* context) {
   if (const char* why = cut_short(fd)) return {table_result::failed, why};
   const char* unloaded = nullptr;
   const duckdb_routines* db = duckdb(unloaded);
   if (db == nullptr) return {table_result::failed, unloaded};
-  return parquet_walker(*db, fd, request, sink, on_fill, context).read(threads);
+  return parquet_walker(*db, fd, request, sink, begin, end, on_fill, context).read(threads);
 }
 #else
-table_result read_parquet(int fd, unsigned, const table_request&, record_sink&, fill_callback,
-                          void*) {
+table_result read_parquet(int fd, unsigned, const table_request&, record_sink&, std::uint64_t,
+                          std::uint64_t, fill_callback, void*) {
   if (const char* why = cut_short(fd)) return {table_result::failed, why};
   const char* unloaded = nullptr;
   duckdb(unloaded);
@@ -487,7 +577,7 @@ recognition recognise(const catalogue_head& head, const ten_columns*) {
 
 table_result read(reader_input& in, const table_request& request, record_sink& sink) {
   if (in.fd < 0) return {table_result::failed, parquet_stream_refusal};
-  return read_parquet(in.fd, in.threads, request, sink, in.on_fill, in.context);
+  return read_parquet(in.fd, in.threads, request, sink, in.begin, in.end, in.on_fill, in.context);
 }
 
 }  // namespace
