@@ -154,6 +154,11 @@ TEST_F(Parquet, SameValuesGiveTheCsvResult) {
            told("list.parquet", list_columns)},
           {"Rubin's names, the identifier named", "--id-column=objectId rubin.parquet 0.1",
            "rubin.parquet", told("rubin.parquet", rubin_columns)},
+          {"parts of a few row groups each, and parts of none",
+           "--part-size=20000 float.parquet 0.1", "float.parquet",
+           told("float.parquet", psf_columns)},
+          {"parts of list columns", "--part-size=9000 list.parquet 0.1", "list.parquet",
+           told("list.parquet", list_columns)},
           {"the format named, the columns named",
            "--format=parquet --columns=" + psf_columns + " float.parquet 0.1", "float.parquet", ""},
       });
