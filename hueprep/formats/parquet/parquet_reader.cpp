@@ -366,7 +366,10 @@ class parquet_walker {
         c.element = db_.get_type_id(element);
         db_.destroy_logical_type(&element);
         c.named.numeric = numeric(c.element);
-        c.named.repeat = 0;
+        // A list of numbers holds as many as its first row's (none while
+        // that is not known); a list of anything else is never chosen, and
+        // is named as one column.
+        c.named.repeat = c.named.numeric ? 0 : 1;
         if (c.type == DUCKDB_TYPE_ARRAY)
           c.named.repeat = static_cast<long>(db_.array_type_array_size(type));
       } else {
