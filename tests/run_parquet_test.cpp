@@ -173,8 +173,20 @@ TEST_F(Parquet, NullsAndNansDeselectTheirRows) {
       "SELECT * FROM read_csv('missing.csv', header=true, nullstr=['', 'null', 'NULL'], "
       "auto_type_candidates=['FLOAT'])",
       "missing_float.parquet");
+  // Lists, a missing z magnitude left out of its row's list: an element
+  // past the list's end is missing too.
+  write_parquet(
+      "SELECT CASE WHEN psfMag_z IS NULL THEN [psfMag_u, psfMag_g, psfMag_r, psfMag_i] ELSE " +
+          bands_list("psfMag_") + " END AS PSFMAG, " + bands_list("psfMagErr_") +
+          " AS PSFMAGERR FROM read_csv('missing.csv', header=true, nullstr=['', 'null', 'NULL'])",
+      "missing_list.parquet");
+  const std::string list_err_columns =
+      "PSFMAG[0],PSFMAGERR[0],PSFMAG[1],PSFMAGERR[1],PSFMAG[2],PSFMAGERR[2],PSFMAG[3],"
+      "PSFMAGERR[3],PSFMAG[4],PSFMAGERR[4]";
   expect_same_as("missing.csv",
-                 {{"DOUBLE columns", "missing.parquet 0.1", "missing.parquet",
+                 {{"lists, some short", "missing_list.parquet 0.1", "missing_list.parquet",
+                   told("missing_list.parquet", list_err_columns)},
+                  {"DOUBLE columns", "missing.parquet 0.1", "missing.parquet",
                    told("missing.parquet", psf_columns)},
                   {"FLOAT columns", "missing_float.parquet 0.1", "missing_float.parquet",
                    told("missing_float.parquet", psf_columns)}});
