@@ -217,6 +217,16 @@ static int run(int argc, char** argv) {
     if (fd < 0) return cli::fail_reading(name, std::strerror(errno));
     struct stat file;
     const bool known = ::fstat(fd, &file) == 0;
+    // A HATS catalogue: its partitions' Parquet files, each read as a part.
+    if (known && S_ISDIR(file.st_mode) && !from_stdin && parquet::is_hats_directory(name)) {
+      ::close(fd);
+      std::string why;
+      if (!parquet::hats_partitions(name, catalogue.partitions, why))
+        return cli::fail_reading(name, why.c_str());
+      catalogue.regular = true;
+      for (const auto& partition : catalogue.partitions) catalogue.size += partition.size;
+      continue;
+    }
     for (const auto& out : files.all) {
       if (known && out->file.overwrites(file)) {
         if (!from_stdin) ::close(fd);

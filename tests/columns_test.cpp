@@ -92,7 +92,8 @@ std::vector<table_column> table_of(const std::string& columns) {
 // What choose_columns says when no convention matches, for a table of `names`.
 std::string none_known(const std::string& names) {
   return "no u, g, r, i, z magnitudes with errors under the names hueprep knows (psfMag_u and "
-         "psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u and err_u ...); "
+         "psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u and err_u ..., "
+         "u_psfMag and u_psfMagErr ...); "
          "the table has " +
          names + "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z";
 }

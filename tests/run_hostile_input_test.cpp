@@ -153,8 +153,10 @@ std::vector<hostile_row> hostile_rows() {
       refused("compress (.Z) data",
               file("c", [] { return std::string("\x1f\x9d\x90\x53\x44", 5); }),
               "compress (.Z) data: not read here; decompress it first (gzip -d)"),
-      refused("a Parquet file", file("c", [] { return std::string("PAR1\x15\x04\x15", 7); }),
-              "Parquet file: not a catalogue; export the table as text first"),
+      refused("a Parquet file cut short",
+              file("c", [] { return std::string("PAR1\x15\x04\x15", 7); }),
+              "a Parquet file cut short: it does not end with PAR1 and the footer that holds its "
+              "schema"),
       refused("an HDF5 file",
               file("c", [] { return std::string("\x89HDF\r\n\x1a\n\0\0\0\0", 12); }),
               "HDF5 file: not a catalogue; export the table as text first"),

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "hueprep/formats/parquet/hats_catalogue.h"
+
 namespace hueprep::cli {
 namespace {
 
@@ -48,7 +50,9 @@ bool directory_files(const std::string& path, std::vector<std::string>& names, s
 bool add_name(const std::string& name, std::vector<std::string>& names, std::string& failed,
               std::string& why) {
   struct stat info;
-  if (name != "-" && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  // A HATS catalogue's directory is one catalogue, its partitions read in turn.
+  if (name != "-" && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      !parquet::is_hats_directory(name)) {
     failed = name;
     return directory_files(name, names, why);
   }

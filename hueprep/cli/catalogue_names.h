@@ -1,7 +1,8 @@
 #pragma once
 // The catalogues a command line names: its operands, then the names a
 // --files-from list holds, one a line; a directory stands for the files in
-// it, in name order (hidden files skipped, subdirectories not entered).
+// it, in name order (hidden files skipped, subdirectories not entered),
+// but a HATS catalogue's directory for itself, one catalogue.
 #include <string>
 #include <vector>
 

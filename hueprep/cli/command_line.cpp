@@ -148,8 +148,8 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         break;
       case format_option:
         if (!parse_format(optarg, line.format))
-          return usage_error("--format takes auto, fixed, csv, tsv, ecsv or fits, not '%s'",
-                             optarg);
+          return usage_error(
+              "--format takes auto, fixed, csv, tsv, ecsv, fits or parquet, not '%s'", optarg);
         break;
       case columns_option: {
         ten_columns columns;
@@ -298,13 +298,14 @@ void print_help(std::FILE* out) {
       "                      run (the default for tables); blank lines at the end\n"
       "                      are no bad lines\n"
       "      --format=FORMAT read the catalogue as FORMAT: auto (the default), fixed,\n"
-      "                      csv, tsv, ecsv or fits\n"
+      "                      csv, tsv, ecsv, fits or parquet\n"
       "      --columns=LIST  a table's ten columns, U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,\n"
       "                      Z,ERR_Z, each a name (any case) or NAME[k], element k\n"
       "                      (from 0) of an array column; by default psfMag_u and\n"
       "                      psfMagErr_u ...,\n"
-      "                      PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], or\n"
-      "                      u and err_u ..., whichever one the table holds\n"
+      "                      PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4],\n"
+      "                      u and err_u ..., or u_psfMag and u_psfMagErr ...,\n"
+      "                      whichever one the table holds\n"
       "      --hdu=N         read FITS extension N (by default the first binary\n"
       "                      table that holds the columns)\n"
       "      --ids=FILE      write, for each row of the data file, its object's line\n"

@@ -3,6 +3,7 @@
 #include "hueprep/formats/delimited/delimited_reader.h"
 #include "hueprep/formats/fits/fits_reader.h"
 #include "hueprep/formats/fixed/fixed_reader.h"
+#include "hueprep/formats/parquet/parquet_reader.h"
 
 namespace hueprep {
 namespace {
@@ -10,9 +11,9 @@ namespace {
 // The readers in the order detection asks them: the formats known by their
 // first bytes, then the tables known by their header row, then the
 // survey's text.
-constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue, &delimited::ecsv_catalogue,
-                                               &delimited::csv_catalogue, &delimited::tsv_catalogue,
-                                               &fixed_catalogue};
+constexpr const catalogue_reader* readers[] = {
+    &fits::fits_catalogue,     &parquet::parquet_catalogue, &delimited::ecsv_catalogue,
+    &delimited::csv_catalogue, &delimited::tsv_catalogue,   &fixed_catalogue};
 
 }  // namespace
 

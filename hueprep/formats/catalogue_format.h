@@ -9,7 +9,7 @@
 
 namespace hueprep {
 
-// The format --format names: auto, fixed, csv, tsv, ecsv or fits. False for
+// The format --format names: auto, fixed, csv, tsv, ecsv, fits or parquet. False for
 // any other word.
 bool parse_format(std::string_view word, catalogue_format& format);
 

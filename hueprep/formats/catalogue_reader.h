@@ -14,7 +14,7 @@
 
 namespace hueprep {
 
-enum class catalogue_format { automatic, fixed, csv, tsv, ecsv, fits };
+enum class catalogue_format { automatic, fixed, csv, tsv, ecsv, fits, parquet };
 
 // Where a part of a catalogue ends when it goes to the end.
 constexpr std::uint64_t no_end = UINT64_MAX;
@@ -34,6 +34,12 @@ struct reader_input {
   // (byte_source::seek), the whole file's, where a table finds its header.
   std::uint64_t begin = 0;
   std::uint64_t end = no_end;
+  // The catalogue's descriptor, where it is a regular file read as it is
+  // (not decompressed), for a reader that reads the file by its own means
+  // (Parquet, from its end); -1 otherwise.
+  int fd = -1;
+  // The threads such a reader may use (DuckDB's).
+  unsigned threads = 1;
 };
 
 // What a head of text says of a format: it is, it is not, or the head ends

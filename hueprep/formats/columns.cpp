@@ -29,6 +29,8 @@ constexpr convention conventions[] = {
     {"PSFMAG", "ERR_PSFMAG", true},
     {"PSFMAG", "PSFMAGERR", true},
     {"x", "err_x", false},
+    // Rubin's object tables
+    {"x_psfMag", "x_psfMagErr", false},
 };
 
 ten_columns columns_of(const convention& c) {
@@ -224,7 +226,8 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
   if (matches.empty()) {
     chosen.message =
         "no u, g, r, i, z magnitudes with errors under the names hueprep knows (psfMag_u and "
-        "psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u and err_u ...); "
+        "psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u and err_u ..., "
+        "u_psfMag and u_psfMagErr ...); "
         "the table has " +
         table_names(table) + "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z";
     return column_choice::none_known;

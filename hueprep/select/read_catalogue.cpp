@@ -15,10 +15,12 @@
 #include "hueprep/base/threads.h"
 #include "hueprep/formats/fits/cfitsio.h"
 #include "hueprep/formats/fits/fits_signature.h"
+#include "hueprep/formats/parquet/parquet_signature.h"
 #include "hueprep/progress/progress.h"
 #include "hueprep/select/colours.h"
 #include "hueprep/select/selection.h"
 #include "hueprep/source/catalogue_text.h"
+#include "hueprep/source/foreign_formats.h"
 
 namespace hueprep {
 namespace {
@@ -48,6 +50,11 @@ int open_catalogue(std::string_view name) {
 }
 
 namespace {
+
+bool regular_file(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
 
 void fail_part(part_result& part, const char* reason) {
   part.outcome.status = catalogue_status::read_failed;
@@ -86,19 +93,29 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   side_thread loading_cfitsio;
   if (fits_read && options.named_fits && begin == 0 && options.side_threads)
     loading_cfitsio.start(load_cfitsio);  // without a thread, it loads when needed
-  if (!file.take_head(fits::as_binary(fits_read))) {
+  // A Parquet file is read from its end, by DuckDB, never as a stream of
+  // text: it is told by the file's own first bytes.
+  catalogue_format format = options.format;
+  const bool parquet_file = file.format() == compression::none && parquet::begins_as_parquet(fd);
+  if (parquet_file && format == catalogue_format::automatic) format = catalogue_format::parquet;
+  if (parquet_file && format != catalogue_format::parquet)
+    return fail_part(part, "Parquet file: not a text catalogue; read it with --format=parquet");
+  if (!parquet_file && format == catalogue_format::parquet)
+    return fail_part(part, file.format() != compression::none || !regular_file(fd)
+                               ? parquet_stream_refusal
+                               : "not a Parquet file: it does not begin with PAR1");
+  if (!parquet_file && !file.take_head(fits::as_binary(fits_read))) {
     // Binary data from a broken compressed stream fails for the stream's reason.
     if (file.found_binary()) file.rest_decompresses();
     return fail_part(part, file.text().failure());
   }
-  catalogue_format format = options.format;
   const char* undetected;
   if (format == catalogue_format::automatic &&
       !detect_format(file, options.columns, format, undetected))
     return fail_part(part, undetected);
   // An empty catalogue is of no format an option could be wrong for.
   if (const std::string unfit = unfit_option(format, options.columns != nullptr, options.hdu != 0);
-      !unfit.empty() && !file.head().empty()) {
+      !unfit.empty() && (!file.head().empty() || parquet_file)) {
     outcome.status = catalogue_status::option_unfit;
     outcome.reason = unfit + ", and this catalogue is " + reader_of(format).description;
     return;
@@ -127,7 +144,9 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
                      progress.report != nullptr ? &fill_hook::filled : nullptr,
                      &hook,
                      begin,
-                     end};
+                     end,
+                     parquet_file ? fd : -1,
+                     options.threads};
   const table_result read = reader.read(input, request, chosen);
   switch (read.status) {
     case table_result::read:
@@ -143,7 +162,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   part.first = read.first;
   part.last = read.last;
   part.units = read.units;
-  outcome.empty = outcome.status == catalogue_status::read && file.head().empty();
+  outcome.empty = outcome.status == catalogue_status::read && file.head().empty() && !parquet_file;
   // A compressed stream is checked only as it is decompressed, so garbage
   // from a corrupt one can end the reading, or be refused as binary data,
   // before its check fails: then the rest of the stream is decompressed all
@@ -152,7 +171,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   const bool stopped =
       outcome.stopped_early || outcome.status == catalogue_status::bad_line || !reader.reads_to_end;
   // A check of the header leaves the rest unread.
-  if ((stopped || file.found_binary()) && end == no_end && !options.header_only &&
+  if (!parquet_file && (stopped || file.found_binary()) && end == no_end && !options.header_only &&
       !file.rest_decompresses())
     return fail_part(part, file.text().failure());
   if (const char* notice = file.text().notice()) outcome.notice = notice;

@@ -47,6 +47,9 @@ struct reading_options {
   // Threads beside the reading's own may be started: to decompress, and to
   // load CFITSIO meanwhile.
   bool side_threads = true;
+  // The threads a reader that runs its own may use (DuckDB's, for a
+  // Parquet file).
+  unsigned threads = 1;
 };
 
 // Where the reading of a part tells how far it has come: the bytes of the

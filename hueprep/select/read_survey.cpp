@@ -17,6 +17,7 @@
 
 #include "hueprep/base/threads.h"
 #include "hueprep/formats/fits/fits_signature.h"
+#include "hueprep/formats/parquet/parquet_signature.h"
 #include "hueprep/progress/progress.h"
 #include "hueprep/source/compression.h"
 
@@ -29,6 +30,9 @@ struct job {
   std::size_t catalogue = 0;
   std::uint64_t begin = 0, end = no_end;
   bool check = false;
+  // Of a HATS catalogue, the partition read: its offsets [begin, end) are
+  // those of its file among the partitions' files laid end to end.
+  std::size_t partition = 0;
 };
 
 // The parts are cut no smaller than this, nor larger: a part's selected
@@ -47,6 +51,15 @@ bool read_whole(const std::string& name) {
   return n < 0 || detect_compression(head, static_cast<std::size_t>(n)) != compression::none;
 }
 
+// Whether the file `name` is a Parquet file.
+bool parquet_file(const std::string& name) {
+  const int fd = open_catalogue(name);
+  if (fd < 0) return false;
+  const bool parquet = parquet::begins_as_parquet(fd);
+  ::close(fd);
+  return parquet;
+}
+
 // The size of the next part when `left` bytes of a file are still to cut
 // into parts of `part`: smaller towards the end, so that the threads finish
 // their last parts together rather than one of them reading a whole part
@@ -60,20 +73,37 @@ std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
   std::vector<job> jobs;
   for (std::size_t c = 0; c < catalogues.size(); ++c) {
     const survey_catalogue& catalogue = catalogues[c];
+    if (!catalogue.partitions.empty()) {
+      std::uint64_t begin = 0;
+      for (std::size_t k = 0; k < catalogue.partitions.size(); ++k) {
+        const std::uint64_t end = begin + catalogue.partitions[k].size;
+        jobs.push_back({c, begin, k + 1 == catalogue.partitions.size() ? no_end : end, false, k});
+        begin = end;
+      }
+      continue;
+    }
     std::uint64_t part = options.part_size;
-    if (part == 0)
+    // A part of a Parquet file is its row groups, read by a query of its
+    // own, which parses the file's footer again: a few parts per thread.
+    const bool parquet = catalogue.regular && part == 0 && parquet_file(catalogue.name);
+    if (parquet)
+      part = std::max<std::uint64_t>(catalogue.size / (2 * options.threads) + 1, least_part);
+    else if (part == 0)
       part = std::clamp<std::uint64_t>(catalogue.size / (8 * options.threads), least_part,
                                        largest_part);
-    // Ranges pay where another thread can read them.
-    const bool cut = catalogue.regular && (options.threads > 1 || options.part_size != 0) &&
+    // Ranges pay where another thread can read them, and where a Parquet
+    // file's progress is to be told.
+    const bool cut = catalogue.regular &&
+                     (options.threads > 1 || options.part_size != 0 || parquet) &&
                      catalogue.size > part && !read_whole(catalogue.name);
     if (!cut) {
       jobs.push_back({c, 0, no_end, false});
       continue;
     }
     for (std::uint64_t begin = 0; begin < catalogue.size;) {
-      const std::uint64_t size =
-          options.part_size != 0 ? part : tail_part(catalogue.size - begin, part, options.threads);
+      const std::uint64_t size = options.part_size != 0 || parquet
+                                     ? part
+                                     : tail_part(catalogue.size - begin, part, options.threads);
       const std::uint64_t end = begin + size;
       jobs.push_back({c, begin, end >= catalogue.size ? no_end : end, false});
       begin = end;
@@ -242,6 +272,22 @@ class part_board {
     changed_.notify_all();
   }
 
+  // A partition's part, read as a file of its own, placed in its
+  // catalogue: where its file lies among the partitions', and, when it
+  // fails, which file failed.
+  static void place_partition(const job& j, const survey_catalogue& catalogue, part_result& part) {
+    part.first = j.begin;
+    part.last = j.end == no_end ? catalogue.size : j.end;
+    const catalogue_status status = part.outcome.status;
+    if (status == catalogue_status::read_failed || status == catalogue_status::columns_unknown) {
+      const std::string& path = catalogue.partitions[j.partition].path;
+      const std::string prefix =
+          catalogue.name.ends_with('/') ? catalogue.name : catalogue.name + "/";
+      const std::string file = path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+      part.outcome.reason = file + ": " + part.outcome.reason;
+    }
+  }
+
   std::unique_ptr<part_result> read(const job& j, std::uint64_t begin, char* buffer, bool on_main) {
     const survey_catalogue& catalogue = catalogues_[j.catalogue];
     // On one thread each part is read in its turn, just before it is
@@ -257,10 +303,20 @@ class part_board {
     // the cores busy: a decompression beside each would only take turns
     // with them.
     reading.side_threads = options_.reading.side_threads && !several_parts_;
+    reading.threads = several_parts_ ? 1 : options_.threads;
+    // A HATS catalogue's partitions are files of their own, each read
+    // whole; the first tells the columns.
+    const bool partitioned = !catalogue.partitions.empty();
+    const std::string& file_name =
+        partitioned ? catalogue.partitions[j.partition].path : catalogue.name;
+    const std::uint64_t file_size =
+        partitioned ? catalogue.partitions[j.partition].size : catalogue.size;
+    const std::uint64_t file_begin = partitioned ? 0 : begin;
+    const std::uint64_t file_end = partitioned ? no_end : j.end;
     part_result& part = *result;
     // The columns are told in order at the check; a catalogue that is not
     // checked (a pipe) tells them as its reading finds them.
-    if (options_.columns_chosen) {
+    if (options_.columns_chosen && j.partition == 0) {
       if (j.check)
         reading.columns_chosen = [&part](const std::string& columns) { part.columns = columns; };
       else if (!checked_ || !catalogue.regular)
@@ -274,33 +330,34 @@ class part_board {
     const part_progress progress{&hook::filled, &h, &hook::units};
     int fd = catalogue.fd;
     if (catalogue.regular) {
-      fd = open_catalogue(catalogue.name);
+      fd = open_catalogue(file_name);
       // Read ahead of the part, as far as the kernel will.
       if (fd >= 0 && !j.check)
-        ::posix_fadvise(fd, static_cast<off_t>(begin),
-                        j.end == no_end ? 0 : static_cast<off_t>(j.end - begin),
+        ::posix_fadvise(fd, static_cast<off_t>(file_begin),
+                        file_end == no_end ? 0 : static_cast<off_t>(file_end - file_begin),
                         POSIX_FADV_SEQUENTIAL);
     }
     if (fd < 0) {
       part.outcome.status = catalogue_status::read_failed;
       part.outcome.reason = std::strerror(errno);
     } else {
-      read_part(fd, max_error_, reading, begin, j.end, buffer, progress, part);
+      read_part(fd, max_error_, reading, file_begin, file_end, buffer, progress, part);
       hook::filled(&h, h.reported, h.text_reported);  // the records after the last fill
       if (catalogue.regular) {
         // A file cut short under the reading gives fewer records, and
         // parts past its new end none at all: no reading of it holds.
         struct stat now;
         if (!j.check && part.outcome.status == catalogue_status::read && ::fstat(fd, &now) == 0 &&
-            static_cast<std::uint64_t>(now.st_size) < catalogue.size) {
+            static_cast<std::uint64_t>(now.st_size) < file_size) {
           part.outcome.status = catalogue_status::read_failed;
           part.outcome.reason = "the file shrank while it was read, from " +
-                                std::to_string(catalogue.size) + " to " +
-                                std::to_string(now.st_size) + " bytes";
+                                std::to_string(file_size) + " to " + std::to_string(now.st_size) +
+                                " bytes";
         }
         ::close(fd);
       }
     }
+    if (partitioned) place_partition(j, catalogue, part);
     return result;
   }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hueprep/formats/parquet/hats_catalogue.h"
 #include "hueprep/select/joined_selection.h"
 #include "hueprep/select/read_catalogue.h"
 
@@ -26,7 +27,10 @@ struct survey_catalogue {
   // as many descriptors at once.
   int fd = -1;
   bool regular = false;
-  std::uint64_t size = 0;  // a regular file's
+  std::uint64_t size = 0;  // a regular file's; a HATS catalogue's, its partitions' together
+  // A HATS catalogue's Parquet files, in order, each read as a part of it;
+  // empty for a catalogue of one file.
+  std::vector<parquet::hats_partition> partitions;
 };
 
 struct survey_options {

@@ -27,7 +27,7 @@ constexpr foreign formats[] = {
     {"\x02\x21\x4c\x18", 4, 0, "lz4 legacy data (lz4 -l): not read here; decompress it first"},
     {"\x5d\x00\x00", 3, 0, "lzma data (.lzma): not read here; decompress it first (xz -d)"},
     {"LZIP", 4, 0, "lzip data: not read here; decompress it first (lzip -d)"},
-    {"PAR1", 4, 0, "Parquet file: not a catalogue; export the table as text first"},
+    {"PAR1", 4, 0, parquet_stream_refusal},
     {"\x89HDF\r\n\x1a\n", 8, 0, "HDF5 file: not a catalogue; export the table as text first"},
     {"ARROW1", 6, 0, "Arrow file: not a catalogue; export the table as text first"},
     {"SQLite format 3", 16, 0, "SQLite database: not a catalogue; export the table as text first"},

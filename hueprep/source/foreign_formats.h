@@ -8,6 +8,13 @@ namespace hueprep {
 // stands at bytes 257 to 262).
 constexpr std::size_t foreign_magic_size = 263;
 
+// Why a Parquet file met as a stream of text is not read: its reader
+// starts at the file's end, which a pipe or a compressed stream does not
+// give. A Parquet file of its own is read as a table.
+constexpr const char* parquet_stream_refusal =
+    "Parquet file on a pipe or compressed: not read; a Parquet file is read from its end, so "
+    "give the file itself, not compressed";
+
 // When the first bytes `head` (all of them when there are fewer than
 // foreign_magic_size) are those of a format that is no catalogue -- an
 // archive, a compression hueprep does not read, a binary table, an image,

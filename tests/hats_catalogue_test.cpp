@@ -1,0 +1,108 @@
+// A HATS catalogue's partitions: which directories are HATS catalogues, and
+// the partitions' files in (Norder, Npix) numeric order, whatever their
+// names' order.
+#include "hueprep/formats/parquet/hats_catalogue.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using hueprep::parquet::hats_partition;
+
+class Hats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hueprep-hats-XXXXXX";
+    root_ = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Writes the files `paths` (a path ending in '/' is a directory), each
+  // holding its own name.
+  void make(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) {
+      if (p.ends_with('/')) {
+        fs::create_directories(root_ / p);
+        continue;
+      }
+      fs::create_directories((root_ / p).parent_path());
+      std::ofstream(root_ / p) << p;
+    }
+  }
+
+  fs::path root_;
+};
+
+TEST_F(Hats, PartitionsInNumericOrder) {
+  const std::string data = "cat/dataset/";
+  make({"cat/properties", data + "_metadata", data + "README",
+        data + "Norder=x/Dir=0/Npix=1.parquet", data + "Norder=10/Dir=10000/Npix=10001.parquet",
+        data + "Norder=0/Dir=0/Npix=11.parquet", data + "Norder=0/Dir=0/Npix=2.parquet",
+        data + "Norder=0/Dir=0/notes.txt", data + "Norder=2/Dir=0/Npix=7/part1.parquet",
+        data + "Norder=2/Dir=0/Npix=7/part0.parquet", data + "Norder=2/Dir=0/Npix=7/index.txt",
+        "cat_margin/properties", "cat_margin/dataset/Norder=0/Dir=0/Npix=2.parquet"});
+  const std::vector<std::string> expected = {
+      "Norder=0/Dir=0/Npix=2.parquet", "Norder=0/Dir=0/Npix=11.parquet",
+      "Norder=2/Dir=0/Npix=7/part0.parquet", "Norder=2/Dir=0/Npix=7/part1.parquet",
+      "Norder=10/Dir=10000/Npix=10001.parquet"};
+  // The catalogue itself, and a collection that names it as its primary
+  // one, beside its margin cache.
+  make({"collection.properties"});
+  std::ofstream(root_ / "collection.properties")
+      << "# a collection\nobs_collection = cat\nhats_primary_table_url = cat\n"
+         "all_margins = cat_margin\n";
+  for (const std::string& named : {(root_ / "cat").string(), root_.string()}) {
+    SCOPED_TRACE(named);
+    std::vector<hats_partition> partitions;
+    std::string why;
+    ASSERT_TRUE(hueprep::parquet::hats_partitions(named, partitions, why)) << why;
+    ASSERT_EQ(partitions.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      const std::string file = data + expected[k];
+      EXPECT_EQ(partitions[k].path, (root_ / file).string());
+      EXPECT_EQ(partitions[k].size, file.size());
+    }
+  }
+}
+
+TEST_F(Hats, WhatIsAHatsDirectory) {
+  make({"cat/properties", "cat/dataset/", "plain/a.csv", "no_dataset/properties",
+        "collection/collection.properties", "file_dataset/properties", "file_dataset/dataset"});
+  const struct {
+    const char* dir;
+    bool hats;
+  } cases[] = {{"cat", true},        {"plain", false},        {"no_dataset", false},
+               {"collection", true}, {"file_dataset", false}, {"absent", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(hueprep::parquet::is_hats_directory((root_ / c.dir).string()), c.hats) << c.dir;
+}
+
+TEST_F(Hats, Failures) {
+  make({"empty/properties", "empty/dataset/Norder=0/Dir=0/", "nameless/collection.properties",
+        "lost/collection.properties"});
+  std::ofstream(root_ / "lost/collection.properties") << "hats_primary_table_url=gone\n";
+  const struct {
+    const char* dir;
+    std::string why;
+  } cases[] = {
+      {"empty", "a HATS catalogue without partitions (dataset/Norder=K/Dir=D/Npix=P.parquet)"},
+      {"nameless", "a HATS collection whose collection.properties names no hats_primary_table_url"},
+      {"lost", "no HATS catalogue: " + (root_ / "lost/gone/dataset").string() + " is no directory"},
+  };
+  for (const auto& c : cases) {
+    std::vector<hats_partition> partitions;
+    std::string why;
+    EXPECT_FALSE(hueprep::parquet::hats_partitions((root_ / c.dir).string(), partitions, why))
+        << c.dir;
+    EXPECT_EQ(why, c.why) << c.dir;
+  }
+}
+
+}  // namespace

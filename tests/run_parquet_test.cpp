@@ -1,0 +1,272 @@
+// End-to-end runs on Parquet files and HATS catalogues, written by DuckDB's
+// own SQL from the CSV tables make_tables.py writes, against the run on the
+// CSV table itself; and the Parquet files and HATS directories refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace {
+
+using namespace hueprep_test;
+
+const std::string psf_columns =
+    "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,"
+    "psfMagErr_z";
+const std::string list_columns =
+    "PSFMAG[0],ERR_PSFMAG[0],PSFMAG[1],ERR_PSFMAG[1],PSFMAG[2],ERR_PSFMAG[2],PSFMAG[3],"
+    "ERR_PSFMAG[3],PSFMAG[4],ERR_PSFMAG[4]";
+const std::string rubin_columns =
+    "u_psfMag,u_psfMagErr,g_psfMag,g_psfMagErr,r_psfMag,r_psfMagErr,i_psfMag,i_psfMagErr,z_psfMag,"
+    "z_psfMagErr";
+
+std::string told(const std::string& name, const std::string& columns) {
+  return "hueprep: " + name + ": reading columns " + columns + "\n";
+}
+
+// `text` as one word of shell text.
+std::string shell_quoted(const std::string& text) {
+  std::string q = "'";
+  for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The ten columns of casjobs.csv, read by DuckDB as `type` (FLOAT, DOUBLE).
+std::string casjobs(const std::string& type) {
+  std::string types;
+  for (const char band : std::string("ugriz"))
+    for (const std::string name : {"psfMag_", "psfMagErr_"})
+      types += std::string(types.empty() ? "" : ",") + "'" + name + band + "':'" + type + "'";
+  return "read_csv('casjobs.csv', skip=1, header=true, types={" + types + "})";
+}
+
+// The five bands of a column as a list: [psfMag_u, psfMag_g, ...].
+std::string bands_list(const std::string& prefix) {
+  std::string list;
+  for (const char band : std::string("ugriz"))
+    list += std::string(list.empty() ? "[" : ", ") + prefix + band;
+  return list + "]";
+}
+
+class Parquet : public Run {
+ protected:
+  void SetUp() override {
+    Run::SetUp();
+    const int status = sql({"SELECT 1"});
+    if (status == 77) GTEST_SKIP() << "DuckDB is not installed: " << read_file(root_ / "sql.err");
+    ASSERT_EQ(status, 0) << read_file(root_ / "sql.err");
+    make_tables(3000, 23);
+  }
+
+  // Runs SQL statements with DuckDB in the working directory: 0 when all
+  // ran, 77 when the library cannot be loaded.
+  int sql(const std::vector<std::string>& statements) {
+    std::string args;
+    for (const std::string& s : statements) args += " " + shell_quoted(s);
+    const int status = shell(command_in(dir_, "", "'" DUCKDB_SQL_BIN "'" + args,
+                                        "2> '" + (root_ / "sql.err").string() + "'"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // A copy of `sql`'s query's rows as the Parquet file `path`, with `options`.
+  void write_parquet(const std::string& query, const std::string& path,
+                     const std::string& options = "") {
+    ASSERT_EQ(sql({"COPY (" + query + ") TO '" + path + "' (FORMAT parquet" + options + ")"}), 0)
+        << read_file(root_ / "sql.err");
+  }
+
+  struct table_case {
+    std::string what, args, name, err;
+  };
+
+  // Runs on the CSV table `csv` and on each case, with --ids, on one thread
+  // and on two, and checks that each gives the CSV run's report (but the
+  // name), var.dat and --ids file byte for byte, and tells its columns.
+  void expect_same_as(const std::string& csv, const std::vector<table_case>& cases) {
+    const run_result expected = run("", "", "", "--threads=1 --ids=ids.txt " + csv + " 0.1");
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const std::string var_dat = read_file(dir_ / "var.dat");
+    const std::string ids = read_file(dir_ / "ids.txt");
+    ASSERT_NE(ids, "");
+    for (const auto& c : cases) {
+      for (const char* threads : {"--threads=1", "--threads=2"}) {
+        SCOPED_TRACE(c.what + ", " + threads);
+        fs::remove(dir_ / "var.dat");
+        fs::remove(dir_ / "ids.txt");
+        const run_result r = run("", "", "", std::string(threads) + " --ids=ids.txt " + c.args);
+        std::string out = expected.out;
+        out.replace(out.find(csv), csv.size(), c.name);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
+        EXPECT_EQ(read_file(dir_ / "ids.txt"), ids);
+      }
+    }
+  }
+
+  // A HATS catalogue of casjobs.csv's rows in `dir`, in four partitions at
+  // two orders whose numeric order is not their names' order.
+  void write_hats(const std::string& dir) {
+    const std::string rows =
+        "SELECT * EXCLUDE (n) FROM (SELECT *, row_number() OVER () AS n FROM " + casjobs("FLOAT") +
+        ") WHERE n BETWEEN ";
+    const struct {
+      int order, pixel, first, last;
+    } partitions[] = {{1, 3, 1, 700}, {1, 40, 701, 1500}, {2, 5, 1501, 2100}, {2, 100, 2101, 3000}};
+    for (const auto& p : partitions) {
+      const fs::path folder =
+          dir_ / dir / "dataset" / ("Norder=" + std::to_string(p.order)) / "Dir=0";
+      fs::create_directories(folder);
+      write_parquet(
+          rows + std::to_string(p.first) + " AND " + std::to_string(p.last) + " ORDER BY n",
+          (folder / ("Npix=" + std::to_string(p.pixel) + ".parquet")).string());
+    }
+    write_file(dir_ / dir / "properties", "obs_collection=casjobs\nhats_nrows=3000\n");
+    write_file(dir_ / dir / "partition_info.csv", "Norder,Npix\n1,3\n1,40\n2,5\n2,100\n");
+    write_file(dir_ / dir / "dataset" / "_metadata", "not read");
+  }
+};
+
+TEST_F(Parquet, SameValuesGiveTheCsvResult) {
+  write_parquet("SELECT * FROM " + casjobs("FLOAT"), "float.parquet",
+                ", COMPRESSION snappy, ROW_GROUP_SIZE 1000");
+  write_parquet("SELECT * FROM " + casjobs("DOUBLE"), "double.parquet", ", COMPRESSION zstd");
+  write_parquet("SELECT CAST(objID AS VARCHAR) AS objID, " + bands_list("psfMag_") +
+                    " AS PSFMAG, CAST(" + bands_list("psfMagErr_") +
+                    " AS DOUBLE[]) AS ERR_PSFMAG FROM " + casjobs("FLOAT"),
+                "list.parquet", ", COMPRESSION zstd, ROW_GROUP_SIZE 700");
+  std::string rubin = "SELECT objID AS objectId";
+  for (const char band : std::string("ugriz"))
+    rubin += std::string(", psfMag_") + band + " AS " + band + "_psfMag, psfMagErr_" + band +
+             " AS " + band + "_psfMagErr";
+  write_parquet(rubin + " FROM " + casjobs("FLOAT"), "rubin.parquet");
+  expect_same_as(
+      "casjobs.csv",
+      {
+          {"FLOAT columns, snappy, row groups of 1000 rows", "float.parquet 0.1", "float.parquet",
+           told("float.parquet", psf_columns)},
+          {"DOUBLE columns, zstd", "double.parquet 0.1", "double.parquet",
+           told("double.parquet", psf_columns)},
+          {"list columns, a text identifier", "list.parquet 0.1", "list.parquet",
+           told("list.parquet", list_columns)},
+          {"Rubin's names, the identifier named", "--id-column=objectId rubin.parquet 0.1",
+           "rubin.parquet", told("rubin.parquet", rubin_columns)},
+          {"parts of a few row groups each, and parts of none",
+           "--part-size=20000 float.parquet 0.1", "float.parquet",
+           told("float.parquet", psf_columns)},
+          {"parts of list columns", "--part-size=9000 list.parquet 0.1", "list.parquet",
+           told("list.parquet", list_columns)},
+          {"the format named, the columns named",
+           "--format=parquet --columns=" + psf_columns + " float.parquet 0.1", "float.parquet", ""},
+      });
+}
+
+TEST_F(Parquet, NullsAndNansDeselectTheirRows) {
+  // missing.csv marks a missing value as "", null, NULL, NaN or nan: the
+  // first three are NULL, the others NaN, in the Parquet file.
+  write_parquet("SELECT * FROM read_csv('missing.csv', header=true, nullstr=['', 'null', 'NULL'])",
+                "missing.parquet");
+  write_parquet(
+      "SELECT * FROM read_csv('missing.csv', header=true, nullstr=['', 'null', 'NULL'], "
+      "auto_type_candidates=['FLOAT'])",
+      "missing_float.parquet");
+  // Lists, a missing z magnitude left out of its row's list: an element
+  // past the list's end is missing too.
+  write_parquet(
+      "SELECT CASE WHEN psfMag_z IS NULL THEN [psfMag_u, psfMag_g, psfMag_r, psfMag_i] ELSE " +
+          bands_list("psfMag_") + " END AS PSFMAG, " + bands_list("psfMagErr_") +
+          " AS PSFMAGERR FROM read_csv('missing.csv', header=true, nullstr=['', 'null', 'NULL'])",
+      "missing_list.parquet");
+  const std::string list_err_columns =
+      "PSFMAG[0],PSFMAGERR[0],PSFMAG[1],PSFMAGERR[1],PSFMAG[2],PSFMAGERR[2],PSFMAG[3],"
+      "PSFMAGERR[3],PSFMAG[4],PSFMAGERR[4]";
+  expect_same_as("missing.csv",
+                 {{"lists, some short", "missing_list.parquet 0.1", "missing_list.parquet",
+                   told("missing_list.parquet", list_err_columns)},
+                  {"DOUBLE columns", "missing.parquet 0.1", "missing.parquet",
+                   told("missing.parquet", psf_columns)},
+                  {"FLOAT columns", "missing_float.parquet 0.1", "missing_float.parquet",
+                   told("missing_float.parquet", psf_columns)}});
+}
+
+TEST_F(Parquet, HatsCatalogueIsOneCatalogueInPartitionOrder) {
+  write_hats("collection/casjobs");
+  // A margin cache beside the catalogue holds some of its rows again: read,
+  // they would be counted twice.
+  fs::create_directories(dir_ / "collection/margin/dataset/Norder=1/Dir=0");
+  write_parquet("SELECT * FROM " + casjobs("FLOAT") + " LIMIT 500",
+                "collection/margin/dataset/Norder=1/Dir=0/Npix=3.parquet");
+  write_file(dir_ / "collection/margin/properties", "hats_catalog_type=margin\n");
+  write_file(dir_ / "collection/collection.properties",
+             "obs_collection=casjobs\nhats_primary_table_url=casjobs\nall_margins=margin\n");
+  write_file(dir_ / "list", "collection/casjobs\n");
+  expect_same_as("casjobs.csv", {{"the catalogue", "collection/casjobs 0.1", "collection/casjobs",
+                                  told("collection/casjobs", psf_columns)},
+                                 {"the collection", "collection 0.1", "collection",
+                                  told("collection", psf_columns)},
+                                 {"the catalogue listed", "--files-from=list 0.1",
+                                  "collection/casjobs", told("collection/casjobs", psf_columns)}});
+}
+
+TEST_F(Parquet, Refusals) {
+  write_parquet("SELECT * FROM " + casjobs("FLOAT"), "float.parquet");
+  write_parquet("SELECT objID, ra FROM " + casjobs("FLOAT"), "no_columns.parquet");
+  write_hats("hats");
+  const std::string stream_refusal =
+      "Parquet file on a pipe or compressed: not read; a Parquet file is read from its end, so "
+      "give the file itself, not compressed";
+  const struct {
+    std::string what, setup, args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a Parquet file cut short", "head -c 5000 float.parquet > t;", "t", 1,
+       "hueprep: t: a Parquet file cut short: it does not end with PAR1 and the footer that holds "
+       "its schema\n"},
+      {"a Parquet file without the columns", "cp no_columns.parquet t;", "t", 2,
+       "hueprep: t: no u, g, r, i, z magnitudes with errors under the names hueprep knows "
+       "(psfMag_u and psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u "
+       "and err_u ..., u_psfMag and u_psfMagErr ...); the table has objID, ra; name them with "
+       "--columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z\nTry 'hueprep --help' for more "
+       "information.\n"},
+      {"a column named that the file lacks", "cp no_columns.parquet t;",
+       "--columns=a,b,c,d,e,f,g,h,i,j t", 1,
+       "hueprep: t: no column a in the table; it has objID, ra\n"},
+      {"a Parquet file on a pipe", "mkfifo t; cat float.parquet > t &", "t", 1,
+       "hueprep: t: " + stream_refusal + "\n"},
+      {"a Parquet file on a pipe, the format named", "mkfifo t; cat float.parquet > t &",
+       "--format=parquet t", 1, "hueprep: t: " + stream_refusal + "\n"},
+      {"a Parquet file compressed", "gzip -c float.parquet > t;", "t", 1,
+       "hueprep: t: " + stream_refusal + "\n"},
+      {"a Parquet file read as CSV", "cp float.parquet t;", "--format=csv t", 1,
+       "hueprep: t: Parquet file: not a text catalogue; read it with --format=parquet\n"},
+      {"a CSV table read as Parquet", "cp casjobs.csv t;", "--format=parquet t", 1,
+       "hueprep: t: not a Parquet file: it does not begin with PAR1\n"},
+      {"a HATS partition cut short",
+       "head -c 100 float.parquet > hats/dataset/Norder=2/Dir=0/Npix=5.parquet;", "hats", 1,
+       told("hats", psf_columns) + "hueprep: hats: dataset/Norder=2/Dir=0/Npix=5.parquet: a "
+                                   "Parquet file cut short: it does "
+                                   "not end with PAR1 and the footer that holds its schema\n"},
+      {"a HATS catalogue without partitions", "mkdir -p t/dataset; touch t/properties;", "t", 1,
+       "hueprep: t: a HATS catalogue without partitions (dataset/Norder=K/Dir=D/Npix=P.parquet)\n"},
+      {"a HATS collection without its primary catalogue",
+       "mkdir t; echo obs_collection=x > t/collection.properties;", "t", 1,
+       "hueprep: t: a HATS collection whose collection.properties names no "
+       "hats_primary_table_url\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir_ / "var.dat", "the data of the run before\n");
+    const run_result r = run("", c.setup, "", c.args + " 0.1");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_file(dir_ / "var.dat"), "the data of the run before\n");
+    std::error_code ec;
+    fs::remove_all(dir_ / "t", ec);
+  }
+}
+
+}  // namespace
