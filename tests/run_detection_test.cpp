@@ -321,7 +321,9 @@ TEST_F(Detection, BadRowsFailTablesByDefault) {
 // The progress line counts a table's rows as rows.
 TEST_F(Detection, ProgressCountsRowsOfATable) {
   // 1,500 rows, then, 1.3 s later, 1,500 more: the line is shown once
-  // the reading has lasted a second, when the first 1,500 are read.
+  // the reading has lasted a second, with the rows read by then -- the
+  // first 1,500, or on a loaded machine, where the second may pass before
+  // the pipe has given them all, fewer.
   write_file(dir_ / "t", csv(3000));
   const std::size_t first_part = csv(1500).size();
   const run_result r =
@@ -332,7 +334,12 @@ TEST_F(Detection, ProgressCountsRowsOfATable) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, 16), "# hueprep: Read ");
   EXPECT_EQ(r.err.rfind("hueprep: ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find(", 1500 rows, "), std::string::npos) << r.err;
+  const std::size_t rows = r.err.find(" rows, ");
+  ASSERT_NE(rows, std::string::npos) << r.err;
+  const std::size_t number = r.err.rfind(", ", rows) + 2;
+  const long shown = std::stol(r.err.substr(number, rows - number));
+  EXPECT_GT(shown, 0) << r.err;
+  EXPECT_LE(shown, 1500) << r.err;
   EXPECT_EQ(r.err.find(" lines"), std::string::npos) << r.err;
 }
 
