@@ -2,23 +2,44 @@
 """Checks the ellipses of an SVG corner plot against the covariance matrix
 that the run printed: each panel's ellipses hold 1 and 2 sigma of its pair
 of colours, their semi-axes k sqrt(eigenvalue) of the 2 x 2 covariance,
-along its eigenvectors, centred on the mean.
+along its eigenvectors, centred on the mean in the survey's true colours
+(the printed average plus the offset the survey takes off).
 
-    check_plot.py REPORT PLOT.svg
+    check_plot.py REPORT PLOT.svg PLOT.pdf
 
-The panels are the black frames; each maps its colour's mean give or take
-four standard deviations onto its width. Prints "ok", or what is wrong.
+The panels are the black frames of the SVG; what each maps onto its width
+is read from the tick labels of the bottom row, as the PDF of the same run
+holds them (the same page, with its text). Prints "ok", or what is wrong.
 """
 import re
+import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 import numpy as np
 
+# What the survey's offsets take off u-g, g-r, g-i and g-z.
+OFFSETS = np.array([1.32, 0.45, 0.55, 0.59])
+
 
 def points(d):
     numbers = [float(x) for x in re.findall(r"-?\d+(?:\.\d+)?(?:e-?\d+)?", d)]
     return np.array(numbers).reshape(-1, 2)
+
+
+def tick_labels(pdf):
+    """The numbers on the page, as (value, centre x, top y)."""
+    text = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True,
+                          check=True).stdout
+    words = []
+    for m in re.finditer(r'xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<',
+                         text):
+        try:
+            value = float(m.group(4))
+        except ValueError:
+            continue
+        words.append((value, (float(m.group(1)) + float(m.group(3))) / 2, float(m.group(2))))
+    return words
 
 
 def main():
@@ -27,15 +48,17 @@ def main():
     at = lines.index("# cov(i,j) = ")
     cov = np.array([[float(lines[at + 1 + j][22 * l:22 * (l + 1)]) for l in range(4)]
                     for j in range(4)])
-    sigma = np.sqrt(np.diag(cov))
+    mean_true = avg + OFFSETS
     paths = [e for e in ET.parse(sys.argv[2]).iter() if e.tag.endswith("path")]
     frames, ellipses = [], []
     for p in paths:
         style, d = p.get("style", ""), p.get("d", "")
-        if "stroke:rgb(0%,0%,0%)" in style and "stroke-width:1.5" in style and "Z" in d:
+        if "stroke:rgb(0%,0%,0%)" in style and "stroke-width:0.75" in style and "Z" in d:
             corners = points(d)
-            frames.append((corners[:, 0].min(), corners[:, 1].min(),
-                           corners[:, 0].max() - corners[:, 0].min()))
+            width = corners[:, 0].max() - corners[:, 0].min()
+            height = corners[:, 1].max() - corners[:, 1].min()
+            if width > 100 and abs(width - height) < 1e-6:  # a panel, not the colour key
+                frames.append((corners[:, 0].min(), corners[:, 1].min(), width))
         if "stroke:rgb(85%,10%,10%)" in style and " C " in d:
             ellipses.append(points(d))
     frames.sort(key=lambda f: (round(f[1]), f[0]))
@@ -49,6 +72,17 @@ def main():
         for j in range(i + 1):
             panel[(i, j)] = frames[k]
             k += 1
+    # Each colour's range, from the labels under its column of the bottom row.
+    ranges = []
+    for j in range(4):
+        x0, y0, width = panel[(3, j)]
+        under = [(v, x) for v, x, y in tick_labels(sys.argv[3])
+                 if x0 <= x <= x0 + width and y0 + width < y < y0 + width + 20]
+        if len(under) < 2:
+            print(f"column {j}: {len(under)} tick labels")
+            return
+        slope, intercept = np.polyfit([x for _, x in under], [v for v, _ in under], 1)
+        ranges.append((intercept + slope * x0, slope * width))
     problems = []
     order = [(i, j) for i in range(4) for j in range(i)]
     for n, e in enumerate(ellipses):
@@ -58,12 +92,14 @@ def main():
         # The points at angles 0, pi/2, pi, 3 pi/2: the ends of the axes.
         ends = e[[0, 3, 6, 9]]
         centre = (ends[0] + ends[2]) / 2
-        # Pixels to magnitudes: x grows to the right, y upwards.
-        to_data = np.array([8 * sigma[j] / width, -8 * sigma[i] / width])
-        mean = avg[[j, i]]
-        centre_data = np.array([mean[0] - 4 * sigma[j] + (centre[0] - x0) * to_data[0],
-                                mean[1] + 4 * sigma[i] + (centre[1] - y0) * to_data[1]])
-        if np.abs(centre_data - mean).max() > 1e-3 * sigma[[j, i]].max():
+        # Points to magnitudes: x grows to the right, y upwards.
+        (lo_x, span_x), (lo_y, span_y) = ranges[j], ranges[i]
+        to_data = np.array([span_x / width, -span_y / width])
+        mean = mean_true[[j, i]]
+        centre_data = np.array([lo_x + (centre[0] - x0) * to_data[0],
+                                lo_y + span_y + (centre[1] - y0) * to_data[1]])
+        sigma = np.sqrt(np.diag(cov))[[j, i]]
+        if np.abs(centre_data - mean).max() > 1e-3 * sigma.max():
             problems.append(f"panel {i},{j}: centre {centre_data}, mean {mean}")
         sub = cov[np.ix_([j, i], [j, i])]
         w, v = np.linalg.eigh(sub)
