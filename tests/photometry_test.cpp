@@ -76,6 +76,25 @@ TEST(FluxMagnitudes, Errors) {
     else
       EXPECT_NEAR(e, c.error, 1e-12 * c.error);
   }
+  // From an inverse variance: as from the error it gives.
+  for (const flux_scale scale :
+       {flux_scale::nanomaggies_asinh, flux_scale::nanomaggies_pogson, flux_scale::nanojansky}) {
+    for (const double flux : {-3.0, 0.0, 0.5, 20.0, 1e6}) {
+      for (const double ivar : {0.04, 1.0, 250.0}) {
+        const double from_sigma = numbers::flux_magnitude_error(
+            scale, 1, flux, numbers::sigma_from_inverse_variance(ivar));
+        const double from_ivar =
+            numbers::flux_magnitude_error_from_inverse_variance(scale, 1, flux, ivar);
+        if (std::isnan(from_sigma))
+          EXPECT_TRUE(std::isnan(from_ivar));
+        else
+          EXPECT_NEAR(from_ivar, from_sigma, 4e-16 * from_sigma);
+      }
+      for (const double ivar : {0.0, -1.0, nan})
+        EXPECT_TRUE(
+            std::isnan(numbers::flux_magnitude_error_from_inverse_variance(scale, 1, flux, ivar)));
+    }
+  }
   EXPECT_EQ(numbers::sigma_from_inverse_variance(4.0), 0.5);
   for (const double ivar : {0.0, -1.0, nan})
     EXPECT_TRUE(std::isnan(numbers::sigma_from_inverse_variance(ivar)));

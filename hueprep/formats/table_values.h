@@ -34,7 +34,7 @@ struct value_plan {
 
 value_plan plan_values(const chosen_columns& chosen, const table_request& request);
 
-// A row's raw values, as its reader decoded them: the ten columns' as
+// A row's raw values, as its reader decodes them: the ten columns' as
 // doubles when they hold fluxes, as singles when they hold magnitudes; the
 // extinction of each band when it is taken off.
 struct raw_values {
@@ -42,6 +42,10 @@ struct raw_values {
   float magnitude[10];
   float extinction[5];
 };
+
+// Where raw value `place` goes: 0 to 9 the ten columns, 10 + b band b's
+// extinction.
+constexpr int extinction_place(int band) { return 10 + band; }
 
 // A magnitude of a flux, or its error, rounded once to single; false when
 // there is none (markers, a flux with no magnitude, an error that is NaN or
@@ -56,27 +60,37 @@ inline bool flux_value(const value_plan& plan, int k, const double flux[10], flo
   } else {
     const double e = flux[k];
     if (no_measurement_marker(e)) return false;
-    const double sigma =
-        plan.errors == flux_errors::inverse_variance ? numbers::sigma_from_inverse_variance(e) : e;
-    result = numbers::flux_magnitude_error(plan.scale, band, f, sigma);
+    result = plan.errors == flux_errors::inverse_variance
+                 ? numbers::flux_magnitude_error_from_inverse_variance(plan.scale, band, f, e)
+                 : numbers::flux_magnitude_error(plan.scale, band, f, e);
   }
   if (std::isnan(result)) return false;
   value = static_cast<float>(result);
   return measured(k, value);
 }
 
-// Value k of the record, from the row's raw values; false when it is
-// missing. A magnitude's extinction is taken off in single precision, once.
-inline bool record_value(const value_plan& plan, int k, const raw_values& raw, float record[10]) {
+// Value k of the record; false when it is missing. `decode(place)` puts
+// raw value `place` into `raw` (false when it is missing): a reader may
+// decode each only as it is asked for, so that the values of an object
+// turned away on its errors are never decoded. A magnitude's extinction is
+// taken off in single precision, once.
+template <class Decode>
+bool record_value(const value_plan& plan, int k, raw_values& raw, float record[10],
+                  Decode&& decode) {
   if (plan.values == column_values::magnitudes) {
+    if (!decode(k)) return false;
     record[k] = raw.magnitude[k];
     if (!measured(k, record[k])) return false;
-  } else if (!flux_value(plan, k, raw.flux, record[k])) {
-    return false;
+  } else {
+    // An error needs its flux; a magnitude, its flux alone.
+    if ((k % 2 != 0 && !decode(k - 1)) || !decode(k)) return false;
+    if (!flux_value(plan, k, raw.flux, record[k])) return false;
   }
   // A magnitude of 99 or more is no detection, and stays one.
   if (!plan.deredden || k % 2 != 0 || !(record[k] < 99.0f)) return true;
-  const float extinction = raw.extinction[k / 2];
+  const int band = k / 2;
+  if (!decode(extinction_place(band))) return false;
+  const float extinction = raw.extinction[band];
   if (!std::isfinite(extinction) || no_measurement_marker(extinction)) return false;
   record[k] = record[k] - extinction;
   return true;

@@ -25,6 +25,13 @@ double flux_magnitude(flux_scale scale, int band, double flux);
 // where the magnitude has none, or sigma is negative or NaN.
 double flux_magnitude_error(flux_scale scale, int band, double flux, double sigma);
 
+// The same from the flux's inverse variance, ivar = 1 / sigma^2: NaN when
+// ivar is not above 0 (no measurement) or NaN. One square root and one
+// division, (2.5 / ln 10) / sqrt(ivar f^2) and the like, where the sigma
+// first would take two of each.
+double flux_magnitude_error_from_inverse_variance(flux_scale scale, int band, double flux,
+                                                  double inverse_variance);
+
 // The flux's error from its inverse variance: 1 / sqrt(ivar); NaN when
 // ivar is not above 0 (no measurement) or NaN.
 double sigma_from_inverse_variance(double inverse_variance);

@@ -19,6 +19,7 @@
 #include "hueprep/formats/table_values.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/plain_decimal.h"
+#include "hueprep/numbers/plain_double.h"
 
 namespace hueprep::delimited {
 namespace {
@@ -64,6 +65,8 @@ value_status read_value(std::string_view text, float& value) {
 // A field's value in double, as a flux is read (rounded once, from the
 // text): missing as in read_value.
 value_status read_double(std::string_view text, double& value) {
+  if (numbers::read_plain_double(text.data(), text.data() + text.size(), value))
+    return value_status::ok;
   text = trimmed(text);
   if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
     return value_status::missing;
@@ -363,7 +366,10 @@ class table_reader {
     if (sink_.wants_ids())
       sink_.at(row, id_position_ >= 0 ? field_text(static_cast<std::size_t>(id_position_))
                                       : std::string_view());
-    read_errors_first(sink_, values, [&](int k) { return record_value(plan_, k, raw_, values); });
+    // Every value is read already, each checked.
+    read_errors_first(sink_, values, [&](int k) {
+      return record_value(plan_, k, raw_, values, [](int) { return true; });
+    });
     return true;
   }
 

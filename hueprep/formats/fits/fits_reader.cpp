@@ -145,6 +145,13 @@ long long raw_integer(const column& c, const char* p) {
 // integers and scaled values rounded once; false when it is missing.
 bool decode_double(const column& c, const char* p, double& value) {
   const bool scaled = c.scale != 1.0 || c.zero != 0.0;
+  // E and D values as they are, the common case, without the extended
+  // arithmetic scaling needs.
+  if (!scaled && (c.type == TFLOAT || c.type == TDOUBLE)) {
+    value = c.type == TFLOAT ? std::bit_cast<float>(big_endian<std::uint32_t>(p))
+                             : std::bit_cast<double>(big_endian<std::uint64_t>(p));
+    return !std::isnan(value);
+  }
   long double x;
   if (c.type == TFLOAT) {
     x = std::bit_cast<float>(big_endian<std::uint32_t>(p));
@@ -339,15 +346,16 @@ class fits_walker {
 
   table_result read_rows(const header& h, int number, const std::vector<column>& columns,
                          const chosen_columns& chosen, int id) {
-    // The ten fields, the identifier's (place 10) when one is written, and
-    // the extinction's (places 11 to 15) when it is taken off, in the order
-    // they lie in a row.
+    // The ten fields, the extinction's (places 10 to 14) when it is taken
+    // off, and the identifier's (place 15) when one is written, in the
+    // order they lie in a row.
     struct field {
       const column* of;
       std::uint64_t offset;
       std::uint64_t size;
       int place;  // in the record
     };
+    constexpr int id_place = 15;
     field fields[16];
     int count = 0;
     const auto add_field = [&](int position, int element, int place) {
@@ -360,13 +368,13 @@ class fits_walker {
       add_field(chosen.position[k], chosen.columns[static_cast<std::size_t>(k)].element, k);
     if (id >= 0) {
       const column& c = columns[static_cast<std::size_t>(id)];
-      fields[count++] = {&c, c.offset, c.type == TSTRING ? c.width : c.element, 10};
+      fields[count++] = {&c, c.offset, c.type == TSTRING ? c.width : c.element, id_place};
     }
     const value_plan plan = plan_values(chosen, request_);
     if (plan.deredden)
       for (int b = 0; b < 5; ++b)
         add_field(chosen.extinction_position[b],
-                  chosen.extinction[static_cast<std::size_t>(b)].element, 11 + b);
+                  chosen.extinction[static_cast<std::size_t>(b)].element, extinction_place(b));
     // Sixteen at most: an insertion sort.
     for (int k = 1; k < count; ++k)
       for (int m = k; m > 0 && fields[m].offset < fields[m - 1].offset; --m)
@@ -380,7 +388,7 @@ class fits_walker {
       if (f.place < 10)
         return fluxes ? decode_double(*f.of, p, raw.flux[f.place])
                       : decode(*f.of, p, raw.magnitude[f.place]);
-      return decode(*f.of, p, raw.extinction[f.place - 11]);
+      return decode(*f.of, p, raw.extinction[f.place - extinction_place(0)]);
     };
     for (int k = 0; k < count; ++k) by_place[fields[k].place] = &fields[k];
     char id_text[64];
@@ -410,17 +418,18 @@ class fits_walker {
         const char* p = in_.take(width);
         if (p == nullptr) return cut_short(number, row);
         if (id >= 0)
-          sink_.at(numbered, identifier(*by_place[10]->of, p + by_place[10]->offset, id_text));
+          sink_.at(numbered,
+                   identifier(*by_place[id_place]->of, p + by_place[id_place]->offset, id_text));
         else if (sink_.wants_ids())
           sink_.at(numbered, {});
         if (!plan.as_read()) {
-          for (int k = 0; k < count; ++k)
-            if (fields[k].place != 10) missing |= !decode_raw(fields[k], p + fields[k].offset);
-          if (missing)
-            sink_.count_only();
-          else
-            read_errors_first(sink_, record,
-                              [&](int k) { return record_value(plan, k, raw, record); });
+          // Each value decoded as it is asked for, errors first.
+          const auto decode_place = [&](int place) {
+            return decode_raw(*by_place[place], p + by_place[place]->offset);
+          };
+          read_errors_first(sink_, record, [&](int k) {
+            return record_value(plan, k, raw, record, decode_place);
+          });
           continue;
         }
         // The errors first: most objects are turned away on them, and their
@@ -438,7 +447,7 @@ class fits_walker {
         if (!in_.skip(f.offset - at) || (p = in_.take(f.size)) == nullptr)
           return cut_short(number, row);
         at = f.offset + f.size;
-        if (f.place == 10)
+        if (f.place == id_place)
           id_copy.assign(identifier(*f.of, p, id_text));
         else if (!plan.as_read())
           missing |= !decode_raw(f, p);
@@ -450,7 +459,9 @@ class fits_walker {
       if (missing)
         sink_.count_only();
       else if (!plan.as_read())
-        read_errors_first(sink_, record, [&](int k) { return record_value(plan, k, raw, record); });
+        read_errors_first(sink_, record, [&](int k) {
+          return record_value(plan, k, raw, record, [](int) { return true; });
+        });
       else
         sink_.add(record);
     }
