@@ -381,7 +381,7 @@ void draw(const cairo_routines& cairo, cairo_t* cr, cairo_font_face_t* font, con
         histogram(cairo, cr, f, d, mean[i], i, h.one[i]);
       } else {
         density(cairo, cr, f, h.two[i][j], h.most);
-        if (d.rows > 1) contours(cairo, cr, f, h.two[i][j], d.rows);
+        if (d.contours && d.rows > 1) contours(cairo, cr, f, h.two[i][j], d.rows);
         ellipses(cairo, cr, f, d, mean, j, i);
       }
       cairo.restore(cr);
