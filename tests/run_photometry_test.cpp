@@ -67,6 +67,10 @@ TEST_F(Photometry, FluxesGiveTheMagnitudesNumpyComputes) {
        "sdss_sigma_asinh.csv"},
       {"Rubin nanojanskys by convention (CSV)", "rubin.csv", "rubin_mags.csv"},
       {"Rubin nanojanskys by convention (FITS, D columns)", "rubin.fits", "rubin_mags.csv"},
+      {"read in parts on three threads (CSV)", "--threads=3 --part-size=4K rubin.csv",
+       "rubin_mags.csv"},
+      {"read in parts on three threads (FITS)", "--threads=3 --part-size=4K sdss.fits",
+       "sdss_asinh.csv"},
       {"Rubin, the columns named",
        "--columns=u_psfFlux,u_psfFluxErr,g_psfFlux,g_psfFluxErr,r_psfFlux,r_psfFluxErr,"
        "i_psfFlux,i_psfFluxErr,z_psfFlux,z_psfFluxErr --fluxes=nanojansky rubin.csv",
@@ -96,6 +100,8 @@ TEST_F(Photometry, DereddeningIsAstropysArithmetic) {
       {"SkyServer's extinction_u ...", "--deredden extinction.csv", "dereddened.csv"},
       {"the FITS catalogues' EXTINCTION[0..4]", "--deredden extinction.fits", "dereddened.csv"},
       {"named", "--extinction-columns=A_u,A_g,A_r,A_i,A_z extinction_named.csv", "dereddened.csv"},
+      {"read in parts on three threads", "--threads=3 --part-size=4K --deredden extinction.csv",
+       "dereddened.csv"},
   });
   // Without it nothing changes.
   const run_result plain = run("", "", "", "extinction.csv 0.1");
