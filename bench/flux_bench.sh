@@ -27,8 +27,8 @@ outputs_in_memory
 # the averages may differ).
 for pair in "$csv $flux_csv" "$fits $flux_fits"; do
   set -- $pair
-  a=$("$hueprep" "$1" $max_error 2>/dev/null | head -n 1 | sed 's/.*selected//')
-  b=$("$hueprep" "$2" $max_error 2>/dev/null | head -n 1 | sed 's/.*selected//')
+  a=$("$hueprep" "$1" $max_error 2>/dev/null | sed -n '1s/.*selected//p')
+  b=$("$hueprep" "$2" $max_error 2>/dev/null | sed -n '1s/.*selected//p')
   [ "$a" = "$b" ] || { echo "$2 selects$b, $1$a"; exit 1; }
 done
 
