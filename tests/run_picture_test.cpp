@@ -64,6 +64,14 @@ TEST_F(Picture, AxesShowTheTrueColours) {
   const std::string words = words_of(dir_ / "p.pdf");
   for (const char* label : {"u\xe2\x88\x92g [mag]", "g\xe2\x88\x92z [mag]", "1.3 "})
     EXPECT_NE(words.find(label), std::string::npos) << label << " in " << words;
+  // One object, u-g = 1.30, g-r = 0.50, g-i = 0.80, g-z = 1.00: each
+  // histogram's bar stands at its colour.
+  write_file(dir_ / "one.csv", header + row(19.0, 1.30, 0.50, 0.80, 1.00));
+  ASSERT_EQ(run("", "", "", "--plot one.svg one.csv 0.1").status, 0);
+  ASSERT_EQ(run("", "", "", "--plot one.pdf one.csv 0.1").status, 0);
+  EXPECT_EQ(output_of(script("check_plot.py") + " --object '" + (dir_ / "one.svg").string() +
+                      "' '" + (dir_ / "one.pdf").string() + "' 1.30 0.50 0.80 1.00"),
+            "ok\n");
 }
 
 // A far outlier neither widens the axes nor goes unsaid: the picture counts
