@@ -250,6 +250,10 @@ static int run(int argc, char** argv) {
   reading.format = line.format;
   reading.columns = line.columns ? &*line.columns : nullptr;
   reading.hdu = line.hdu;
+  if (line.fluxes) reading.named_photometry = {*line.fluxes, line.flux_error_kind};
+  reading.nanomaggies_as = line.magnitudes;
+  reading.deredden = line.deredden;
+  reading.extinction = line.extinction_columns ? &*line.extinction_columns : nullptr;
   reading.ids = ids ? &*ids : nullptr;
   reading.id_column = line.id_column ? &*line.id_column : nullptr;
   options.threads = threads;

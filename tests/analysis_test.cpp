@@ -132,11 +132,13 @@ TEST_F(Run, PlotInEveryFormat) {
       EXPECT_EQ(picture.substr(picture.size() - 12, 8), std::string("\0\0\0\0IEND", 8));
     } else if (plot == "p.svg") {
       write_file(dir_ / "report", r.out);
-      EXPECT_EQ(check("check_plot.py", quoted({dir_ / "report", dir_ / plot})), "ok\n");
     } else {
       EXPECT_EQ(shell("pdfinfo '" + (dir_ / plot).string() + "' | grep -q '^Pages: *1$'"), 0);
     }
   }
+  // The SVG's ellipses, on the axes the PDF's labels give (one page for both).
+  EXPECT_EQ(check("check_plot.py", quoted({dir_ / "report", dir_ / "p.svg", dir_ / "P.PDF"})),
+            "ok\n");
   // A place the picture cannot go fails before anything is read, and leaves
   // var.dat as it was.
   const run_result r = run("", "", "", "--plot no/such/place.png cat.txt 0.1");

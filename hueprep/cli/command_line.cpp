@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hueprep/cli/max_error.h"
+#include "hueprep/formats/catalogue_format.h"
 #include "hueprep/output/plot/corner_plot.h"
 
 namespace hueprep::cli {
@@ -31,6 +32,11 @@ enum long_only {
   files_from_option,
   threads_option,
   part_size_option,
+  fluxes_option,
+  flux_errors_option,
+  magnitudes_option,
+  deredden_option,
+  extinction_columns_option,
 };
 
 constexpr option options[] = {
@@ -53,6 +59,11 @@ constexpr option options[] = {
     {"files-from", required_argument, nullptr, files_from_option},
     {"threads", required_argument, nullptr, threads_option},
     {"part-size", required_argument, nullptr, part_size_option},
+    {"fluxes", required_argument, nullptr, fluxes_option},
+    {"flux-errors", required_argument, nullptr, flux_errors_option},
+    {"magnitudes", required_argument, nullptr, magnitudes_option},
+    {"deredden", no_argument, nullptr, deredden_option},
+    {"extinction-columns", required_argument, nullptr, extinction_columns_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -166,6 +177,42 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         line.hdu = static_cast<int>(hdu);
         break;
       }
+      case fluxes_option:
+        if (std::strcmp(optarg, "nanomaggies") == 0)
+          line.fluxes = column_values::nanomaggies;
+        else if (std::strcmp(optarg, "nanojansky") == 0)
+          line.fluxes = column_values::nanojansky;
+        else
+          return usage_error("--fluxes takes nanomaggies or nanojansky, not '%s'", optarg);
+        break;
+      case flux_errors_option:
+        if (std::strcmp(optarg, "sigma") == 0)
+          line.flux_error_kind = flux_errors::sigma;
+        else if (std::strcmp(optarg, "ivar") == 0)
+          line.flux_error_kind = flux_errors::inverse_variance;
+        else
+          return usage_error("--flux-errors takes sigma or ivar, not '%s'", optarg);
+        line.flux_errors_named = true;
+        break;
+      case magnitudes_option:
+        if (std::strcmp(optarg, "asinh") == 0)
+          line.magnitudes = magnitude_system::asinh;
+        else if (std::strcmp(optarg, "pogson") == 0)
+          line.magnitudes = magnitude_system::pogson;
+        else
+          return usage_error("--magnitudes takes asinh or pogson, not '%s'", optarg);
+        break;
+      case deredden_option:
+        line.deredden = true;
+        break;
+      case extinction_columns_option: {
+        five_columns columns;
+        std::string why;
+        if (!parse_extinction_list(optarg, columns, why)) return usage_error("%s", why.c_str());
+        line.extinction_columns = columns;
+        line.deredden = true;
+        break;
+      }
       case ids_option:
         if (*optarg == '\0') return usage_error("an empty --ids file name");
         line.ids = optarg;
@@ -228,6 +275,13 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         return usage_error("unrecognized option '%s'", argv[optind - 1]);
     }
   }
+  if (line.fluxes && !line.columns)
+    return usage_error("--fluxes tells what the columns named with --columns hold; name them");
+  if (line.flux_errors_named && !line.fluxes)
+    return usage_error("--flux-errors tells what the error columns of --fluxes hold; add --fluxes");
+  if (line.deredden && line.format != catalogue_format::automatic && !reader_of(line.format).table)
+    return usage_error("--deredden applies to tables (csv, tsv, ecsv, fits), not to --format=%s",
+                       format_word(line.format));
   if (line.format != catalogue_format::automatic) {
     const std::string unfit = unfit_option(line.format, line.columns.has_value(), line.hdu != 0);
     if (!unfit.empty())
@@ -305,9 +359,21 @@ void print_help(std::FILE* out) {
       "                      psfMagErr_u ...,\n"
       "                      PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4],\n"
       "                      u and err_u ..., or u_psfMag and u_psfMagErr ...,\n"
-      "                      whichever one the table holds\n"
+      "                      whichever one the table holds; where none, fluxes:\n"
+      "                      PSFFLUX[0..4] and PSFFLUX_IVAR[0..4] (nanomaggies) or\n"
+      "                      u_psfFlux and u_psfFluxErr ... (nJy)\n"
       "      --hdu=N         read FITS extension N (by default the first binary\n"
       "                      table that holds the columns)\n"
+      "      --fluxes=UNIT   the columns named with --columns hold fluxes and their\n"
+      "                      errors, in nanomaggies or nanojansky\n"
+      "      --flux-errors=KIND  their errors as sigma (the default) or ivar, the\n"
+      "                      inverse variance\n"
+      "      --magnitudes=KIND  the magnitudes of fluxes in nanomaggies: asinh\n"
+      "                      (SDSS's, the default) or pogson (22.5 - 2.5 log10 f)\n"
+      "      --deredden      take the Galactic extinction off the magnitudes, from\n"
+      "                      the columns extinction_u ... or EXTINCTION[0..4]\n"
+      "      --extinction-columns=LIST  those five columns, u to z, by name\n"
+      "                      (implies --deredden)\n"
       "      --ids=FILE      write, for each row of the data file, its object's line\n"
       "                      number (a table's row number) and a table's identifier\n"
       "      --id-column=NAME the identifier (default: the first of objID, SDSS_NAME,\n"

@@ -27,12 +27,18 @@ struct command_line {
   std::optional<bad_line_mode> on_bad_line;  // none: the format's default
   catalogue_format format = catalogue_format::automatic;
   std::optional<ten_columns> columns;
-  int hdu = 0;                            // 0: the first binary table that holds the columns
-  std::optional<std::string> ids;         // --ids FILE
-  std::optional<std::string> id_column;   // --id-column NAME
-  bool pca = false;                       // --pca
-  std::optional<std::string> components;  // --components FILE
-  std::optional<std::string> plot;        // --plot FILE (.png, .svg or .pdf)
+  int hdu = 0;                          // 0: the first binary table that holds the columns
+  std::optional<column_values> fluxes;  // --fluxes: the columns named hold fluxes
+  flux_errors flux_error_kind = flux_errors::sigma;  // --flux-errors
+  bool flux_errors_named = false;
+  magnitude_system magnitudes = magnitude_system::asinh;  // --magnitudes
+  bool deredden = false;                                  // --deredden
+  std::optional<five_columns> extinction_columns;         // --extinction-columns
+  std::optional<std::string> ids;                         // --ids FILE
+  std::optional<std::string> id_column;                   // --id-column NAME
+  bool pca = false;                                       // --pca
+  std::optional<std::string> components;                  // --components FILE
+  std::optional<std::string> plot;                        // --plot FILE (.png, .svg or .pdf)
 };
 
 enum class command_action { run, help, version, usage_error };

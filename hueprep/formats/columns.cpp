@@ -1,6 +1,7 @@
 #include "hueprep/formats/columns.h"
 
 #include <charconv>
+#include <span>
 
 #include "hueprep/base/ascii.h"
 
@@ -17,35 +18,53 @@ constexpr const char* roles[10] = {"u",         "u's error", "g",         "g's e
 // FITS table may have hundreds.
 constexpr std::size_t listed_columns = 40;
 
-// A naming convention: how to name a band's magnitude and its error.
+// A naming convention: how to name a band's magnitude (or flux) and its
+// error, and what they hold.
 struct convention {
-  const char* magnitude;  // with 'x' for the band, or an array's name
+  const char* magnitude;  // with '?' for the band, or an array's name
   const char* error;
   bool array;  // element k of the array for band k
+  photometry held = {};
 };
 
 constexpr convention conventions[] = {
-    {"psfMag_x", "psfMagErr_x", false},
+    {"psfMag_?", "psfMagErr_?", false},
     {"PSFMAG", "ERR_PSFMAG", true},
     {"PSFMAG", "PSFMAGERR", true},
-    {"x", "err_x", false},
+    {"?", "err_?", false},
     // Rubin's object tables
-    {"x_psfMag", "x_psfMagErr", false},
+    {"?_psfMag", "?_psfMagErr", false},
 };
+
+// Fluxes, chosen only where no magnitudes are: the archives' tables often
+// hold both (DR16Q's PSFMAG beside PSFFLUX), and the magnitudes are the
+// survey's own.
+constexpr convention flux_conventions[] = {
+    {"PSFFLUX", "PSFFLUX_IVAR", true, {column_values::nanomaggies, flux_errors::inverse_variance}},
+    {"?_psfFlux", "?_psfFluxErr", false, {column_values::nanojansky, flux_errors::sigma}},
+};
+
+// The extinction columns of SkyServer and CasJobs, and of the FITS catalogues.
+constexpr const char* extinction_conventions[][2] = {{"extinction_?", ""}, {"EXTINCTION", "[]"}};
+
+// A band's column of a convention: `name` with '?' for the band, or
+// element `band` of the array `name`.
+column_ref band_column(const char* name, bool array, int band) {
+  column_ref ref{name};
+  if (array) {
+    ref.element = band;
+  } else {
+    for (char& ch : ref.name)
+      if (ch == '?') ch = bands[band];
+  }
+  return ref;
+}
 
 ten_columns columns_of(const convention& c) {
   ten_columns ten;
   for (int b = 0; b < 5; ++b) {
-    for (int e = 0; e < 2; ++e) {
-      column_ref& ref = ten[static_cast<std::size_t>(2 * b + e)];
-      ref.name = e == 0 ? c.magnitude : c.error;
-      if (c.array) {
-        ref.element = b;
-      } else {
-        for (char& ch : ref.name)
-          if (ch == 'x') ch = bands[b];
-      }
-    }
+    ten[static_cast<std::size_t>(2 * b)] = band_column(c.magnitude, c.array, b);
+    ten[static_cast<std::size_t>(2 * b + 1)] = band_column(c.error, c.array, b);
   }
   return ten;
 }
@@ -126,10 +145,47 @@ int find(const std::vector<table_column>& table, const column_ref& ref) {
   return -1;
 }
 
-// Finds each of `ten` in `table`: false when one is not there.
-bool find_all(const std::vector<table_column>& table, const ten_columns& ten, int position[10]) {
-  for (std::size_t k = 0; k < ten.size(); ++k)
-    if ((position[k] = find(table, ten[k])) < 0) return false;
+// Finds each of `columns` in `table`: false when one is not there.
+template <std::size_t n>
+bool find_all(const std::vector<table_column>& table, const std::array<column_ref, n>& columns,
+              int position[n]) {
+  for (std::size_t k = 0; k < n; ++k)
+    if ((position[k] = find(table, columns[k])) < 0) return false;
+  return true;
+}
+
+// The options that tell what columns of fluxes hold, for a message that
+// suggests naming them; none for magnitudes.
+std::string flux_options(const photometry& held) {
+  if (held.values == column_values::magnitudes) return {};
+  return std::string(" --fluxes=") +
+         (held.values == column_values::nanomaggies ? "nanomaggies" : "nanojansky") +
+         (held.errors == flux_errors::inverse_variance ? " --flux-errors=ivar" : "");
+}
+
+// One item of a list of columns, NAME or NAME[k], into `ref`; `option`
+// names the list's option in the reason.
+bool parse_item(std::string_view item, const char* option, column_ref& ref, std::string& why) {
+  if (!item.empty() && item.back() == ']') {
+    const std::size_t open = item.rfind('[');
+    const std::string_view digits =
+        open == std::string_view::npos ? "" : item.substr(open + 1, item.size() - open - 2);
+    int element = -1;
+    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), element);
+    if (digits.empty() || parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
+        element < 0) {
+      why = std::string(option) + ": '" + std::string(item) +
+            "' is no NAME[k] with k a whole number from 0";
+      return false;
+    }
+    ref.element = element;
+    item = trimmed(item.substr(0, open));
+  }
+  if (item.empty()) {
+    why = std::string(option) + ": an empty column name";
+    return false;
+  }
+  ref.name = std::string(item);
   return true;
 }
 
@@ -145,25 +201,7 @@ bool parse_column_list(std::string_view text, ten_columns& columns, std::string&
       return false;
     }
     column_ref ref;
-    if (!item.empty() && item.back() == ']') {
-      const std::size_t open = item.rfind('[');
-      const std::string_view digits =
-          open == std::string_view::npos ? "" : item.substr(open + 1, item.size() - open - 2);
-      int element = -1;
-      const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), element);
-      if (digits.empty() || parsed.ec != std::errc() ||
-          parsed.ptr != digits.data() + digits.size() || element < 0) {
-        why = "--columns: '" + std::string(item) + "' is no NAME[k] with k a whole number from 0";
-        return false;
-      }
-      ref.element = element;
-      item = trimmed(item.substr(0, open));
-    }
-    if (item.empty()) {
-      why = "--columns: an empty column name";
-      return false;
-    }
-    ref.name = std::string(item);
+    if (!parse_item(item, "--columns", ref, why)) return false;
     columns[k] = ref;
     if (comma == text.size()) break;
     start = comma + 1;
@@ -197,6 +235,43 @@ std::string column_list(const ten_columns& columns) {
   return list;
 }
 
+bool parse_extinction_list(std::string_view text, five_columns& columns, std::string& why) {
+  std::size_t k = 0;
+  for (std::size_t start = 0;; ++k) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    if (k >= columns.size()) break;
+    if (!parse_item(trimmed(text.substr(start, comma - start)), "--extinction-columns", columns[k],
+                    why))
+      return false;
+    if (comma == text.size()) break;
+    start = comma + 1;
+  }
+  if (k + 1 != columns.size()) {
+    why = "--extinction-columns takes five column names, the extinction of u, g, r, i and z";
+    return false;
+  }
+  for (std::size_t a = 0; a < columns.size(); ++a) {
+    for (std::size_t b = a + 1; b < columns.size(); ++b) {
+      if (columns[a].element == columns[b].element &&
+          same_ignoring_case(columns[a].name, columns[b].name)) {
+        why = "--extinction-columns names " + ref_text(columns[b]) + " twice: for " + bands[a] +
+              " and for " + bands[b];
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string column_list(const five_columns& columns) {
+  std::string list;
+  for (const column_ref& ref : columns) {
+    if (!list.empty()) list += ',';
+    list += ref_text(ref);
+  }
+  return list;
+}
+
 column_choice choose_columns(const std::vector<table_column>& table, const ten_columns* named,
                              chosen_columns& chosen) {
   if (named != nullptr) {
@@ -211,12 +286,21 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
                                                           : column_choice::ambiguous;
   }
   std::vector<ten_columns> matches;
-  for (const convention& c : conventions) {
-    const ten_columns ten = columns_of(c);
-    int position[10];
-    if (!find_all(table, ten, position)) continue;
-    if (matches.empty()) std::copy(position, position + 10, chosen.position);
-    matches.push_back(ten);
+  std::vector<photometry> held;
+  for (const std::span<const convention> tier :
+       {std::span<const convention>(conventions), std::span<const convention>(flux_conventions)}) {
+    for (const convention& c : tier) {
+      const ten_columns ten = columns_of(c);
+      int position[10];
+      if (!find_all(table, ten, position)) continue;
+      if (matches.empty()) {
+        std::copy(position, position + 10, chosen.position);
+        chosen.held = c.held;
+      }
+      matches.push_back(ten);
+      held.push_back(c.held);
+    }
+    if (!matches.empty()) break;
   }
   if (matches.size() == 1) {
     chosen.columns = matches[0];
@@ -233,8 +317,62 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
     return column_choice::none_known;
   }
   chosen.message = "magnitudes under several names hueprep knows; choose with one of";
-  for (const ten_columns& ten : matches) chosen.message += "\n  --columns=" + column_list(ten);
+  for (std::size_t m = 0; m < matches.size(); ++m)
+    chosen.message += "\n  --columns=" + column_list(matches[m]) + flux_options(held[m]);
   return column_choice::several_known;
+}
+
+column_choice choose_table_columns(const std::vector<table_column>& table,
+                                   const table_request& request, chosen_columns& chosen) {
+  const column_choice ten = choose_columns(table, request.columns, chosen);
+  if (ten != column_choice::chosen) return ten;
+  if (request.columns != nullptr) chosen.held = request.named_photometry;
+  if (!request.deredden) return ten;
+  if (request.extinction != nullptr) {
+    chosen.extinction = *request.extinction;
+    for (std::size_t b = 0; b < 5; ++b) {
+      if ((chosen.extinction_position[b] = find(table, chosen.extinction[b])) < 0) {
+        chosen.message = why_absent(table, chosen.extinction[b]);
+        return column_choice::absent;
+      }
+      if (!one_column_named(table, chosen.extinction[b].name, chosen.message))
+        return column_choice::ambiguous;
+    }
+    return ten;
+  }
+  std::vector<five_columns> matches;
+  for (const auto& c : extinction_conventions) {
+    five_columns five;
+    for (int b = 0; b < 5; ++b)
+      five[static_cast<std::size_t>(b)] = band_column(c[0], *c[1] != 0, b);
+    int position[5];
+    if (!find_all(table, five, position)) continue;
+    if (matches.empty()) std::copy(position, position + 5, chosen.extinction_position);
+    matches.push_back(five);
+  }
+  if (matches.size() == 1) {
+    chosen.extinction = matches[0];
+    for (const column_ref& ref : chosen.extinction)
+      if (!one_column_named(table, ref.name, chosen.message)) return column_choice::ambiguous;
+    return ten;
+  }
+  if (matches.empty()) {
+    chosen.message =
+        "--deredden: no Galactic extinction under the names hueprep knows (extinction_u ..., "
+        "EXTINCTION[0..4]); the table has " +
+        table_names(table) + "; name them with --extinction-columns=A_U,A_G,A_R,A_I,A_Z";
+    return column_choice::none_known;
+  }
+  chosen.message = "--deredden: extinction under several names hueprep knows; choose with one of";
+  for (const five_columns& five : matches)
+    chosen.message += "\n  --extinction-columns=" + column_list(five);
+  return column_choice::several_known;
+}
+
+std::string chosen_list(const chosen_columns& chosen) {
+  std::string list = column_list(chosen.columns);
+  if (chosen.extinction_position[0] >= 0) list.append(",").append(column_list(chosen.extinction));
+  return list;
 }
 
 int choose_id_column(const std::vector<table_column>& table, const std::string* named,

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hueprep/formats/photometry.h"
+
 namespace hueprep {
 
 // A column of a table, or one element of an array column (element >= 0).
@@ -19,6 +21,9 @@ struct column_ref {
 // i, err i, z, err z.
 using ten_columns = std::array<column_ref, 10>;
 
+// The Galactic extinction of each band, u, g, r, i, z, in magnitudes.
+using five_columns = std::array<column_ref, 5>;
+
 // Reads the list --columns takes: ten names separated by commas (blanks
 // around a name are no part of it), each NAME or NAME[k] (an element of an
 // array column, from 0), no column twice. False, with the reason in `why`,
@@ -27,6 +32,11 @@ bool parse_column_list(std::string_view text, ten_columns& columns, std::string&
 
 // The list as --columns takes it: "psfMag_u,psfMagErr_u,...", "PSFMAG[0],...".
 std::string column_list(const ten_columns& columns);
+
+// Reads the list --extinction-columns takes: five names, u to z, as
+// parse_column_list reads them.
+bool parse_extinction_list(std::string_view text, five_columns& columns, std::string& why);
+std::string column_list(const five_columns& columns);
 
 // A column as a table declares it: its name, and how many values it holds
 // (1 for a scalar).
@@ -49,12 +59,18 @@ struct chosen_columns {
   ten_columns columns;
   int position[10] = {};  // index into the table's columns
   std::string message;    // for the user, when the choice fails
+  photometry held;        // what the ten hold: a convention's, or as the user tells
+  // The extinction columns, when the magnitudes are to be dereddened.
+  five_columns extinction;
+  int extinction_position[5] = {-1, -1, -1, -1, -1};
 };
 
 // Chooses the ten columns of `table`: the `named` ones when not nullptr,
 // else those of the one naming convention that matches (case-insensitively,
 // as the archives' SQL is): psfMag_u with psfMagErr_u ...; PSFMAG[0..4] with
-// ERR_PSFMAG[0..4] or PSFMAGERR[0..4]; u with err_u ... When the choice
+// ERR_PSFMAG[0..4] or PSFMAGERR[0..4]; u with err_u ... Only where none of
+// these matches, fluxes: PSFFLUX[0..4] with PSFFLUX_IVAR[0..4] (nanomaggies,
+// inverse variances), u_psfFlux with u_psfFluxErr ... (nanojanskys). When the choice
 // fails, `chosen.message` says why, for the user: what the table has, how a
 // column named is shaped, which column the table names twice.
 column_choice choose_columns(const std::vector<table_column>& table, const ten_columns* named,
@@ -72,7 +88,26 @@ struct table_request {
   // Only find the columns (and the identifier), and read no row: the check
   // of a catalogue before a long reading.
   bool header_only = false;
+  // What the ten columns named hold (--fluxes, --flux-errors); columns a
+  // convention chose hold what the convention says.
+  photometry named_photometry;
+  magnitude_system nanomaggies_as = magnitude_system::asinh;
+  // Take the Galactic extinction off the magnitudes (--deredden): from the
+  // columns named, or else those of a convention (extinction_u ...,
+  // EXTINCTION[0..4]).
+  bool deredden = false;
+  const five_columns* extinction = nullptr;
 };
+
+// Chooses the columns a table's reading needs, as `request` asks: the ten
+// (choose_columns), what they hold, and the extinction columns when the
+// magnitudes are dereddened. When the choice fails, `chosen.message` says why.
+column_choice choose_table_columns(const std::vector<table_column>& table,
+                                   const table_request& request, chosen_columns& chosen);
+
+// The columns chosen, as the user is told them: the ten, and the
+// extinction's after them.
+std::string chosen_list(const chosen_columns& chosen);
 
 // The position in `table` of the identifier column, the one written to the
 // --ids file beside each object's row number: the column `named` when not

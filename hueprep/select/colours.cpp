@@ -86,6 +86,14 @@ bool errors_within_exactly(const float record[10], const error_limit& limit) {
   return sums_within(sums, limit);
 }
 
+double colour_offset(int j) {
+  const float band_offset[4] = {u_offset, r_offset, i_offset, z_offset};
+  // u-g is u's offset less g's; the others g's less their band's.
+  const long double offset = j == 0 ? static_cast<long double>(u_offset) - g_offset
+                                    : static_cast<long double>(g_offset) - band_offset[j];
+  return static_cast<double>(offset);
+}
+
 bool form_colours(const float record[10], const error_limit& limit, float colour[4],
                   float error[4]) {
   const float u = record[0], g = record[2], r = record[4], i = record[6], z = record[8];

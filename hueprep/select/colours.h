@@ -54,4 +54,8 @@ inline bool u_error_beyond(const float record[10], const error_limit& limit) {
 bool form_colours(const float record[10], const error_limit& limit, float colour[4],
                   float error[4]);
 
+// What the offsets take off colour index j (u-g, g-r, g-i, g-z): the
+// survey's own colour is the index plus this (u-g: 1.32 mag).
+double colour_offset(int j);
+
 }  // namespace hueprep

@@ -121,6 +121,14 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
     return;
   }
   const catalogue_reader& reader = reader_of(format);
+  if (options.deredden && !reader.table && !file.head().empty()) {
+    outcome.status = catalogue_status::option_unfit;
+    outcome.reason = std::string(
+                         "--deredden applies to tables (csv, tsv, ecsv, fits), and this "
+                         "catalogue is ") +
+                     reader.description;
+    return;
+  }
   if (options.id_column != nullptr && !reader.table)
     return fail_part(part, "--id-column names a table's column; this catalogue is no table");
   outcome.unit = reader.unit;
@@ -135,6 +143,10 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   request.id_column = options.id_column;
   request.hdu = options.hdu;
   request.header_only = options.header_only;
+  request.named_photometry = options.named_photometry;
+  request.nanomaggies_as = options.nanomaggies_as;
+  request.deredden = options.deredden;
+  request.extinction = options.extinction;
   // The columns are told once, by the part that reads the header first.
   if (options.columns_chosen && begin == 0) request.chosen_by_convention = options.columns_chosen;
   fill_hook hook{&progress, &file};

@@ -27,8 +27,15 @@ struct reading_options {
   std::optional<bad_line_mode> on_bad_line;
   catalogue_format format = catalogue_format::automatic;
   const ten_columns* columns = nullptr;  // the ten columns of a table, when named
-  int hdu = 0;                // the FITS extension to read, from 1; 0: the first that fits
-  object_ids* ids = nullptr;  // where selected objects stand, when asked (--ids)
+  int hdu = 0;  // the FITS extension to read, from 1; 0: the first that fits
+  // What the columns named hold (--fluxes, --flux-errors), the magnitudes
+  // of nanomaggies (--magnitudes), and the Galactic extinction to take off
+  // (--deredden, --extinction-columns): for tables only.
+  photometry named_photometry;
+  magnitude_system nanomaggies_as = magnitude_system::asinh;
+  bool deredden = false;
+  const five_columns* extinction = nullptr;
+  object_ids* ids = nullptr;               // where selected objects stand, when asked (--ids)
   const std::string* id_column = nullptr;  // a table's identifier column, when named
   std::FILE* terminal = nullptr;           // where to show progress, or nowhere
   // Told the columns of a table that a naming convention chose (not named

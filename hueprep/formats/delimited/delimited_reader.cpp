@@ -1,7 +1,9 @@
 #include "hueprep/formats/delimited/delimited_reader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +16,10 @@
 #include "hueprep/formats/errors_first.h"
 #include "hueprep/formats/header_line.h"
 #include "hueprep/formats/part_start.h"
+#include "hueprep/formats/table_values.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/plain_decimal.h"
+#include "hueprep/numbers/plain_double.h"
 
 namespace hueprep::delimited {
 namespace {
@@ -58,6 +62,26 @@ value_status read_value(std::string_view text, float& value) {
   return std::isnan(value) ? value_status::missing : value_status::ok;
 }
 
+// A field's value in double, as a flux is read (rounded once, from the
+// text): missing as in read_value.
+value_status read_double(std::string_view text, double& value) {
+  if (numbers::read_plain_double(text.data(), text.data() + text.size(), value))
+    return value_status::ok;
+  text = trimmed(text);
+  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
+    return value_status::missing;
+  if (text.front() == '+') text.remove_prefix(1);
+  const char* end = text.data() + text.size();
+  const auto parsed = std::from_chars(text.data(), end, value);
+  // Out of range, a value that is no flux a table holds: infinite, or 0.
+  if (parsed.ptr != end ||
+      (parsed.ec != std::errc() && parsed.ec != std::errc::result_out_of_range))
+    return value_status::bad;
+  if (parsed.ec == std::errc::result_out_of_range)
+    value = std::strtod(std::string(text).c_str(), nullptr);
+  return std::isnan(value) ? value_status::missing : value_status::ok;
+}
+
 class table_reader {
  public:
   table_reader(line_reader& lines, text_table kind, record_sink& sink)
@@ -71,7 +95,7 @@ class table_reader {
     if (!read_header(result)) return result;
     end_ = end;
     chosen_columns chosen;
-    switch (choose_columns(header_, request.columns, chosen)) {
+    switch (choose_table_columns(header_, request, chosen)) {
       case column_choice::chosen:
         break;
       case column_choice::absent:
@@ -82,7 +106,7 @@ class table_reader {
         return {table_result::columns_unknown, chosen.message};
     }
     if (request.columns == nullptr && request.chosen_by_convention)
-      request.chosen_by_convention(column_list(chosen.columns));
+      request.chosen_by_convention(chosen_list(chosen));
     if (sink_.wants_ids()) {
       std::string why;
       id_position_ = choose_id_column(header_, request.id_column, why);
@@ -91,6 +115,12 @@ class table_reader {
     for (int k = 0; k < 10; ++k) {
       position_[k] = static_cast<std::size_t>(chosen.position[k]);
       names_[k] = &header_[position_[k]].name;
+    }
+    plan_ = plan_values(chosen, request);
+    for (int b = 0; b < 5; ++b) {
+      if (chosen.extinction_position[b] < 0) continue;
+      position_[10 + b] = static_cast<std::size_t>(chosen.extinction_position[b]);
+      names_[10 + b] = &header_[position_[10 + b]].name;
     }
     if (request.header_only) return result;
     // A later part's rows start at its first line, past the header.
@@ -272,6 +302,7 @@ class table_reader {
   // decimals, the errors are converted, and the magnitudes only of an object
   // its errors do not turn away.
   bool read_values(std::int64_t row, float values[10]) {
+    if (!plan_.as_read()) return read_converted(row, values);
     const unsigned plain = plain_ ? row_.plain(position_, 10) : 0;
     bool missing = false;
     for (unsigned general = ~plain & 0x3FF; general != 0; general &= general - 1) {
@@ -283,12 +314,8 @@ class table_reader {
         case value_status::missing:
           missing = true;
           break;
-        case value_status::bad: {
-          char why[160];
-          std::snprintf(why, sizeof why, "%.60s is no number: '%.40s'", names_[k]->c_str(),
-                        std::string(text).c_str());
-          return sink_.bad(row, why);
-        }
+        case value_status::bad:
+          return not_a_number(row, k, text);
       }
     }
     if (missing) {
@@ -301,7 +328,47 @@ class table_reader {
     // Values that are not plain were converted with the row's check.
     read_errors_first(sink_, values, [&](int k) {
       if ((plain >> k & 1) != 0) values[k] = row_.value(k);
+      return measured(k, values[k]);
+    });
+    return true;
+  }
+
+  // Tells the sink of a field that is no number: false when the reading
+  // ends at its row.
+  bool not_a_number(std::int64_t row, int k, std::string_view text) {
+    char why[160];
+    std::snprintf(why, sizeof why, "%.60s is no number: '%.40s'", names_[k]->c_str(),
+                  std::string(text).c_str());
+    return sink_.bad(row, why);
+  }
+
+  // read_values for a table whose values are converted: fluxes read in
+  // double and turned into magnitudes, or magnitudes with their extinction
+  // taken off. Every field is read first, as there.
+  bool read_converted(std::int64_t row, float values[10]) {
+    const bool fluxes = plan_.values != column_values::magnitudes;
+    const int count = plan_.deredden ? 15 : 10;
+    bool missing = false;
+    for (int k = 0; k < count; ++k) {
+      const std::string_view text = field_text(position_[k]);
+      value_status status;
+      if (k < 10 && fluxes)
+        status = read_double(text, raw_.flux[k]);
+      else
+        status = read_value(text, k < 10 ? raw_.magnitude[k] : raw_.extinction[k - 10]);
+      if (status == value_status::bad) return not_a_number(row, k, text);
+      missing |= status == value_status::missing;
+    }
+    if (missing) {
+      sink_.count_only();
       return true;
+    }
+    if (sink_.wants_ids())
+      sink_.at(row, id_position_ >= 0 ? field_text(static_cast<std::size_t>(id_position_))
+                                      : std::string_view());
+    // Every value is read already, each checked.
+    read_errors_first(sink_, values, [&](int k) {
+      return record_value(plan_, k, raw_, values, [](int) { return true; });
     });
     return true;
   }
@@ -314,9 +381,12 @@ class table_reader {
   bool ecsv_ = false;
   std::string failure_;  // why the text could not be read
   std::vector<table_column> header_;
-  std::size_t position_[10] = {};
+  // The fields of the ten values, then of the extinction when it is taken off.
+  std::size_t position_[15] = {};
   int id_position_ = -1;  // the identifier's field, or -1
-  const std::string* names_[10] = {};
+  const std::string* names_[15] = {};
+  value_plan plan_;
+  raw_values raw_;  // a converted row's values, as read
   // The record last split: by the fast path, or else into fields_.
   bool plain_ = false;
   plain_row row_;

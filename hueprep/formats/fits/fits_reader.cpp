@@ -16,6 +16,7 @@
 #include "hueprep/formats/fits/cfitsio.h"
 #include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/formats/fits/header.h"
+#include "hueprep/formats/table_values.h"
 
 namespace hueprep::fits {
 namespace {
@@ -124,6 +125,48 @@ T big_endian(const char* p) {
   return v;
 }
 
+// An integer field's value, before scaling.
+long long raw_integer(const column& c, const char* p) {
+  switch (c.type) {
+    case TBYTE:
+      return static_cast<unsigned char>(*p);
+    case TSBYTE:
+      return static_cast<signed char>(*p);
+    case TSHORT:
+      return static_cast<std::int16_t>(big_endian<std::uint16_t>(p));
+    case TLONG:
+      return static_cast<std::int32_t>(big_endian<std::uint32_t>(p));
+    default:
+      return static_cast<std::int64_t>(big_endian<std::uint64_t>(p));
+  }
+}
+
+// One value in double, as a flux is read: E and D values as they are,
+// integers and scaled values rounded once; false when it is missing.
+bool decode_double(const column& c, const char* p, double& value) {
+  const bool scaled = c.scale != 1.0 || c.zero != 0.0;
+  // E and D values as they are, the common case, without the extended
+  // arithmetic scaling needs.
+  if (!scaled && (c.type == TFLOAT || c.type == TDOUBLE)) {
+    value = c.type == TFLOAT ? std::bit_cast<float>(big_endian<std::uint32_t>(p))
+                             : std::bit_cast<double>(big_endian<std::uint64_t>(p));
+    return !std::isnan(value);
+  }
+  long double x;
+  if (c.type == TFLOAT) {
+    x = std::bit_cast<float>(big_endian<std::uint32_t>(p));
+  } else if (c.type == TDOUBLE) {
+    x = std::bit_cast<double>(big_endian<std::uint64_t>(p));
+  } else {
+    const long long raw = raw_integer(c, p);
+    if (c.null && raw == *c.null) return false;
+    x = static_cast<long double>(raw);
+  }
+  if (scaled) x = x * static_cast<long double>(c.scale) + static_cast<long double>(c.zero);
+  value = static_cast<double>(x);
+  return !std::isnan(value);
+}
+
 // One value: the field at `p` as its column says; false when it is missing.
 bool decode(const column& c, const char* p, float& value) {
   const bool scaled = c.scale != 1.0 || c.zero != 0.0;
@@ -146,24 +189,7 @@ bool decode(const column& c, const char* p, float& value) {
       break;
     }
     default: {
-      long long raw;
-      switch (c.type) {
-        case TBYTE:
-          raw = static_cast<unsigned char>(*p);
-          break;
-        case TSBYTE:
-          raw = static_cast<signed char>(*p);
-          break;
-        case TSHORT:
-          raw = static_cast<std::int16_t>(big_endian<std::uint16_t>(p));
-          break;
-        case TLONG:
-          raw = static_cast<std::int32_t>(big_endian<std::uint32_t>(p));
-          break;
-        default:
-          raw = static_cast<std::int64_t>(big_endian<std::uint64_t>(p));
-          break;
-      }
+      const long long raw = raw_integer(c, p);
       if (c.null && raw == *c.null) return false;
       x = static_cast<long double>(raw);  // exact: a 64-bit significand
       break;
@@ -220,6 +246,7 @@ class fits_walker {
   fits_walker(fits_stream& in, const table_request& request, record_sink& sink, std::uint64_t begin,
               std::uint64_t end)
       : in_(in),
+        request_(request),
         hdu_(request.hdu),
         named_(request.columns),
         id_column_(request.id_column),
@@ -259,11 +286,11 @@ class fits_walker {
       std::vector<table_column> named;
       for (const column& c : columns) named.push_back(c.named);
       chosen_columns chosen;
-      const column_choice choice = choose_columns(named, named_, chosen);
+      const column_choice choice = choose_table_columns(named, request_, chosen);
       if (choice == column_choice::chosen) {
         // A part past the first leaves it to the first to tell.
         if (named_ == nullptr && chosen_by_convention_ && begin_ == 0)
-          chosen_by_convention_(column_list(chosen.columns) + " of HDU " + std::to_string(number));
+          chosen_by_convention_(chosen_list(chosen) + " of HDU " + std::to_string(number));
         int id = -1;
         if (sink_.wants_ids()) {
           id = choose_id_column(named, id_column_, why);
@@ -319,31 +346,50 @@ class fits_walker {
 
   table_result read_rows(const header& h, int number, const std::vector<column>& columns,
                          const chosen_columns& chosen, int id) {
-    // The ten fields, and the identifier's (place 10) when one is written,
-    // in the order they lie in a row.
+    // The ten fields, the extinction's (places 10 to 14) when it is taken
+    // off, and the identifier's (place 15) when one is written, in the
+    // order they lie in a row.
     struct field {
       const column* of;
       std::uint64_t offset;
       std::uint64_t size;
       int place;  // in the record
     };
-    field fields[11];
-    int count = 10;
-    for (int k = 0; k < 10; ++k) {
-      const column& c = columns[static_cast<std::size_t>(chosen.position[k])];
-      const int element = chosen.columns[static_cast<std::size_t>(k)].element;
-      fields[k] = {&c, c.offset + c.element * static_cast<std::uint64_t>(std::max(element, 0)),
-                   c.element, k};
-    }
+    constexpr int id_place = 15;
+    field fields[16];
+    int count = 0;
+    const auto add_field = [&](int position, int element, int place) {
+      const column& c = columns[static_cast<std::size_t>(position)];
+      fields[count++] = {&c,
+                         c.offset + c.element * static_cast<std::uint64_t>(std::max(element, 0)),
+                         c.element, place};
+    };
+    for (int k = 0; k < 10; ++k)
+      add_field(chosen.position[k], chosen.columns[static_cast<std::size_t>(k)].element, k);
     if (id >= 0) {
       const column& c = columns[static_cast<std::size_t>(id)];
-      fields[count++] = {&c, c.offset, c.type == TSTRING ? c.width : c.element, 10};
+      fields[count++] = {&c, c.offset, c.type == TSTRING ? c.width : c.element, id_place};
     }
-    // Eleven at most: an insertion sort.
+    const value_plan plan = plan_values(chosen, request_);
+    if (plan.deredden)
+      for (int b = 0; b < 5; ++b)
+        add_field(chosen.extinction_position[b],
+                  chosen.extinction[static_cast<std::size_t>(b)].element, extinction_place(b));
+    // Sixteen at most: an insertion sort.
     for (int k = 1; k < count; ++k)
       for (int m = k; m > 0 && fields[m].offset < fields[m - 1].offset; --m)
         std::swap(fields[m], fields[m - 1]);
-    const field* by_place[11] = {};
+    const field* by_place[16] = {};
+    // A converted row's values, decoded into raw by place: false when one
+    // is missing.
+    raw_values raw;
+    const bool fluxes = plan.values != column_values::magnitudes;
+    const auto decode_raw = [&](const field& f, const char* p) {
+      if (f.place < 10)
+        return fluxes ? decode_double(*f.of, p, raw.flux[f.place])
+                      : decode(*f.of, p, raw.magnitude[f.place]);
+      return decode(*f.of, p, raw.extinction[f.place - extinction_place(0)]);
+    };
     for (int k = 0; k < count; ++k) by_place[fields[k].place] = &fields[k];
     char id_text[64];
     std::string id_copy;  // a wide row's identifier, taken before the row moves on
@@ -372,13 +418,25 @@ class fits_walker {
         const char* p = in_.take(width);
         if (p == nullptr) return cut_short(number, row);
         if (id >= 0)
-          sink_.at(numbered, identifier(*by_place[10]->of, p + by_place[10]->offset, id_text));
+          sink_.at(numbered,
+                   identifier(*by_place[id_place]->of, p + by_place[id_place]->offset, id_text));
         else if (sink_.wants_ids())
           sink_.at(numbered, {});
+        if (!plan.as_read()) {
+          // Each value decoded as it is asked for, errors first.
+          const auto decode_place = [&](int place) {
+            return decode_raw(*by_place[place], p + by_place[place]->offset);
+          };
+          read_errors_first(sink_, record, [&](int k) {
+            return record_value(plan, k, raw, record, decode_place);
+          });
+          continue;
+        }
         // The errors first: most objects are turned away on them, and their
         // magnitudes are never decoded.
         read_errors_first(sink_, record, [&](int k) {
-          return decode(*by_place[k]->of, p + by_place[k]->offset, record[k]);
+          return decode(*by_place[k]->of, p + by_place[k]->offset, record[k]) &&
+                 measured(k, record[k]);
         });
         continue;
       }
@@ -389,15 +447,21 @@ class fits_walker {
         if (!in_.skip(f.offset - at) || (p = in_.take(f.size)) == nullptr)
           return cut_short(number, row);
         at = f.offset + f.size;
-        if (f.place == 10)
+        if (f.place == id_place)
           id_copy.assign(identifier(*f.of, p, id_text));
+        else if (!plan.as_read())
+          missing |= !decode_raw(f, p);
         else
-          missing |= !decode(*f.of, p, record[f.place]);
+          missing |= !decode(*f.of, p, record[f.place]) || !measured(f.place, record[f.place]);
       }
       if (!in_.skip(width - at)) return cut_short(number, row);
       if (sink_.wants_ids()) sink_.at(numbered, id_copy);
       if (missing)
         sink_.count_only();
+      else if (!plan.as_read())
+        read_errors_first(sink_, record, [&](int k) {
+          return record_value(plan, k, raw, record, [](int) { return true; });
+        });
       else
         sink_.add(record);
     }
@@ -411,6 +475,7 @@ class fits_walker {
   }
 
   fits_stream& in_;
+  const table_request& request_;
   int hdu_;
   const ten_columns* named_;
   const std::string* id_column_;

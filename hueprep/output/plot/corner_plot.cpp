@@ -14,34 +14,32 @@
 
 #include "hueprep/base/write_all.h"
 #include "hueprep/output/plot/cairo_library.h"
+#include "hueprep/output/plot/density_contours.h"
+#include "hueprep/output/plot/plot_ranges.h"
 #include "hueprep/output/plot/png_file.h"
+#include "hueprep/select/colours.h"
 
 namespace hueprep::plot {
 namespace {
 
-constexpr double side = 1600;  // the picture, in pixels (PNG) or user units
-constexpr double left = 140, top = 110, bottom = 130, gap = 14;
+// The page, in points, of every format: a PNG is drawn at two pixels to
+// the point (1600 x 1600 pixels).
+constexpr double side = 800;
+constexpr double raster_scale = 2;
+constexpr int raster_side = static_cast<int>(side * raster_scale);
+constexpr double left = 70, top = 55, bottom = 65, gap = 7;
 constexpr double panel = (side - top - bottom - 3 * gap) / 4;
 constexpr double panels_bottom = top + 4 * panel + 3 * gap;
 constexpr int bins = 64;
 constexpr const char* names[4] = {"u\xe2\x88\x92g", "g\xe2\x88\x92r", "g\xe2\x88\x92i",
                                   "g\xe2\x88\x92z"};
+// The density's contours, at corner.py's levels: the regions that hold
+// 39.3 % and 86.5 % of the objects (a 2-D normal's 1 and 2 sigma).
+constexpr double contour_fractions[2] = {0.393, 0.865};
 
-// The range a colour is drawn over: its mean give or take four standard
-// deviations (a colour that does not vary, half a magnitude).
-struct range {
-  double lo, hi;
-  double width() const { return hi - lo; }
-};
+using range = colour_range;
 
-range range_of(double mean, double variance) {
-  if (!std::isfinite(mean)) mean = 0;
-  const double sigma = std::sqrt(variance);
-  const double half = std::isfinite(sigma) && sigma > 0 ? 4 * sigma : 0.5;
-  return {mean - half, mean + half};
-}
-
-// The bin of `x` in `r`, or -1 outside it.
+// The bin of `x` in `r`, or -1 outside it (a value that is not finite too).
 int bin_of(double x, const range& r) {
   const double b = (x - r.lo) / r.width() * bins;
   return b >= 0 && b < bins ? static_cast<int>(b) : -1;
@@ -50,10 +48,12 @@ int bin_of(double x, const range& r) {
 struct histograms {
   std::vector<std::uint32_t> one[4];     // [bin]
   std::vector<std::uint32_t> two[4][4];  // [y][x], y > x: [bin_y * bins + bin_x]
+  std::int64_t outside = 0;              // objects with a colour outside its range (or not finite)
+  std::uint32_t most = 0;                // the largest count of a 2-D bin, for the one colour scale
 };
 
-// One pass over the tables.
-histograms bin(const plot_data& d, const range (&ranges)[4]) {
+// One pass over the tables, in the survey's true colours.
+histograms bin(const plot_data& d, const range (&ranges)[4], const double (&offset)[4]) {
   histograms h;
   for (int i = 0; i < 4; ++i) {
     h.one[i].assign(bins, 0);
@@ -61,7 +61,12 @@ histograms bin(const plot_data& d, const range (&ranges)[4]) {
   }
   for (std::int64_t k = 0; k < d.rows; ++k) {
     int b[4];
-    for (int j = 0; j < 4; ++j) b[j] = bin_of(d.tables->colours[k][j] + d.avg[j], ranges[j]);
+    bool out = false;
+    for (int j = 0; j < 4; ++j) {
+      b[j] = bin_of(true_colour(*d.tables, k, j, d.avg, offset), ranges[j]);
+      out |= b[j] < 0;
+    }
+    h.outside += out ? 1 : 0;
     for (int i = 0; i < 4; ++i) {
       if (b[i] < 0) continue;
       ++h.one[i][static_cast<std::size_t>(b[i])];
@@ -69,6 +74,9 @@ histograms bin(const plot_data& d, const range (&ranges)[4]) {
         if (b[j] >= 0) ++h.two[i][j][static_cast<std::size_t>(b[i] * bins + b[j])];
     }
   }
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < i; ++j)
+      h.most = std::max(h.most, *std::max_element(h.two[i][j].begin(), h.two[i][j].end()));
   return h;
 }
 
@@ -85,6 +93,10 @@ void scale_colour(double t, double (&rgb)[3]) {
   for (int c = 0; c < 3; ++c) rgb[c] = anchors[k][c] + f * (anchors[k + 1][c] - anchors[k][c]);
 }
 
+// Where on the density's scale a count of `n` objects in a bin lies, of
+// `most`: log(n + 1), the one scale of every panel and of the key.
+double scale_position(double n, double most) { return std::log(n + 1) / std::log(most + 1); }
+
 // Where panel (row, column) lies, and the mapping of its data to it.
 struct frame {
   double x, y;  // top left corner
@@ -97,19 +109,22 @@ frame frame_of(int row, int column, const range (&ranges)[4], const range& y_ran
   return {left + column * (panel + gap), top + row * (panel + gap), ranges[column], y_range};
 }
 
-// Ticks at round numbers, about four across a range.
+// Ticks at round numbers (1, 2 or 5 times a power of ten apart), three to
+// six across a range, none so near its ends that its label would run into
+// the next panel's.
 std::vector<double> ticks(const range& r) {
-  const double raw = r.width() / 4;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = power;
-  for (const double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * power >= raw) {
-      step = m * power;
-      break;
-    }
+  const double margin = 0.08 * r.width();
+  const double lo = r.lo + margin, hi = r.hi - margin;
+  const double power = std::pow(10.0, std::floor(std::log10(r.width())));
   std::vector<double> t;
-  for (double v = std::ceil(r.lo / step) * step; v <= r.hi && t.size() < 12; v += step)
-    t.push_back(std::fabs(v) < step * 1e-9 ? 0 : v);
+  // From a step of the range's power of ten down, the first that gives three.
+  for (const double step :
+       {5 * power, 2 * power, power, power / 2, power / 5, power / 10, power / 20, power / 50}) {
+    t.clear();
+    for (double v = std::ceil(lo / step) * step; v <= hi && t.size() < 12; v += step)
+      t.push_back(std::fabs(v) < step * 1e-9 ? 0 : v);
+    if (t.size() >= 3) break;
+  }
   return t;
 }
 
@@ -134,19 +149,19 @@ std::string number(double v) {
 
 void axes(const cairo_routines& cairo, cairo_t* cr, const frame& f, bool x_labels, bool y_labels) {
   cairo.set_source_rgb(cr, 0, 0, 0);
-  cairo.set_line_width(cr, 1.5);
+  cairo.set_line_width(cr, 0.75);
   cairo.rectangle(cr, f.x, f.y, panel, panel);
   cairo.stroke(cr);
   for (const double t : ticks(f.rx)) {
     cairo.move_to(cr, f.px(t), f.y + panel);
-    cairo.line_to(cr, f.px(t), f.y + panel - 8);
-    if (x_labels) text_at(cairo, cr, number(t), f.px(t), f.y + panel + 28, 20, 0.5);
+    cairo.line_to(cr, f.px(t), f.y + panel - 4);
+    if (x_labels) text_at(cairo, cr, number(t), f.px(t), f.y + panel + 14, 10, 0.5);
   }
   if (y_labels) {
     for (const double t : ticks(f.ry)) {
       cairo.move_to(cr, f.x, f.py(t));
-      cairo.line_to(cr, f.x + 8, f.py(t));
-      text_at(cairo, cr, number(t), f.x - 10, f.py(t) + 7, 20, 1);
+      cairo.line_to(cr, f.x + 4, f.py(t));
+      text_at(cairo, cr, number(t), f.x - 5, f.py(t) + 3.5, 10, 1);
     }
   }
   cairo.stroke(cr);
@@ -155,14 +170,12 @@ void axes(const cairo_routines& cairo, cairo_t* cr, const frame& f, bool x_label
 // The histogram as a picture of bins x bins cells, painted over the panel
 // without smoothing: one picture, not a rectangle per cell.
 void density(const cairo_routines& cairo, cairo_t* cr, const frame& f,
-             const std::vector<std::uint32_t>& h) {
-  const std::uint32_t most = *std::max_element(h.begin(), h.end());
+             const std::vector<std::uint32_t>& h, std::uint32_t most) {
   if (most == 0) return;
   cairo_surface_t* cells = cairo.image_surface_create(CAIRO_FORMAT_ARGB32, bins, bins);
   const int stride = cairo.image_surface_get_stride(cells);
   cairo.surface_flush(cells);
   unsigned char* pixels = cairo.image_surface_get_data(cells);
-  const double top_log = std::log(static_cast<double>(most) + 1);
   // A picture that could not be made has no pixels; painting it puts the
   // drawing in its error state.
   for (int by = 0; pixels != nullptr && by < bins; ++by) {
@@ -170,7 +183,7 @@ void density(const cairo_routines& cairo, cairo_t* cr, const frame& f,
     for (int bx = 0; bx < bins; ++bx) {
       const std::uint32_t n = h[static_cast<std::size_t>(by * bins + bx)];
       double rgb[3];
-      scale_colour(std::log(static_cast<double>(n) + 1) / top_log, rgb);
+      scale_colour(scale_position(n, most), rgb);
       // Premultiplied ARGB, native byte order; an empty cell is clear.
       row[bx] = n == 0 ? 0
                        : 0xff000000u | static_cast<std::uint32_t>(rgb[0] * 255 + 0.5) << 16 |
@@ -190,25 +203,57 @@ void density(const cairo_routines& cairo, cairo_t* cr, const frame& f,
   cairo.surface_destroy(cells);
 }
 
+// The density's contours at corner.py's levels, on the histogram in
+// coarser bins the fewer the objects (16 a side below 20,000, as corner.py's
+// 20; 32 below a million; else the 64 of the picture), smoothed.
+void contours(const cairo_routines& cairo, cairo_t* cr, const frame& f,
+              const std::vector<std::uint32_t>& h, std::int64_t rows) {
+  const int merged = rows < 20'000 ? 4 : rows < 1'000'000 ? 2 : 1;
+  const int n = bins / merged;
+  std::vector<double> coarse(static_cast<std::size_t>(n * n), 0.0);
+  for (int y = 0; y < bins; ++y)
+    for (int x = 0; x < bins; ++x)
+      coarse[static_cast<std::size_t>(y / merged * n + x / merged)] +=
+          h[static_cast<std::size_t>(y * bins + x)];
+  const std::vector<double> grid = smoothed(coarse, n);
+  std::vector<segment> lines;
+  for (const double fraction : contour_fractions) {
+    const double level = level_holding(grid, fraction);
+    if (level > 0) contour_segments(grid, n, level, lines);
+  }
+  const double cell = panel / n;
+  for (const segment& s : lines) {
+    cairo.move_to(cr, f.x + s.x0 * cell, f.y + panel - s.y0 * cell);
+    cairo.line_to(cr, f.x + s.x1 * cell, f.y + panel - s.y1 * cell);
+  }
+  cairo.set_source_rgb(cr, 0, 0, 0);
+  cairo.set_line_width(cr, 0.8);
+  cairo.stroke(cr);
+}
+
 // The ellipses of 1 and 2 sigma of the covariance of colours x and y, and
-// the first principal axis through the mean.
-void ellipses(const cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d, int x,
-              int y) {
+// the first principal axis through the mean (`mean`, in true colours).
+void ellipses(const cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d,
+              const double (&mean)[4], int x, int y) {
   const double sxx = d.cov[x][x], syy = d.cov[y][y], sxy = d.cov[x][y];
-  const double mx = d.avg[x], my = d.avg[y];
+  const double mx = mean[x], my = mean[y];
   if (!std::isfinite(sxx + syy + sxy + mx + my)) return;
   // The 2 x 2 covariance's eigen-decomposition.
   const double half_trace = (sxx + syy) / 2, diff = (sxx - syy) / 2;
   const double root = std::sqrt(diff * diff + sxy * sxy);
   const double l1 = half_trace + root, l2 = std::max(half_trace - root, 0.0);
   const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
-  cairo.set_line_width(cr, 2.5);
+  // An ellipse far wider than the panel, or flat to nothing, would make a
+  // transformation cairo cannot invert: it is not drawn.
+  const double widest = std::max(f.rx.width(), f.ry.width());
+  if (std::sqrt(l1) > 1e6 * widest || std::sqrt(l2) < 1e-9 * widest) return;
+  cairo.set_line_width(cr, 1.25);
   for (const double k : {1.0, 2.0}) {
     cairo.save(cr);
     cairo.translate(cr, f.px(mx), f.py(my));
     cairo.scale(cr, panel / f.rx.width(), -panel / f.ry.width());
     cairo.rotate(cr, angle);
-    cairo.scale(cr, k * std::sqrt(l1) + 1e-300, k * std::sqrt(l2) + 1e-300);
+    cairo.scale(cr, k * std::sqrt(l1), k * std::sqrt(l2));
     cairo.new_path(cr);
     cairo.arc(cr, 0, 0, 1, 0, 2 * M_PI);
     cairo.restore(cr);
@@ -221,35 +266,36 @@ void ellipses(const cairo_routines& cairo, cairo_t* cr, const frame& f, const pl
     cairo.move_to(cr, f.px(mx - t * lx), f.py(my - t * ly));
     cairo.line_to(cr, f.px(mx + t * lx), f.py(my + t * ly));
     cairo.set_source_rgb(cr, 1, 0.55, 0);
-    cairo.set_line_width(cr, 2);
+    cairo.set_line_width(cr, 1);
     cairo.stroke(cr);
   }
 }
 
-void histogram(const cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d, int i,
-               const std::vector<std::uint32_t>& h) {
+void histogram(const cairo_routines& cairo, cairo_t* cr, const frame& f, const plot_data& d,
+               double mean, int i, const std::vector<std::uint32_t>& h) {
   const double cell = panel / bins;
   const double width = f.rx.width() / bins;
   // The normal of the same mean and variance, as counts per bin.
   const double sigma = std::sqrt(d.cov[i][i]);
+  const bool normal = std::isfinite(sigma) && sigma > 0 && std::isfinite(mean);
   auto expected = [&](double v) {
-    return static_cast<double>(d.rows) * width *
-           std::exp(-0.5 * std::pow((v - d.avg[i]) / sigma, 2)) / (sigma * std::sqrt(2 * M_PI));
+    return static_cast<double>(d.rows) * width * std::exp(-0.5 * std::pow((v - mean) / sigma, 2)) /
+           (sigma * std::sqrt(2 * M_PI));
   };
   double most = static_cast<double>(*std::max_element(h.begin(), h.end()));
-  if (std::isfinite(sigma) && sigma > 0) most = std::max(most, expected(d.avg[i]));
-  if (most <= 0) return;
+  if (normal) most = std::max(most, expected(mean));
+  if (!(most > 0) || !std::isfinite(most)) return;
   auto py = [&](double n) { return f.y + panel - n / (most * 1.08) * panel; };
   cairo.set_source_rgb(cr, 0.16, 0.36, 0.62);
   for (int b = 0; b < bins; ++b) {
     const double n = h[static_cast<std::size_t>(b)];
     if (n == 0) continue;
-    cairo.rectangle(cr, f.x + b * cell, py(n), cell + 0.5, f.y + panel - py(n));
+    cairo.rectangle(cr, f.x + b * cell, py(n), cell + 0.25, f.y + panel - py(n));
   }
   cairo.fill(cr);
-  if (!std::isfinite(sigma) || sigma <= 0) return;
+  if (!normal) return;
   cairo.set_source_rgb(cr, 0.85, 0.1, 0.1);
-  cairo.set_line_width(cr, 2.5);
+  cairo.set_line_width(cr, 1.25);
   for (int s = 0; s <= 200; ++s) {
     const double v = f.rx.lo + f.rx.width() * s / 200;
     if (s == 0)
@@ -260,11 +306,71 @@ void histogram(const cairo_routines& cairo, cairo_t* cr, const frame& f, const p
   cairo.stroke(cr);
 }
 
+// The density's colour key: the scale from one object in a bin to the
+// most, at the powers of ten between.
+void colour_key(const cairo_routines& cairo, cairo_t* cr, double x, double y, double height,
+                std::uint32_t most) {
+  constexpr double width = 12;
+  constexpr int steps = 100;
+  for (int s = 0; s < steps; ++s) {
+    double rgb[3];
+    scale_colour((s + 0.5) / steps, rgb);
+    cairo.set_source_rgb(cr, rgb[0], rgb[1], rgb[2]);
+    cairo.rectangle(cr, x, y + height - (s + 1) * height / steps, width, height / steps + 0.2);
+    cairo.fill(cr);
+  }
+  cairo.set_source_rgb(cr, 0, 0, 0);
+  cairo.set_line_width(cr, 0.75);
+  cairo.rectangle(cr, x, y, width, height);
+  cairo.stroke(cr);
+  const double top_count = std::max<double>(most, 1);
+  std::vector<double> labelled;
+  for (double n = 1; n <= top_count; n *= 10) labelled.push_back(n);
+  // The most, unless a power of ten lies too near it.
+  if (scale_position(top_count, top_count) - scale_position(labelled.back(), top_count) > 0.12)
+    labelled.push_back(top_count);
+  for (const double n : labelled) {
+    const double at = y + height - scale_position(n, top_count) * height;
+    cairo.move_to(cr, x + width, at);
+    cairo.line_to(cr, x + width + 4, at);
+    cairo.stroke(cr);
+    text_at(cairo, cr, number(n), x + width + 7, at + 3.5, 10, 0);
+  }
+  text_at(cairo, cr, "objects per bin (log scale)", x - 6, y + height / 2, 11, 0.5, -M_PI / 2);
+}
+
+// The numbers of a count, as the picture writes them: 135,270.
+std::string count_text(std::int64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string text;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    if (k != 0 && (digits.size() - k) % 3 == 0) text += ',';
+    text += digits[k];
+  }
+  return text;
+}
+
 void draw(const cairo_routines& cairo, cairo_t* cr, cairo_font_face_t* font, const plot_data& d) {
-  range ranges[4];
-  for (int j = 0; j < 4; ++j) ranges[j] = range_of(d.avg[j], d.cov[j][j]);
-  const histograms h = bin(d, ranges);
   cairo.set_font_face(cr, font);
+  cairo.set_source_rgb(cr, 0, 0, 0);
+  text_at(cairo, cr, d.title, left + 2 * panel + 1.5 * gap, 31, 15, 0.5);
+  if (d.rows == 0) {
+    // Nothing to bin, and no range to draw it over.
+    text_at(cairo, cr, "No object was selected: there is nothing to draw.", side / 2, side / 2, 16,
+            0.5);
+    return;
+  }
+  double offset[4], mean[4];
+  for (int j = 0; j < 4; ++j) {
+    offset[j] = colour_offset(j);
+    mean[j] = d.avg[j] + offset[j];
+  }
+  range ranges[4];
+  {
+    std::vector<float> scratch(static_cast<std::size_t>(d.rows));
+    colour_ranges(*d.tables, d.rows, d.avg, offset, scratch.data(), ranges);
+  }
+  const histograms h = bin(d, ranges, offset);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j <= i; ++j) {
       const frame f = frame_of(i, j, ranges, i == j ? range{0, 1} : ranges[i]);
@@ -272,10 +378,11 @@ void draw(const cairo_routines& cairo, cairo_t* cr, cairo_font_face_t* font, con
       cairo.rectangle(cr, f.x, f.y, panel, panel);
       cairo.clip(cr);
       if (i == j) {
-        histogram(cairo, cr, f, d, i, h.one[i]);
+        histogram(cairo, cr, f, d, mean[i], i, h.one[i]);
       } else {
-        density(cairo, cr, f, h.two[i][j]);
-        ellipses(cairo, cr, f, d, j, i);
+        density(cairo, cr, f, h.two[i][j], h.most);
+        if (d.contours && d.rows > 1) contours(cairo, cr, f, h.two[i][j], d.rows);
+        ellipses(cairo, cr, f, d, mean, j, i);
       }
       cairo.restore(cr);
       axes(cairo, cr, f, i == 3, j == 0 && i != 0);
@@ -283,32 +390,40 @@ void draw(const cairo_routines& cairo, cairo_t* cr, cairo_font_face_t* font, con
     // The colour's name below its column and beside its row.
     cairo.set_source_rgb(cr, 0, 0, 0);
     text_at(cairo, cr, std::string(names[i]) + " [mag]", left + i * (panel + gap) + panel / 2,
-            panels_bottom + 75, 26, 0.5);
+            panels_bottom + 37, 13, 0.5);
     if (i > 0)
-      text_at(cairo, cr, std::string(names[i]) + " [mag]", left - 85,
-              top + i * (panel + gap) + panel / 2, 26, 0.5, -M_PI / 2);
+      text_at(cairo, cr, std::string(names[i]) + " [mag]", left - 42,
+              top + i * (panel + gap) + panel / 2, 13, 0.5, -M_PI / 2);
   }
-  cairo.set_source_rgb(cr, 0, 0, 0);
-  text_at(cairo, cr, d.title, left + 2 * panel + 1.5 * gap, 62, 30, 0.5);
   // A key in the empty upper right.
-  const double key_x = left + 2 * (panel + gap) + 40, key_y = top + 50;
+  const double key_x = left + 2 * (panel + gap) + 20, key_y = top + 22;
   const struct {
     double r, g, b;
     const char* text;
   } key[] = {{0.85, 0.1, 0.1, "covariance ellipses, 1\xcf\x83 and 2\xcf\x83 (39.3 %, 86.5 %)"},
+             {0, 0, 0, "density contours holding 39.3 % and 86.5 %"},
              {1, 0.55, 0, "first principal axis, through the mean"},
-             {0.85, 0.1, 0.1, "normal of the same mean and variance"},
-             {0.128, 0.567, 0.551, "density of objects, log scale"}};
+             {0.85, 0.1, 0.1, "normal of the same mean and variance"}};
   for (int k = 0; k < 4; ++k) {
-    const double y = key_y + 44 * k;
+    const double y = key_y + 20 * k;
     cairo.set_source_rgb(cr, key[k].r, key[k].g, key[k].b);
-    cairo.set_line_width(cr, 3);
-    cairo.move_to(cr, key_x, y - 8);
-    cairo.line_to(cr, key_x + 40, y - 8);
+    cairo.set_line_width(cr, 1.5);
+    cairo.move_to(cr, key_x, y - 4);
+    cairo.line_to(cr, key_x + 20, y - 4);
     cairo.stroke(cr);
     cairo.set_source_rgb(cr, 0, 0, 0);
-    text_at(cairo, cr, key[k].text, key_x + 55, y, 22, 0);
+    text_at(cairo, cr, key[k].text, key_x + 28, y, 11, 0);
   }
+  const double notes_y = key_y + 20 * 4 + 6;
+  text_at(cairo, cr,
+          count_text(h.outside) + " of " + count_text(d.rows) + " objects outside the axes", key_x,
+          notes_y, 11, 0);
+  text_at(cairo, cr, "(each colour drawn from its 0.1 % to its 99.9 % quantile)", key_x,
+          notes_y + 15, 11, 0);
+  if (d.rows == 1)
+    text_at(cairo, cr, "One object was selected: it has no spread to draw.", key_x, notes_y + 34,
+            11, 0);
+  colour_key(cairo, cr, key_x + 30, notes_y + 50, top + 2 * panel + gap - (notes_y + 50), h.most);
 }
 
 // Where cairo's bytes go: the plot's file, with the first error kept.
@@ -412,8 +527,8 @@ plot_canvas::plot_canvas(plot_format format) : format_(format) {
   const cairo_routines& cairo = libraries->cairo;
   font_ = label_font(*libraries);
   if (format_ == plot_format::png) {
-    cairo_surface_t* raster = cairo.image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
-                                                         static_cast<int>(side));
+    cairo_surface_t* raster =
+        cairo.image_surface_create(CAIRO_FORMAT_RGB24, raster_side, raster_side);
     cairo_t* cr = cairo.create(raster);
     cairo.set_source_rgb(cr, 1, 1, 1);
     cairo.paint(cr);
@@ -490,19 +605,17 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
       surface = static_cast<cairo_surface_t*>(canvas.raster_);
       canvas.raster_ = nullptr;  // this drawing's, from here on
       if (surface == nullptr)
-        surface = cairo.image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(side),
-                                             static_cast<int>(side));
+        surface = cairo.image_surface_create(CAIRO_FORMAT_RGB24, raster_side, raster_side);
       break;
     case plot_format::svg:
       surface = cairo.svg_surface_create_for_stream(write_to, &out, side, side);
       break;
     case plot_format::pdf:
-      // Half the size in points: a page of 800 pt, the drawing scaled down.
-      surface = cairo.pdf_surface_create_for_stream(write_to, &out, side / 2, side / 2);
+      surface = cairo.pdf_surface_create_for_stream(write_to, &out, side, side);
       break;
   }
   cairo_t* cr = cairo.create(surface);
-  if (format == plot_format::pdf) cairo.scale(cr, 0.5, 0.5);
+  if (format == plot_format::png) cairo.scale(cr, raster_scale, raster_scale);
   // The raster's labels hinted slightly, as fontconfig's configuration has
   // them on Debian; a vector file's glyphs are outlines, never hinted.
   if (format == plot_format::png) {
@@ -526,8 +639,8 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
   cairo.destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && format == plot_format::png) {
     cairo.surface_flush(surface);
-    if (!write_png(fd, cairo.image_surface_get_data(surface), static_cast<int>(side),
-                   static_cast<int>(side), cairo.image_surface_get_stride(surface), why)) {
+    if (!write_png(fd, cairo.image_surface_get_data(surface), raster_side, raster_side,
+                   cairo.image_surface_get_stride(surface), why)) {
       cairo.surface_destroy(surface);
       return false;
     }

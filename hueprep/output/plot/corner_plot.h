@@ -29,6 +29,9 @@ struct plot_data {
   const double (*cov)[4];  // the covariance matrix
   const principal_components* pc;
   std::string title;  // the catalogue's name, the count and the maximum error
+  // Draw the density's contours (a run always does; the benchmark weighs
+  // their cost without them).
+  bool contours = true;
 };
 
 // Loads the libraries the plot is drawn with (cairo, FreeType; see

@@ -1,0 +1,129 @@
+// Magnitudes of fluxes against their definitions' known values, and the
+// markers of no measurement.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "hueprep/formats/table_values.h"
+#include "hueprep/numbers/flux_magnitudes.h"
+
+namespace {
+
+using namespace hueprep;
+using numbers::flux_scale;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TEST(FluxMagnitudes, KnownValues) {
+  const struct {
+    flux_scale scale;
+    int band;
+    double flux, magnitude;
+  } cases[] = {
+      {flux_scale::nanomaggies_pogson, 2, 1.0, 22.5},
+      {flux_scale::nanomaggies_pogson, 2, 100.0, 17.5},
+      {flux_scale::nanomaggies_pogson, 0, 1e-300, 772.5},
+      {flux_scale::nanojansky, 1, 1.0, 31.4},
+      {flux_scale::nanojansky, 1, 1e4, 21.4},
+      // Zero flux on SDSS's asinh scale: -(2.5 / ln 10) ln b.
+      {flux_scale::nanomaggies_asinh, 0, 0.0, -2.5 / std::log(10.0) * std::log(1.4e-10)},
+      {flux_scale::nanomaggies_asinh, 4, 0.0, -2.5 / std::log(10.0) * std::log(7.4e-10)},
+      // No magnitude: a Pogson flux not above 0, any flux not finite.
+      {flux_scale::nanomaggies_pogson, 2, 0.0, nan},
+      {flux_scale::nanojansky, 2, -3.0, nan},
+      {flux_scale::nanomaggies_asinh, 2, nan, nan},
+      {flux_scale::nanomaggies_asinh, 2, inf, nan},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flux);
+    const double m = numbers::flux_magnitude(c.scale, c.band, c.flux);
+    if (std::isnan(c.magnitude))
+      EXPECT_TRUE(std::isnan(m)) << m;
+    else
+      EXPECT_NEAR(m, c.magnitude, 1e-12 * std::fabs(c.magnitude));
+  }
+  // Bright objects: the asinh magnitude is Pogson's; faint ones below zero
+  // flux still have one.
+  for (const double f : {1e3, 1e5}) {
+    EXPECT_NEAR(numbers::flux_magnitude(flux_scale::nanomaggies_asinh, 2, f),
+                numbers::flux_magnitude(flux_scale::nanomaggies_pogson, 2, f), 1e-6);
+  }
+  EXPECT_TRUE(std::isfinite(numbers::flux_magnitude(flux_scale::nanomaggies_asinh, 1, -5.0)));
+}
+
+TEST(FluxMagnitudes, Errors) {
+  const double k = 2.5 / std::log(10.0);
+  const struct {
+    flux_scale scale;
+    double flux, sigma, error;
+  } cases[] = {
+      {flux_scale::nanojansky, 100.0, 1.0, k * 0.01},
+      {flux_scale::nanomaggies_pogson, 20.0, 2.0, k * 0.1},
+      // At zero flux the asinh error is finite: k sigma / 2b (maggies).
+      {flux_scale::nanomaggies_asinh, 0.0, 1.0, k * 1e-9 / (2 * 1.2e-10)},
+      {flux_scale::nanomaggies_pogson, 0.0, 1.0, nan},
+      {flux_scale::nanojansky, 100.0, -1.0, nan},
+      {flux_scale::nanojansky, 100.0, nan, nan},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sigma);
+    const double e = numbers::flux_magnitude_error(c.scale, 2, c.flux, c.sigma);
+    if (std::isnan(c.error))
+      EXPECT_TRUE(std::isnan(e)) << e;
+    else
+      EXPECT_NEAR(e, c.error, 1e-12 * c.error);
+  }
+  // From an inverse variance: as from the error it gives.
+  for (const flux_scale scale :
+       {flux_scale::nanomaggies_asinh, flux_scale::nanomaggies_pogson, flux_scale::nanojansky}) {
+    for (const double flux : {-3.0, 0.0, 0.5, 20.0, 1e6}) {
+      for (const double ivar : {0.04, 1.0, 250.0}) {
+        const double from_sigma = numbers::flux_magnitude_error(
+            scale, 1, flux, numbers::sigma_from_inverse_variance(ivar));
+        const double from_ivar =
+            numbers::flux_magnitude_error_from_inverse_variance(scale, 1, flux, ivar);
+        if (std::isnan(from_sigma))
+          EXPECT_TRUE(std::isnan(from_ivar));
+        else
+          EXPECT_NEAR(from_ivar, from_sigma, 4e-16 * from_sigma);
+      }
+      for (const double ivar : {0.0, -1.0, nan})
+        EXPECT_TRUE(
+            std::isnan(numbers::flux_magnitude_error_from_inverse_variance(scale, 1, flux, ivar)));
+    }
+  }
+  EXPECT_EQ(numbers::sigma_from_inverse_variance(4.0), 0.5);
+  for (const double ivar : {0.0, -1.0, nan})
+    EXPECT_TRUE(std::isnan(numbers::sigma_from_inverse_variance(ivar)));
+}
+
+TEST(TableValues, MarkersAreNoMeasurements) {
+  const struct {
+    int k;
+    float value;
+    bool measured;
+  } cases[] = {
+      {0, 20.5f, true},
+      {0, 99.99f, true},  // a non-detection is a value
+      {0, -9999.0f, false},
+      {0, -999.0f, false},
+      {0, -std::numeric_limits<float>::infinity(), false},
+      {2, std::numeric_limits<float>::infinity(), false},
+      {2, -998.0f, true},
+      {1, 0.0f, true},
+      {1, -0.0f, true},
+      {1, -0.001f, false},
+      {3, -9999.0f, false},
+      {5, -999.0f, false},
+      {7, std::numeric_limits<float>::infinity(), true},  // turned away by the limit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(measured(c.k, c.value), c.measured);
+  }
+}
+
+}  // namespace
