@@ -1,6 +1,5 @@
 #include "hueprep/formats/delimited/delimited_reader.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,10 +11,9 @@
 #include "hueprep/formats/delimited/quote_scan.h"
 #include "hueprep/formats/delimited/split_fields.h"
 #include "hueprep/formats/errors_first.h"
+#include "hueprep/formats/field_value.h"
 #include "hueprep/formats/header_line.h"
 #include "hueprep/formats/part_start.h"
-#include "hueprep/numbers/free_format.h"
-#include "hueprep/numbers/plain_decimal.h"
 
 namespace hueprep::delimited {
 namespace {
@@ -37,25 +35,6 @@ bool ecsv_delimiter(std::string_view line, char& delimiter) {
   if (value.size() != 1) return false;
   delimiter = value[0];
   return true;
-}
-
-enum class value_status { ok, missing, bad };
-
-// One field's value, read as the fixed-column slice reads its values: the
-// same text gives the same single.
-value_status read_value(std::string_view text, float& value) {
-  if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
-    return value_status::ok;
-  text = trimmed(text);
-  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
-    return value_status::missing;
-  // One value, and nothing after it: read_reals would stop at a blank or a
-  // comma and take the first of two.
-  if (text.find_first_of(" \t,/") != std::string_view::npos) return value_status::bad;
-  if (numbers::read_reals(text.data(), text.data() + text.size(), &value, 1) !=
-      numbers::read_status::ok)
-    return value_status::bad;
-  return std::isnan(value) ? value_status::missing : value_status::ok;
 }
 
 class table_reader {
@@ -277,7 +256,7 @@ class table_reader {
     for (unsigned general = ~plain & 0x3FF; general != 0; general &= general - 1) {
       const int k = __builtin_ctz(general);
       const std::string_view text = field_text(position_[k]);
-      switch (read_value(text, values[k])) {
+      switch (read_field_value(text, values[k])) {
         case value_status::ok:
           break;
         case value_status::missing:

@@ -1,0 +1,26 @@
+#include "hueprep/formats/field_value.h"
+
+#include <cmath>
+
+#include "hueprep/base/ascii.h"
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/numbers/plain_decimal.h"
+
+namespace hueprep {
+
+value_status read_field_value(std::string_view text, float& value) {
+  if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
+    return value_status::ok;
+  text = trimmed(text);
+  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
+    return value_status::missing;
+  // One value, and nothing after it: read_reals would stop at a blank or a
+  // comma and take the first of two.
+  if (text.find_first_of(" \t,/") != std::string_view::npos) return value_status::bad;
+  if (numbers::read_reals(text.data(), text.data() + text.size(), &value, 1) !=
+      numbers::read_status::ok)
+    return value_status::bad;
+  return std::isnan(value) ? value_status::missing : value_status::ok;
+}
+
+}  // namespace hueprep
