@@ -33,6 +33,13 @@ std::string tabs(std::string text) {
   return text;
 }
 
+std::string refused(const std::string& why) { return "not a catalogue hueprep reads: " + why; }
+
+std::string line_refused(int line) {
+  return refused("line " + std::to_string(line) +
+                 " is neither a table header naming the columns nor a fixed-column record");
+}
+
 // A line of the fixed-column catalogue: filler, then ten numbers in columns
 // 164-218, then filler up to `size` bytes.
 std::string fixed_line(std::size_t size = 643) {
@@ -54,6 +61,7 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
     std::optional<catalogue_format> format;  // none: more of the text must tell
     bool whole = true;                       // the head is all of the text
     const hueprep::ten_columns* columns = nullptr;
+    std::string refusal = "";  // why the head is refused, when it is
   } cases[] = {
       {"fixed-column text", fixed_line() + "\n" + fixed_line() + "\n", catalogue_format::fixed},
       {"fixed-column text after a short header line", "# u g r i z\n" + fixed_line() + "\n",
@@ -81,9 +89,23 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
       {"CSV without a line end", psf_header, catalogue_format::csv},
       {"CSV of any ten names, the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::csv,
        true, &named},
-      {"ten names without the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::fixed},
-      {"nine names, the columns named", "a,b,c,d,e,f,g,h,i\n", catalogue_format::fixed, true,
-       &named},
+      {"ten names without the columns named", "a,b,c,d,e,f,g,h,i,j\n", std::nullopt, true, nullptr,
+       line_refused(1)},
+      {"nine names, the columns named", "a,b,c,d,e,f,g,h,i\n", std::nullopt, true, &named,
+       line_refused(1)},
+      {"a short first line after comments and a blank line", "#a\n\n#b\n20.0 .03\n", std::nullopt,
+       true, nullptr, line_refused(4)},
+      {"a record cut before its column 218", "# u g r i z\n" + fixed_line(200) + "\n", std::nullopt,
+       true, nullptr, line_refused(2)},
+      {"an HTML page", "\n  <!DOCTYPE html>\n<html><body>502</body></html>\n", std::nullopt, true,
+       nullptr, refused("an HTML page (a web service's error or login page?)")},
+      {"an XHTML page", bom + "<?xml version=\"1.0\"?>\n<HTML>\n", std::nullopt, true, nullptr,
+       refused("an HTML page (a web service's error or login page?)")},
+      {"a JSON answer", "{\"error\": \"timeout\"}\n", std::nullopt, true, nullptr,
+       refused("a JSON document")},
+      {"a JSON list", " [1, 2]\n", std::nullopt, true, nullptr, refused("a JSON document")},
+      {"XML", "<?xml version=\"1.0\"?>\n<rss/>\n", std::nullopt, true, nullptr,
+       refused("an XML document that is no VOTable")},
       {"TSV", tabs(psf_header) + "\n" + tabs(good_row) + "\n", catalogue_format::tsv},
       {"TSV after a blank line and a comment", "\n# written by hand\n" + tabs(psf_header) + "\n",
        catalogue_format::tsv},
@@ -110,7 +132,9 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(hueprep::tell_format(c.head, c.whole, c.columns), c.format);
+    std::string refusal;
+    EXPECT_EQ(hueprep::tell_format(c.head, c.whole, c.columns, &refusal), c.format);
+    EXPECT_EQ(refusal, c.refusal);
   }
 }
 
