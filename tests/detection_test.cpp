@@ -33,6 +33,31 @@ std::string tabs(std::string text) {
   return text;
 }
 
+std::string blanks(std::string text) {
+  for (char& c : text)
+    if (c == ',') c = ' ';
+  return text;
+}
+
+std::string bars(std::string text) {
+  std::string out;
+  for (char c : text) out += c == ',' ? std::string(" | ") : std::string(1, c);
+  return out;
+}
+
+// A header row of an IPAC table: each field in 12 columns between bars.
+std::string ipac_row(const std::string& fields) {
+  std::string row = "|";
+  for (std::size_t start = 0; start <= fields.size();) {
+    const std::size_t comma = std::min(fields.find(',', start), fields.size());
+    std::string field = fields.substr(start, comma - start);
+    field.resize(12, ' ');
+    row += field + "|";
+    start = comma + 1;
+  }
+  return row + "\n";
+}
+
 std::string refused(const std::string& why) { return "not a catalogue hueprep reads: " + why; }
 
 std::string line_refused(int line) {
@@ -97,6 +122,39 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
        true, nullptr, line_refused(4)},
       {"a record cut before its column 218", "# u g r i z\n" + fixed_line(200) + "\n", std::nullopt,
        true, nullptr, line_refused(2)},
+      {"blank-separated names", "# written by astropy\n" + blanks(psf_header) + "\n",
+       catalogue_format::basic},
+      {"blank-separated names, CR LF", blanks(psf_header) + "\r\n" + blanks(good_row) + "\r\n",
+       catalogue_format::basic},
+      {"blank-separated names in the first comment",
+       "# " + blanks(psf_header) + "\n" + blanks(good_row) + "\n",
+       catalogue_format::commented_header},
+      {"blank-separated names in a comment after another",
+       "#Table1\n#" + blanks(psf_header) + "\n" + blanks(good_row) + "\n",
+       catalogue_format::commented_header},
+      {"a comment of names after the first row",
+       "# x\n" + blanks(good_row) + "\n# " + blanks(psf_header) + "\n", std::nullopt, true, nullptr,
+       line_refused(2)},
+      {"names between bars", "| " + bars(psf_header) + " |\n| " + bars(good_row) + " |\n",
+       catalogue_format::fixed_width},
+      {"names between bars, no bars at the ends", bars(psf_header) + "\n",
+       catalogue_format::fixed_width},
+      {"IPAC, a row of types under the names",
+       ipac_row(psf_header) + ipac_row("r,r,real,real,float,f,double,d,int,i"),
+       catalogue_format::ipac},
+      {"IPAC's names over a row of types out of line",
+       ipac_row(psf_header) + "|" + bars("r,r,real,real,float,f,double,d,int,i") + "|\n",
+       catalogue_format::fixed_width},
+      {"IPAC, keywords before the names", "\\fixlen = T\n|" + bars(psf_header) + "|\n",
+       catalogue_format::ipac},
+      {"IPAC, keywords before other names", "\\fixlen = T\n|a|b|\n", catalogue_format::ipac},
+      {"VizieR's TSV",
+       "#RESOURCE=yCat\n\n" + tabs(psf_header) + "\n" +
+           tabs("mag,mag,mag,mag,mag,mag,mag,mag,mag,mag") + "\n" +
+           tabs("-----,---,-----,---,-----,---,-----,---,-----,---") + "\n",
+       catalogue_format::vizier_tsv},
+      {"VizieR's TSV cut before its dashes", tabs(psf_header) + "\nmag\n", catalogue_format::tsv,
+       false},
       {"an HTML page", "\n  <!DOCTYPE html>\n<html><body>502</body></html>\n", std::nullopt, true,
        nullptr, refused("an HTML page (a web service's error or login page?)")},
       {"an XHTML page", bom + "<?xml version=\"1.0\"?>\n<HTML>\n", std::nullopt, true, nullptr,

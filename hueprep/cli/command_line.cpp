@@ -148,8 +148,10 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         break;
       case format_option:
         if (!parse_format(optarg, line.format))
-          return usage_error("--format takes auto, fixed, csv, tsv, ecsv or fits, not '%s'",
-                             optarg);
+          return usage_error(
+              "--format takes auto, fixed, csv, tsv, ecsv, fits, basic, commented_header, "
+              "fixed_width, ipac or vizier_tsv, not '%s'",
+              optarg);
         break;
       case columns_option: {
         ten_columns columns;
@@ -298,7 +300,8 @@ void print_help(std::FILE* out) {
       "                      run (the default for tables); blank lines at the end\n"
       "                      are no bad lines\n"
       "      --format=FORMAT read the catalogue as FORMAT: auto (the default), fixed,\n"
-      "                      csv, tsv, ecsv or fits\n"
+      "                      csv, tsv, ecsv, fits, basic, commented_header,\n"
+      "                      fixed_width, ipac or vizier_tsv\n"
       "      --columns=LIST  a table's ten columns, U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,\n"
       "                      Z,ERR_Z, each a name (any case) or NAME[k], element k\n"
       "                      (from 0) of an array column; by default psfMag_u and\n"

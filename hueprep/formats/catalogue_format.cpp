@@ -3,17 +3,30 @@
 #include "hueprep/formats/delimited/delimited_reader.h"
 #include "hueprep/formats/fits/fits_reader.h"
 #include "hueprep/formats/fixed/fixed_reader.h"
+#include "hueprep/formats/fixed_width/fixed_width_reader.h"
+#include "hueprep/formats/ipac/ipac_reader.h"
 #include "hueprep/formats/refusal.h"
+#include "hueprep/formats/vizier/vizier_reader.h"
+#include "hueprep/formats/whitespace/whitespace_reader.h"
 
 namespace hueprep {
 namespace {
 
 // The readers in the order detection asks them: the formats known by their
-// first bytes, then the tables known by their header row, then the
-// survey's text.
-constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue, &delimited::ecsv_catalogue,
-                                               &delimited::csv_catalogue, &delimited::tsv_catalogue,
-                                               &fixed_catalogue};
+// first bytes, then the tables known by their header row (VizieR's TSV
+// before the plain TSV it extends, IPAC's bars before astropy's), then the
+// survey's text, then the tables of blank-separated columns, whose rows
+// could be the survey's.
+constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue,
+                                               &delimited::ecsv_catalogue,
+                                               &delimited::csv_catalogue,
+                                               &vizier::vizier_catalogue,
+                                               &delimited::tsv_catalogue,
+                                               &ipac::ipac_catalogue,
+                                               &fixed_width::fixed_width_catalogue,
+                                               &fixed_catalogue,
+                                               &whitespace::basic_catalogue,
+                                               &whitespace::commented_header_catalogue};
 
 }  // namespace
 

@@ -28,7 +28,7 @@ std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_n
 // header row of ten fields or more, which names the columns of a naming
 // convention hueprep knows, or any, when the columns are `named`; the
 // fixed-column text by a first record whose columns 164-218 hold ten
-// numbers); a head of blank and
+// numbers; the plain-text tables by their header rows); a head of blank and
 // comment lines alone is the fixed-column catalogue's, empty. Nothing when
 // a reader needs more of the text to tell, or, with the reason in
 // `refused`, when no reader knows the catalogue (refusal.h).
