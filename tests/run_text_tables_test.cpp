@@ -1,7 +1,7 @@
 // End-to-end runs on the plain-text tables -- astropy's ascii, basic,
-// commented_header, fixed_width and IPAC tables, VizieR's TSV -- written from a CSV the test
-// writes, against the run on that CSV; and the catalogues that are refused rather than read as
-// empty.
+// commented_header, fixed_width and IPAC tables, VizieR's TSV, an ECSV of
+// array columns -- written from a CSV the test writes, against the run on
+// that CSV; and the catalogues that are refused rather than read as empty.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +18,9 @@ constexpr const char* text_tables_script = TEXT_TABLES_SCRIPT;
 const std::string psf_columns =
     "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,"
     "psfMagErr_z";
+const std::string array_columns =
+    "PSFMAG[0],ERR_PSFMAG[0],PSFMAG[1],ERR_PSFMAG[1],PSFMAG[2],ERR_PSFMAG[2],PSFMAG[3],"
+    "ERR_PSFMAG[3],PSFMAG[4],ERR_PSFMAG[4]";
 
 // A CSV of `rows` objects: an identifier, a name with a blank in some, the
 // ten values -- some missing (an empty field), some magnitudes 99.99 --
@@ -91,6 +94,7 @@ TEST_F(TextTables, EachGivesTheCsvRunByteForByte) {
       {"ipac.tbl", "ipac", psf_columns},
       {"ipac_999.tbl", "ipac", psf_columns},
       {"vizier.tsv", "vizier_tsv", psf_columns},
+      {"arrays.ecsv", "ecsv", array_columns},
   };
   for (const auto& c : cases) {
     // Detected, named, and read in ranges of 1,000 bytes on three threads.

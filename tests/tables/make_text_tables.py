@@ -2,12 +2,15 @@
 """Writes the values of a CSV table (argument 1) as each plain-text table
 hueprep reads, into a directory (argument 2): astropy's ascii (basic),
 commented_header, fixed_width and IPAC tables (one with its own null
-value) and a VizieR TSV. A missing value of the CSV (an empty field) is
-masked, and each format writes it its own way."""
+value), a VizieR TSV, and an ECSV whose magnitudes and errors are array
+columns. A missing value of the CSV (an empty field) is masked, and each
+format writes it its own way."""
 import sys
 
 import numpy as np
 from astropy.table import MaskedColumn, Table
+
+BANDS = "ugriz"
 
 
 def vizier_tsv(t, path):
@@ -25,6 +28,18 @@ def vizier_tsv(t, path):
             fields.append("" if np.ma.is_masked(v) else str(v).rjust(w))
         lines.append("\t".join(fields))
     open(path, "w").write("\n".join(lines) + "\n\n")
+
+
+def arrays(t):
+    """The magnitudes and errors as two array columns, PSFMAG and ERR_PSFMAG."""
+    out = Table()
+    out["objID"] = t["objID"]
+    for name, prefix in (("PSFMAG", "psfMag_"), ("ERR_PSFMAG", "psfMagErr_")):
+        cols = [t[prefix + b] for b in BANDS]
+        data = np.stack([np.ma.getdata(c).astype(np.float64) for c in cols], axis=1)
+        mask = np.stack([np.ma.getmaskarray(c) for c in cols], axis=1)
+        out[name] = MaskedColumn(data, mask=mask)
+    return out
 
 
 def main():
@@ -46,6 +61,7 @@ def main():
     assert text.count("null") >= len(t.colnames)
     open(directory + "/ipac_999.tbl", "w").write(text.replace("null", "-999"))
     vizier_tsv(t, directory + "/vizier.tsv")
+    arrays(t).write(directory + "/arrays.ecsv", format="ascii.ecsv", overwrite=True)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hueprep/base/ascii.h"
+#include "hueprep/formats/delimited/ecsv_arrays.h"
 #include "hueprep/formats/delimited/header_columns.h"
 #include "hueprep/formats/delimited/plain_split.h"
 #include "hueprep/formats/delimited/quote_scan.h"
@@ -70,6 +71,7 @@ class table_reader {
     for (int k = 0; k < 10; ++k) {
       position_[k] = static_cast<std::size_t>(chosen.position[k]);
       names_[k] = &header_[position_[k]].name;
+      element_[k] = chosen.columns[static_cast<std::size_t>(k)].element;
     }
     if (request.header_only) return result;
     // A later part's rows start at its first line, past the header.
@@ -197,13 +199,14 @@ class table_reader {
       // Comment lines before the header row (SkyServer's "#Table1"), and
       // ECSV's YAML header.
       if (kind == kinds::comment && ecsv_ && line.starts_with("# "))
-        ecsv_delimiter(line.substr(2), delimiter_);
+        if (!ecsv_delimiter(line.substr(2), delimiter_)) shapes_.take(line.substr(2));
     }
     if (!header_columns(line, delimiter_, header_)) {
       result.status = table_result::failed;
       result.reason = "a header row with an open quote";
       return false;
     }
+    shapes_.apply(header_);
     return true;
   }
 
@@ -255,7 +258,14 @@ class table_reader {
     bool missing = false;
     for (unsigned general = ~plain & 0x3FF; general != 0; general &= general - 1) {
       const int k = __builtin_ctz(general);
-      const std::string_view text = field_text(position_[k]);
+      std::string_view text = field_text(position_[k]);
+      // An array column's value: element k of the row's list.
+      if (element_[k] >= 0 && !list_element(text, element_[k], text)) {
+        char why[160];
+        std::snprintf(why, sizeof why, "%.60s holds no list of %ld values", names_[k]->c_str(),
+                      header_[position_[k]].repeat);
+        return sink_.bad(row, why);
+      }
       switch (read_field_value(text, values[k])) {
         case value_status::ok:
           break;
@@ -296,6 +306,8 @@ class table_reader {
   std::size_t position_[10] = {};
   int id_position_ = -1;  // the identifier's field, or -1
   const std::string* names_[10] = {};
+  int element_[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // of an array column, or -1
+  ecsv_shapes shapes_;                                          // an ECSV header's array columns
   // The record last split: by the fast path, or else into fields_.
   bool plain_ = false;
   plain_row row_;
