@@ -24,10 +24,17 @@ void split_bars(std::string_view line, std::vector<std::string_view>& fields) {
 }
 
 // Whether `line` is a rule between the header and the rows: bars, dashes,
-// equals and plus signs, with a dash or an equals sign.
+// equals and plus signs, with a dash or an equals sign. Asked of every
+// row, which the first digit answers.
 bool rule_line(std::string_view line) {
-  if (line.find_first_of("-=") == std::string_view::npos) return false;
-  return line.find_first_not_of("|-=+ \t") == std::string_view::npos;
+  bool ruled = false;
+  for (const char c : line) {
+    if (c == '-' || c == '=')
+      ruled = true;
+    else if (c != '|' && c != '+' && c != ' ' && c != '\t')
+      return false;
+  }
+  return ruled;
 }
 
 bool names_of(std::string_view line, std::vector<table_column>& columns) {
