@@ -91,6 +91,7 @@ TEST_F(TextTables, EachGivesTheCsvRunByteForByte) {
       {"basic.txt", "basic", psf_columns},
       {"commented.txt", "commented_header", psf_columns},
       {"fixed_width.txt", "fixed_width", psf_columns},
+      {"fixed_width_ruled.txt", "fixed_width", psf_columns},
       {"ipac.tbl", "ipac", psf_columns},
       {"ipac_999.tbl", "ipac", psf_columns},
       {"vizier.tsv", "vizier_tsv", psf_columns},

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Writes the values of a CSV table (argument 1) as each plain-text table
 hueprep reads, into a directory (argument 2): astropy's ascii (basic),
-commented_header, fixed_width and IPAC tables (one with its own null
-value), a VizieR TSV, and an ECSV whose magnitudes and errors are array
-columns. A missing value of the CSV (an empty field) is masked, and each
-format writes it its own way."""
+commented_header, fixed_width (one with a rule under the header) and
+IPAC tables (one with its own null value), a VizieR TSV, and an ECSV
+whose magnitudes and errors are array columns. A missing value of the
+CSV (an empty field) is masked, and each format writes it its own way."""
 import sys
 
 import numpy as np
@@ -53,6 +53,11 @@ def main():
     t.write(directory + "/basic.txt", format="ascii.basic", overwrite=True)
     t.write(directory + "/commented.txt", format="ascii.commented_header", overwrite=True)
     t.write(directory + "/fixed_width.txt", format="ascii.fixed_width", overwrite=True)
+    # The same with a rule of dashes under the header row.
+    lines = open(directory + "/fixed_width.txt").read().split("\n")
+    at = next(k for k, line in enumerate(lines) if line.startswith("|"))
+    lines.insert(at + 1, "".join(c if c == "|" else "-" for c in lines[at]))
+    open(directory + "/fixed_width_ruled.txt", "w").write("\n".join(lines))
     ipac = t.copy()
     ipac.meta = {"comments": ["from the archive"], "keywords": {"fixlen": {"value": "T"}}}
     ipac.write(directory + "/ipac.tbl", format="ascii.ipac", overwrite=True)
