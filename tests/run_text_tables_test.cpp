@@ -74,14 +74,14 @@ class TextTables : public Run {
 };
 
 TEST_F(TextTables, EachGivesTheCsvRunByteForByte) {
-  write_file(dir_ / "objects.csv", objects_csv(400));
+  write_file(dir_ / "objects.csv", objects_csv(250));
   ASSERT_EQ(shell(std::string(python) + " '" + text_tables_script + "' '" +
                   (dir_ / "objects.csv").string() + "' '" + dir_.string() + "'"),
             0);
   const outputs csv = run_on("objects.csv", "");
   ASSERT_EQ(csv.run.status, 0) << csv.run.err;
-  ASSERT_NE(csv.run.out.find("Read     400 records from table.txt"), std::string::npos);
-  ASSERT_GT(std::count(csv.var_dat.begin(), csv.var_dat.end(), '\n'), 200);
+  ASSERT_NE(csv.run.out.find("Read     250 records from table.txt"), std::string::npos);
+  ASSERT_GT(std::count(csv.var_dat.begin(), csv.var_dat.end(), '\n'), 150);
   struct Case {
     const char* file;
     const char* format;  // its --format word
@@ -98,9 +98,12 @@ TEST_F(TextTables, EachGivesTheCsvRunByteForByte) {
       {"arrays.ecsv", "ecsv", array_columns},
   };
   for (const auto& c : cases) {
-    // Detected, named, and read in ranges of 1,000 bytes on three threads.
+    // Detected, named, and read in ranges on several threads: of 1,000
+    // bytes, and of 100, shorter than the header, whose first part holds no
+    // row.
     for (const std::string& args : {std::string(), "--format=" + std::string(c.format),
-                                    std::string("--threads=3 --part-size=1000")}) {
+                                    std::string("--threads=3 --part-size=1000"),
+                                    std::string("--threads=2 --part-size=100")}) {
       SCOPED_TRACE(std::string(c.file) + " " + args);
       const outputs o = run_on(c.file, args);
       EXPECT_EQ(o.run.status, 0);

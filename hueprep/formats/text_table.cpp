@@ -102,9 +102,15 @@ class row_reader {
     table_result result;
     if (request.header_only) return result;
     end_ = end;
-    // A row the header's reading took is this part's when it starts in it.
-    const bool first_row =
-        layout_.has_first_row && layout_.first_row_start >= begin && layout_.first_row_start < end;
+    // The line after the header the layout had to read to find its end is
+    // this part's when it starts in it. A part that ends before it holds
+    // no row: the rows start there, where the next part's first begins.
+    if (layout_.has_first_row && layout_.first_row_start >= end) {
+      result.first = result.last = layout_.first_row_start;
+      return result;
+    }
+    const bool first_row = layout_.has_first_row && layout_.first_row_start >= begin &&
+                           !layout_.comment(layout_.first_row);
     if (!start_part(raw_, begin)) return {table_result::failed, raw_.failure()};
     result.first = first_row ? layout_.first_row_start : raw_.position();
     std::int64_t row = 0;
