@@ -153,6 +153,8 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
            tabs("mag,mag,mag,mag,mag,mag,mag,mag,mag,mag") + "\n" +
            tabs("-----,---,-----,---,-----,---,-----,---,-----,---") + "\n",
        catalogue_format::vizier_tsv},
+      {"VizieR's TSV, CR LF", tabs(psf_header) + "\r\nmag\r\n---\r\n",
+       catalogue_format::vizier_tsv},
       {"VizieR's TSV cut before its dashes", tabs(psf_header) + "\nmag\n", catalogue_format::tsv,
        false},
       {"an HTML page", "\n  <!DOCTYPE html>\n<html><body>502</body></html>\n", std::nullopt, true,

@@ -13,6 +13,7 @@ namespace {
 
 void split_tabs(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
+  if (line.ends_with('\r')) line.remove_suffix(1);
   for (;;) {
     const std::size_t tab = line.find('\t');
     fields.push_back(trimmed(line.substr(0, tab)));
