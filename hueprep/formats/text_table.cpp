@@ -109,12 +109,11 @@ class row_reader {
       result.first = result.last = layout_.first_row_start;
       return result;
     }
-    const bool first_row = layout_.has_first_row && layout_.first_row_start >= begin &&
-                           !layout_.comment(layout_.first_row);
+    const bool first_line = layout_.has_first_row && layout_.first_row_start >= begin;
     if (!start_part(raw_, begin)) return {table_result::failed, raw_.failure()};
-    result.first = first_row ? layout_.first_row_start : raw_.position();
+    result.first = first_line ? layout_.first_row_start : raw_.position();
     std::int64_t row = 0;
-    if (first_row && !take_row(++row, layout_.first_row)) {
+    if (first_line && !layout_.comment(layout_.first_row) && !take_row(++row, layout_.first_row)) {
       result.units = row;
       result.last = raw_.position();
       return result;
