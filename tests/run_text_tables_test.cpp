@@ -15,6 +15,15 @@ using namespace hueprep_test;
 
 constexpr const char* text_tables_script = TEXT_TABLES_SCRIPT;
 
+// Under the sanitizers, whose runs are many times slower, each table is
+// read detected and in the smallest ranges only: the plain build runs
+// every way.
+#if defined(HUEPREP_SANITIZE)
+constexpr bool brief = true;
+#else
+constexpr bool brief = false;
+#endif
+
 const std::string psf_columns =
     "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,"
     "psfMagErr_z";
@@ -104,6 +113,7 @@ TEST_F(TextTables, EachGivesTheCsvRunByteForByte) {
     for (const std::string& args : {std::string(), "--format=" + std::string(c.format),
                                     std::string("--threads=3 --part-size=1000"),
                                     std::string("--threads=2 --part-size=100")}) {
+      if (brief && args != "" && args != "--threads=2 --part-size=100") continue;
       SCOPED_TRACE(std::string(c.file) + " " + args);
       const outputs o = run_on(c.file, args);
       EXPECT_EQ(o.run.status, 0);
