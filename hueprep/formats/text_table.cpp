@@ -45,10 +45,6 @@ bool names_the_columns(const std::vector<table_column>& columns, const ten_colum
          choice == column_choice::ambiguous;
 }
 
-std::string_view head_lines::without_bom(std::string_view head) {
-  return without_byte_order_mark(head);
-}
-
 bool head_lines::next(std::string_view& line) {
   if (at_ >= head_.size() && (at_ > 0 || whole_)) {
     ran_out_ = !whole_;
@@ -63,7 +59,6 @@ bool head_lines::next(std::string_view& line) {
   line = head_.substr(at_, stop - at_);
   if (line.ends_with('\r')) line.remove_suffix(1);
   at_ = stop + 1;
-  ++number_;
   return true;
 }
 

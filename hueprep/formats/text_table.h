@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hueprep/base/ascii.h"
 #include "hueprep/formats/catalogue_reader.h"
 #include "hueprep/formats/columns.h"
 #include "hueprep/formats/record_sink.h"
@@ -82,20 +83,17 @@ bool names_the_columns(const std::vector<table_column>& columns, const ten_colum
 // more whole line (`whole`: the head is all of the text).
 class head_lines {
  public:
-  head_lines(std::string_view head, bool whole) : head_(without_bom(head)), whole_(whole), at_(0) {}
+  head_lines(std::string_view head, bool whole)
+      : head_(without_byte_order_mark(head)), whole_(whole) {}
   bool next(std::string_view& line);
   // Whether the head ran out before a line could be told whole: more of the
   // text must be taken.
   bool ran_out() const { return ran_out_; }
-  // The number, from 1, of the line last handed out.
-  std::size_t number() const { return number_; }
 
  private:
-  static std::string_view without_bom(std::string_view head);
   std::string_view head_;
   bool whole_;
-  std::size_t at_;
-  std::size_t number_ = 0;
+  std::size_t at_ = 0;
   bool ran_out_ = false;
 };
 
