@@ -33,6 +33,38 @@ std::string tabs(std::string text) {
   return text;
 }
 
+std::string blanks(std::string text) {
+  for (char& c : text)
+    if (c == ',') c = ' ';
+  return text;
+}
+
+std::string bars(std::string text) {
+  std::string out;
+  for (char c : text) out += c == ',' ? std::string(" | ") : std::string(1, c);
+  return out;
+}
+
+// A header row of an IPAC table: each field in 12 columns between bars.
+std::string ipac_row(const std::string& fields) {
+  std::string row = "|";
+  for (std::size_t start = 0; start <= fields.size();) {
+    const std::size_t comma = std::min(fields.find(',', start), fields.size());
+    std::string field = fields.substr(start, comma - start);
+    field.resize(12, ' ');
+    row += field + "|";
+    start = comma + 1;
+  }
+  return row + "\n";
+}
+
+std::string refused(const std::string& why) { return "not a catalogue hueprep reads: " + why; }
+
+std::string line_refused(int line) {
+  return refused("line " + std::to_string(line) +
+                 " is neither a table header naming the columns nor a fixed-column record");
+}
+
 // A line of the fixed-column catalogue: filler, then ten numbers in columns
 // 164-218, then filler up to `size` bytes.
 std::string fixed_line(std::size_t size = 643) {
@@ -54,6 +86,7 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
     std::optional<catalogue_format> format;  // none: more of the text must tell
     bool whole = true;                       // the head is all of the text
     const hueprep::ten_columns* columns = nullptr;
+    std::string refusal = "";  // why the head is refused, when it is
   } cases[] = {
       {"fixed-column text", fixed_line() + "\n" + fixed_line() + "\n", catalogue_format::fixed},
       {"fixed-column text after a short header line", "# u g r i z\n" + fixed_line() + "\n",
@@ -81,9 +114,58 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
       {"CSV without a line end", psf_header, catalogue_format::csv},
       {"CSV of any ten names, the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::csv,
        true, &named},
-      {"ten names without the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::fixed},
-      {"nine names, the columns named", "a,b,c,d,e,f,g,h,i\n", catalogue_format::fixed, true,
-       &named},
+      {"ten names without the columns named", "a,b,c,d,e,f,g,h,i,j\n", std::nullopt, true, nullptr,
+       line_refused(1)},
+      {"nine names, the columns named", "a,b,c,d,e,f,g,h,i\n", std::nullopt, true, &named,
+       line_refused(1)},
+      {"a short first line after comments and a blank line", "#a\n\n#b\n20.0 .03\n", std::nullopt,
+       true, nullptr, line_refused(4)},
+      {"a record cut before its column 218", "# u g r i z\n" + fixed_line(200) + "\n", std::nullopt,
+       true, nullptr, line_refused(2)},
+      {"blank-separated names", "# written by astropy\n" + blanks(psf_header) + "\n",
+       catalogue_format::basic},
+      {"blank-separated names, CR LF", blanks(psf_header) + "\r\n" + blanks(good_row) + "\r\n",
+       catalogue_format::basic},
+      {"blank-separated names in the first comment",
+       "# " + blanks(psf_header) + "\n" + blanks(good_row) + "\n",
+       catalogue_format::commented_header},
+      {"blank-separated names in a comment after another",
+       "#Table1\n#" + blanks(psf_header) + "\n" + blanks(good_row) + "\n",
+       catalogue_format::commented_header},
+      {"a comment of names after the first row",
+       "# x\n" + blanks(good_row) + "\n# " + blanks(psf_header) + "\n", std::nullopt, true, nullptr,
+       line_refused(2)},
+      {"names between bars", "| " + bars(psf_header) + " |\n| " + bars(good_row) + " |\n",
+       catalogue_format::fixed_width},
+      {"names between bars, no bars at the ends", bars(psf_header) + "\n",
+       catalogue_format::fixed_width},
+      {"IPAC, a row of types under the names",
+       ipac_row(psf_header) + ipac_row("r,r,real,real,float,f,double,d,int,i"),
+       catalogue_format::ipac},
+      {"IPAC's names over a row of types out of line",
+       ipac_row(psf_header) + "|" + bars("r,r,real,real,float,f,double,d,int,i") + "|\n",
+       catalogue_format::fixed_width},
+      {"IPAC, keywords before the names", "\\fixlen = T\n|" + bars(psf_header) + "|\n",
+       catalogue_format::ipac},
+      {"IPAC, keywords before other names", "\\fixlen = T\n|a|b|\n", catalogue_format::ipac},
+      {"VizieR's TSV",
+       "#RESOURCE=yCat\n\n" + tabs(psf_header) + "\n" +
+           tabs("mag,mag,mag,mag,mag,mag,mag,mag,mag,mag") + "\n" +
+           tabs("-----,---,-----,---,-----,---,-----,---,-----,---") + "\n",
+       catalogue_format::vizier_tsv},
+      {"VizieR's TSV, CR LF", tabs(psf_header) + "\r\nmag\r\n---\r\n",
+       catalogue_format::vizier_tsv},
+      {"VizieR's TSV cut before its dashes", tabs(psf_header) + "\nmag\n", catalogue_format::tsv,
+       false},
+      {"an HTML page", "\n  <!DOCTYPE html>\n<html><body>502</body></html>\n", std::nullopt, true,
+       nullptr, refused("an HTML page (a web service's error or login page?)")},
+      {"an XHTML page", bom + "<?xml version=\"1.0\"?>\n<HTML>\n", std::nullopt, true, nullptr,
+       refused("an HTML page (a web service's error or login page?)")},
+      {"a JSON answer", "{\"error\": \"timeout\"}\n", std::nullopt, true, nullptr,
+       refused("a JSON document")},
+      {"a JSON list", " [1, 2]\n", std::nullopt, true, nullptr, refused("a JSON document")},
+      {"XML", "<?xml version=\"1.0\"?>\n<rss/>\n", std::nullopt, true, nullptr,
+       refused("an XML document that is no VOTable")},
       {"TSV", tabs(psf_header) + "\n" + tabs(good_row) + "\n", catalogue_format::tsv},
       {"TSV after a blank line and a comment", "\n# written by hand\n" + tabs(psf_header) + "\n",
        catalogue_format::tsv},
@@ -110,7 +192,9 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(hueprep::tell_format(c.head, c.whole, c.columns), c.format);
+    std::string refusal;
+    EXPECT_EQ(hueprep::tell_format(c.head, c.whole, c.columns, &refusal), c.format);
+    EXPECT_EQ(refusal, c.refusal);
   }
 }
 

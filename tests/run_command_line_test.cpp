@@ -97,8 +97,10 @@ TEST_F(Run, CommandLine) {
        2, fixtures},
       {"cat.txt 0.05 extra", "", "", "hueprep: MAX_ERROR is not a number: 'extra'\n" + usage, 2,
        fixtures},
-      {"--format=votable cat.txt 0.05", "", "",
-       "hueprep: --format takes auto, fixed, csv, tsv, ecsv, fits or parquet, not 'votable'\n" +
+      {"--format=xlsx cat.txt 0.05", "", "",
+       "hueprep: --format takes auto, fixed, csv, tsv, ecsv, fits, parquet, basic, "
+       "commented_header, fixed_width, ipac or vizier_tsv, not 'xlsx'
+" +
            usage,
        2, fixtures},
       {"--columns=a,b,c cat.txt 0.05", "", "",

@@ -27,7 +27,7 @@ TEST_F(Run, CatalogueReadingAndSelection) {
     long read, selected;
   } cases[] = {
       {"short header line", "# u g r i z\n" + ok, "0.1", 0, 0},
-      {"text in the slice", line("u err_u g err_g r err_r i err_i z err_z") + ok, "0.1", 0, 0},
+      {"text in the slice", ok + line("u err_u g err_g r err_r i err_i z err_z") + ok, "0.1", 1, 1},
       {"blank line stops reading", ok + other + "\n" + ok, "0.1", 2, 2},
       {"nine numbers stop reading", ok + line("20 .03 19 .03 18 .03 18 .03 18") + ok, "0.1", 1, 1},
       {"magnitude 99.0 is counted, not selected",

@@ -160,7 +160,9 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
       case format_option:
         if (!parse_format(optarg, line.format))
           return usage_error(
-              "--format takes auto, fixed, csv, tsv, ecsv, fits or parquet, not '%s'", optarg);
+              "--format takes auto, fixed, csv, tsv, ecsv, fits, parquet, basic, "
+              "commented_header, fixed_width, ipac or vizier_tsv, not '%s'",
+              optarg);
         break;
       case columns_option: {
         ten_columns columns;
@@ -352,7 +354,8 @@ void print_help(std::FILE* out) {
       "                      run (the default for tables); blank lines at the end\n"
       "                      are no bad lines\n"
       "      --format=FORMAT read the catalogue as FORMAT: auto (the default), fixed,\n"
-      "                      csv, tsv, ecsv, fits or parquet\n"
+      "                      csv, tsv, ecsv, fits, parquet, basic,\n"
+      "                      commented_header, fixed_width, ipac or vizier_tsv\n"
       "      --columns=LIST  a table's ten columns, U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,\n"
       "                      Z,ERR_Z, each a name (any case) or NAME[k], element k\n"
       "                      (from 0) of an array column; by default psfMag_u and\n"

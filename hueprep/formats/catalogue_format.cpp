@@ -3,17 +3,32 @@
 #include "hueprep/formats/delimited/delimited_reader.h"
 #include "hueprep/formats/fits/fits_reader.h"
 #include "hueprep/formats/fixed/fixed_reader.h"
+#include "hueprep/formats/fixed_width/fixed_width_reader.h"
+#include "hueprep/formats/ipac/ipac_reader.h"
 #include "hueprep/formats/parquet/parquet_reader.h"
+#include "hueprep/formats/refusal.h"
+#include "hueprep/formats/vizier/vizier_reader.h"
+#include "hueprep/formats/whitespace/whitespace_reader.h"
 
 namespace hueprep {
 namespace {
 
 // The readers in the order detection asks them: the formats known by their
-// first bytes, then the tables known by their header row, then the
-// survey's text.
-constexpr const catalogue_reader* readers[] = {
-    &fits::fits_catalogue,     &parquet::parquet_catalogue, &delimited::ecsv_catalogue,
-    &delimited::csv_catalogue, &delimited::tsv_catalogue,   &fixed_catalogue};
+// first bytes, then the tables known by their header row (VizieR's TSV
+// before the plain TSV it extends, IPAC's bars before astropy's), then the
+// survey's text, then the tables of blank-separated columns, whose rows
+// could be the survey's.
+constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue,
+                                               &parquet::parquet_catalogue,
+                                               &delimited::ecsv_catalogue,
+                                               &delimited::csv_catalogue,
+                                               &vizier::vizier_catalogue,
+                                               &delimited::tsv_catalogue,
+                                               &ipac::ipac_catalogue,
+                                               &fixed_width::fixed_width_catalogue,
+                                               &fixed_catalogue,
+                                               &whitespace::basic_catalogue,
+                                               &whitespace::commented_header_catalogue};
 
 }  // namespace
 
@@ -44,7 +59,7 @@ std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_n
 }
 
 std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
-                                            const ten_columns* named) {
+                                            const ten_columns* named, std::string* refused) {
   const catalogue_head judged{head, whole, find_header_line(head, whole)};
   bool undecided = false;
   for (const catalogue_reader* reader : readers) {
@@ -59,8 +74,12 @@ std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
     }
   }
   if (undecided) return std::nullopt;
-  // What no reader knows is read as the survey's text, as it always was.
-  return catalogue_format::fixed;
+  // What no reader knows is refused with its reason; a catalogue of blank
+  // and comment lines alone is an empty one, read as the survey's text.
+  std::string why = refusal_of(judged);
+  if (why.empty()) return catalogue_format::fixed;
+  if (refused != nullptr) *refused = std::move(why);
+  return std::nullopt;
 }
 
 const catalogue_reader& reader_of(catalogue_format format) {
@@ -70,12 +89,13 @@ const catalogue_reader& reader_of(catalogue_format format) {
 }
 
 bool detect_format(catalogue_text& text, const ten_columns* named, catalogue_format& format,
-                   const char*& why) {
+                   std::string& why) {
   for (;;) {
-    if (const auto told = tell_format(text.head(), text.head_is_all(), named)) {
+    if (const auto told = tell_format(text.head(), text.head_is_all(), named, &why)) {
       format = *told;
       return true;
     }
+    if (!why.empty()) return false;
     if (text.head().size() >= text_check::most_head) {
       static_assert(text_check::most_head == 16 << 20);
       why =

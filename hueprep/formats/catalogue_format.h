@@ -28,19 +28,22 @@ std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_n
 // header row of ten fields or more, which names the columns of a naming
 // convention hueprep knows, or any, when the columns are `named`; the
 // fixed-column text by a first record whose columns 164-218 hold ten
-// numbers); anything else is the fixed-column catalogue. Nothing yet when a
-// reader needs more of the text to tell.
+// numbers; the plain-text tables by their header rows); a head of blank and
+// comment lines alone is the fixed-column catalogue's, empty. Nothing when
+// a reader needs more of the text to tell, or, with the reason in
+// `refused`, when no reader knows the catalogue (refusal.h).
 std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
-                                            const ten_columns* named);
+                                            const ten_columns* named,
+                                            std::string* refused = nullptr);
 
 // The reader of `format` (not automatic).
 const catalogue_reader& reader_of(catalogue_format format);
 
 // Tells the format of `text` from its head, taking more of the text into
 // the head as long as tell_format needs it, up to text_check::most_head
-// bytes. False, with the reason in `why`, when the text cannot be read or
-// that much does not tell.
+// bytes. False, with the reason in `why`, when the text cannot be read, no
+// reader knows it, or that much does not tell.
 bool detect_format(catalogue_text& text, const ten_columns* named, catalogue_format& format,
-                   const char*& why);
+                   std::string& why);
 
 }  // namespace hueprep

@@ -14,7 +14,20 @@
 
 namespace hueprep {
 
-enum class catalogue_format { automatic, fixed, csv, tsv, ecsv, fits, parquet };
+enum class catalogue_format {
+  automatic,
+  fixed,
+  csv,
+  tsv,
+  ecsv,
+  fits,
+  basic,
+  commented_header,
+  fixed_width,
+  ipac,
+  vizier_tsv,
+  parquet,
+};
 
 // Where a part of a catalogue ends when it goes to the end.
 constexpr std::uint64_t no_end = UINT64_MAX;

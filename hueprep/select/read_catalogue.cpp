@@ -109,10 +109,10 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
     if (file.found_binary()) file.rest_decompresses();
     return fail_part(part, file.text().failure());
   }
-  const char* undetected;
+  std::string undetected;
   if (format == catalogue_format::automatic &&
       !detect_format(file, options.columns, format, undetected))
-    return fail_part(part, undetected);
+    return fail_part(part, undetected.c_str());
   // An empty catalogue is of no format an option could be wrong for.
   if (const std::string unfit = unfit_option(format, options.columns != nullptr, options.hdu != 0);
       !unfit.empty() && (!file.head().empty() || parquet_file)) {

@@ -1,6 +1,5 @@
 #include "hueprep/formats/delimited/delimited_reader.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,17 +8,16 @@
 #include <vector>
 
 #include "hueprep/base/ascii.h"
+#include "hueprep/formats/delimited/ecsv_arrays.h"
 #include "hueprep/formats/delimited/header_columns.h"
 #include "hueprep/formats/delimited/plain_split.h"
 #include "hueprep/formats/delimited/quote_scan.h"
 #include "hueprep/formats/delimited/split_fields.h"
 #include "hueprep/formats/errors_first.h"
+#include "hueprep/formats/field_value.h"
 #include "hueprep/formats/header_line.h"
 #include "hueprep/formats/part_start.h"
 #include "hueprep/formats/table_values.h"
-#include "hueprep/numbers/free_format.h"
-#include "hueprep/numbers/plain_decimal.h"
-#include "hueprep/numbers/plain_double.h"
 
 namespace hueprep::delimited {
 namespace {
@@ -41,45 +39,6 @@ bool ecsv_delimiter(std::string_view line, char& delimiter) {
   if (value.size() != 1) return false;
   delimiter = value[0];
   return true;
-}
-
-enum class value_status { ok, missing, bad };
-
-// One field's value, read as the fixed-column slice reads its values: the
-// same text gives the same single.
-value_status read_value(std::string_view text, float& value) {
-  if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
-    return value_status::ok;
-  text = trimmed(text);
-  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
-    return value_status::missing;
-  // One value, and nothing after it: read_reals would stop at a blank or a
-  // comma and take the first of two.
-  if (text.find_first_of(" \t,/") != std::string_view::npos) return value_status::bad;
-  if (numbers::read_reals(text.data(), text.data() + text.size(), &value, 1) !=
-      numbers::read_status::ok)
-    return value_status::bad;
-  return std::isnan(value) ? value_status::missing : value_status::ok;
-}
-
-// A field's value in double, as a flux is read (rounded once, from the
-// text): missing as in read_value.
-value_status read_double(std::string_view text, double& value) {
-  if (numbers::read_plain_double(text.data(), text.data() + text.size(), value))
-    return value_status::ok;
-  text = trimmed(text);
-  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
-    return value_status::missing;
-  if (text.front() == '+') text.remove_prefix(1);
-  const char* end = text.data() + text.size();
-  const auto parsed = std::from_chars(text.data(), end, value);
-  // Out of range, a value that is no flux a table holds: infinite, or 0.
-  if (parsed.ptr != end ||
-      (parsed.ec != std::errc() && parsed.ec != std::errc::result_out_of_range))
-    return value_status::bad;
-  if (parsed.ec == std::errc::result_out_of_range)
-    value = std::strtod(std::string(text).c_str(), nullptr);
-  return std::isnan(value) ? value_status::missing : value_status::ok;
 }
 
 class table_reader {
@@ -115,12 +74,14 @@ class table_reader {
     for (int k = 0; k < 10; ++k) {
       position_[k] = static_cast<std::size_t>(chosen.position[k]);
       names_[k] = &header_[position_[k]].name;
+      element_[k] = chosen.columns[static_cast<std::size_t>(k)].element;
     }
     plan_ = plan_values(chosen, request);
     for (int b = 0; b < 5; ++b) {
       if (chosen.extinction_position[b] < 0) continue;
       position_[10 + b] = static_cast<std::size_t>(chosen.extinction_position[b]);
       names_[10 + b] = &header_[position_[10 + b]].name;
+      element_[10 + b] = chosen.extinction[static_cast<std::size_t>(b)].element;
     }
     if (request.header_only) return result;
     // A later part's rows start at its first line, past the header.
@@ -248,13 +209,14 @@ class table_reader {
       // Comment lines before the header row (SkyServer's "#Table1"), and
       // ECSV's YAML header.
       if (kind == kinds::comment && ecsv_ && line.starts_with("# "))
-        ecsv_delimiter(line.substr(2), delimiter_);
+        if (!ecsv_delimiter(line.substr(2), delimiter_)) shapes_.take(line.substr(2));
     }
     if (!header_columns(line, delimiter_, header_)) {
       result.status = table_result::failed;
       result.reason = "a header row with an open quote";
       return false;
     }
+    shapes_.apply(header_);
     return true;
   }
 
@@ -307,8 +269,10 @@ class table_reader {
     bool missing = false;
     for (unsigned general = ~plain & 0x3FF; general != 0; general &= general - 1) {
       const int k = __builtin_ctz(general);
-      const std::string_view text = field_text(position_[k]);
-      switch (read_value(text, values[k])) {
+      std::string_view text = field_text(position_[k]);
+      // An array column's value: element k of the row's list.
+      if (element_[k] >= 0 && !list_element(text, element_[k], text)) return not_a_list(row, k);
+      switch (read_field_value(text, values[k])) {
         case value_status::ok:
           break;
         case value_status::missing:
@@ -333,6 +297,15 @@ class table_reader {
     return true;
   }
 
+  // Tells the sink of an array column's field that holds no list of its
+  // size: false when the reading ends at its row.
+  bool not_a_list(std::int64_t row, int k) {
+    char why[160];
+    std::snprintf(why, sizeof why, "%.60s holds no list of %ld values", names_[k]->c_str(),
+                  header_[position_[k]].repeat);
+    return sink_.bad(row, why);
+  }
+
   // Tells the sink of a field that is no number: false when the reading
   // ends at its row.
   bool not_a_number(std::int64_t row, int k, std::string_view text) {
@@ -350,12 +323,13 @@ class table_reader {
     const int count = plan_.deredden ? 15 : 10;
     bool missing = false;
     for (int k = 0; k < count; ++k) {
-      const std::string_view text = field_text(position_[k]);
+      std::string_view text = field_text(position_[k]);
+      if (element_[k] >= 0 && !list_element(text, element_[k], text)) return not_a_list(row, k);
       value_status status;
       if (k < 10 && fluxes)
-        status = read_double(text, raw_.flux[k]);
+        status = read_field_double(text, raw_.flux[k]);
       else
-        status = read_value(text, k < 10 ? raw_.magnitude[k] : raw_.extinction[k - 10]);
+        status = read_field_value(text, k < 10 ? raw_.magnitude[k] : raw_.extinction[k - 10]);
       if (status == value_status::bad) return not_a_number(row, k, text);
       missing |= status == value_status::missing;
     }
@@ -385,6 +359,9 @@ class table_reader {
   std::size_t position_[15] = {};
   int id_position_ = -1;  // the identifier's field, or -1
   const std::string* names_[15] = {};
+  // Of an array column (an ECSV table's list), the element, or -1.
+  int element_[15] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  ecsv_shapes shapes_;  // an ECSV header's array columns
   value_plan plan_;
   raw_values raw_;  // a converted row's values, as read
   // The record last split: by the fast path, or else into fields_.

@@ -68,8 +68,10 @@ namespace {
 recognition recognise(const catalogue_head& head, const ten_columns*) {
   const header_line& first = head.first;
   if (!first.found) return head.whole ? recognition::no : recognition::more;
-  // A record of the survey's text, however long it goes on past the head.
-  if (first.line.size() >= fixed_columns::slice_end && fixed_columns::holds_ten_numbers(first.line))
+  // A record of the survey's text, however long it goes on past the head;
+  // a whole line shorter than column 218 is one as the reading pads it.
+  if ((first.whole || first.line.size() >= fixed_columns::slice_end) &&
+      fixed_columns::holds_ten_numbers(first.line))
     return recognition::yes;
   return first.whole ? recognition::no : recognition::more;
 }

@@ -1,0 +1,34 @@
+#pragma once
+// ECSV's array columns: astropy declares a column of N values per row as
+// `subtype: float64[N]` in the YAML header and writes each row's values as
+// a JSON list, "[21.67,20.26,null,...]", read as NAME[k].
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hueprep/formats/columns.h"
+
+namespace hueprep::delimited {
+
+// The array columns an ECSV header declares, gathered line by line.
+class ecsv_shapes {
+ public:
+  // Takes one line of the YAML header (without its "# "): a column's entry
+  // "- {name: X, datatype: string, subtype: 'float32[5]'}", or the block
+  // form's "- name: X" and "  subtype: float32[5]" lines.
+  void take(std::string_view line);
+
+  // Gives the header's columns their number of values.
+  void apply(std::vector<table_column>& columns) const;
+
+ private:
+  std::string column_;  // the column the entry being read declares
+  std::vector<std::pair<std::string, long>> arrays_;
+};
+
+// Element `k` (from 0) of a JSON list of numbers, `text`; false when `text`
+// is no list or has no element k.
+bool list_element(std::string_view text, int k, std::string_view& element);
+
+}  // namespace hueprep::delimited
