@@ -97,8 +97,8 @@ TEST_F(Run, CommandLine) {
        2, fixtures},
       {"cat.txt 0.05 extra", "", "", "hueprep: MAX_ERROR is not a number: 'extra'\n" + usage, 2,
        fixtures},
-      {"--format=votable cat.txt 0.05", "", "",
-       "hueprep: --format takes auto, fixed, csv, tsv, ecsv or fits, not 'votable'\n" + usage, 2,
+      {"--format=xml cat.txt 0.05", "", "",
+       "hueprep: --format takes auto, fixed, csv, tsv, ecsv, fits or votable, not 'xml'\n" + usage, 2,
        fixtures},
       {"--columns=a,b,c cat.txt 0.05", "", "",
        "hueprep: --columns takes ten column names (u, its error, g, its error, ... z, its error), "

@@ -3,6 +3,7 @@
 #include "hueprep/formats/delimited/delimited_reader.h"
 #include "hueprep/formats/fits/fits_reader.h"
 #include "hueprep/formats/fixed/fixed_reader.h"
+#include "hueprep/formats/votable/votable_reader.h"
 
 namespace hueprep {
 namespace {
@@ -10,9 +11,9 @@ namespace {
 // The readers in the order detection asks them: the formats known by their
 // first bytes, then the tables known by their header row, then the
 // survey's text.
-constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue, &delimited::ecsv_catalogue,
-                                               &delimited::csv_catalogue, &delimited::tsv_catalogue,
-                                               &fixed_catalogue};
+constexpr const catalogue_reader* readers[] = {
+    &fits::fits_catalogue,     &votable::votable_catalogue, &delimited::ecsv_catalogue,
+    &delimited::csv_catalogue, &delimited::tsv_catalogue,   &fixed_catalogue};
 
 }  // namespace
 
@@ -37,8 +38,9 @@ const char* format_word(catalogue_format format) {
 std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_named) {
   if (format == catalogue_format::automatic) return {};
   if (columns_named && !reader_of(format).table)
-    return "--columns applies to tables (csv, tsv, ecsv, fits)";
-  if (hdu_named && format != catalogue_format::fits) return "--hdu applies to FITS files only";
+    return "--columns applies to tables (csv, tsv, ecsv, fits, votable)";
+  if (hdu_named && format != catalogue_format::fits && format != catalogue_format::votable)
+    return "--hdu applies to FITS files and VOTables only";
   return {};
 }
 

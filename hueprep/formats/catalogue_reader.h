@@ -14,7 +14,7 @@
 
 namespace hueprep {
 
-enum class catalogue_format { automatic, fixed, csv, tsv, ecsv, fits };
+enum class catalogue_format { automatic, fixed, csv, tsv, ecsv, fits, votable };
 
 // Where a part of a catalogue ends when it goes to the end.
 constexpr std::uint64_t no_end = UINT64_MAX;
