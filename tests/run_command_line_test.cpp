@@ -98,8 +98,8 @@ TEST_F(Run, CommandLine) {
       {"cat.txt 0.05 extra", "", "", "hueprep: MAX_ERROR is not a number: 'extra'\n" + usage, 2,
        fixtures},
       {"--format=xml cat.txt 0.05", "", "",
-       "hueprep: --format takes auto, fixed, csv, tsv, ecsv, fits or votable, not 'xml'\n" + usage, 2,
-       fixtures},
+       "hueprep: --format takes auto, fixed, csv, tsv, ecsv, fits or votable, not 'xml'\n" + usage,
+       2, fixtures},
       {"--columns=a,b,c cat.txt 0.05", "", "",
        "hueprep: --columns takes ten column names (u, its error, g, its error, ... z, its error), "
        "not 3\n" +

@@ -148,8 +148,8 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         break;
       case format_option:
         if (!parse_format(optarg, line.format))
-          return usage_error("--format takes auto, fixed, csv, tsv, ecsv, fits or votable, not '%s'",
-                             optarg);
+          return usage_error(
+              "--format takes auto, fixed, csv, tsv, ecsv, fits or votable, not '%s'", optarg);
         break;
       case columns_option: {
         ten_columns columns;
