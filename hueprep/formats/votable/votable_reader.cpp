@@ -569,13 +569,14 @@ class votable_walker final : public row_reader {
         std::size_t written = 0;
         const base64_decoder::status got =
             decoder_.decode(text, slice, reinterpret_cast<unsigned char*>(decoded_), written);
+        // The rows before a fault are read, wherever the pieces were cut.
+        if (!rows_in_stream_->feed(reinterpret_cast<unsigned char*>(decoded_), written))
+          return stop();
         if (got != base64_decoder::status::ok)
           return fail(table_name() + " holds " +
                       (got == base64_decoder::status::bad_character
                            ? "a character that is no base64 in its STREAM"
                            : "data after the end of its base64 STREAM (after '=')"));
-        if (!rows_in_stream_->feed(reinterpret_cast<unsigned char*>(decoded_), written))
-          return stop();
         text += slice;
         size -= slice;
       }
