@@ -173,6 +173,7 @@ TEST_F(VOTables, RefusedWithTheReason) {
        "TABLE 1 holds binary data that ends inside row 1"},
       {"no VOTable", "<?xml version=\"1.0\"?>\n<html><body/></html>\n",
        "the XML's root element is html, not VOTABLE", false},
+      {"no TABLE", "<VOTABLE><RESOURCE/></VOTABLE>", "no TABLE in the VOTable", false},
   };
   for (const refusal& r : refusals) {
     SCOPED_TRACE(r.what);

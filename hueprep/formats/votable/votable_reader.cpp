@@ -27,6 +27,10 @@
 namespace hueprep::votable {
 namespace {
 
+// A TD that is read may hold this much text: more is no value but a fault,
+// which fails the reading with its reason rather than take the memory.
+constexpr std::size_t most_cell = 64 << 20;
+
 // The elements the reading follows; any other is passed over.
 enum class element {
   votable,
@@ -263,6 +267,8 @@ class votable_walker final : public row_reader {
       if (XML_Parse(parser_, buffer, static_cast<int>(n), n == 0) != XML_STATUS_OK) break;
       if (n == 0) break;
     }
+    // An empty catalogue is one of no rows, whatever its format.
+    if (bytes_read == 0) return {};
     if (!failure_.empty()) return failed(std::move(failure_));
     if (!stopped_ && XML_GetErrorCode(parser_) != XML_ERROR_NONE) {
       char where[80];
@@ -561,6 +567,9 @@ class votable_walker final : public row_reader {
   void text(const char* text, std::size_t size) {
     if (stopped_) return;
     if (in_td_) {
+      if (cell_text_.size() + size > most_cell)
+        return fail("row " + std::to_string(rows_ + 1) + " of " + table_name() +
+                    " holds a TD longer than 64 MiB, the most a value may be");
       cell_text_.append(text, size);
     } else if (in_stream_) {
       // Decoded a slice at a time into a buffer of bounded size.
