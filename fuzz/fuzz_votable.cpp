@@ -1,6 +1,7 @@
 // The VOTable reader on arbitrary bytes: no crash, and the same rows, values
-// bit for bit, bad rows and outcome whether its text comes whole and BINARY
-// rows are cut whole, or it comes a few bytes at a time and the rows are
+// bit for bit, bad rows and outcome whether its text comes whole, its
+// STREAMs and TABLEDATA rows taken past expat and BINARY rows cut whole,
+// or it comes a few bytes at a time all through expat and the rows are
 // cut field by field (but where XML is not well formed: then only that
 // both fail). And the base64 decoder, fed in pieces, against the
 // plain decoding of the same text.
@@ -80,12 +81,12 @@ struct reading {
   recording_sink sink;
 };
 
-void read(const std::string& text, std::size_t step, bool whole_rows, reading& out) {
+void read(const std::string& text, std::size_t step, bool plain, reading& out) {
   memory_source source(text, step);
   std::vector<char> buffer(4096);
   const hueprep::table_request request;
   out.result = hueprep::votable::read_votable(source, buffer.data(), buffer.size(), request,
-                                              out.sink, nullptr, nullptr, whole_rows);
+                                              out.sink, nullptr, nullptr, plain);
 }
 
 void compare_base64(const std::string& text) {
@@ -128,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
   }
   reading whole, pieces;
-  read(text, memory_source::whole, true, whole);
-  read(text, memory_source::varying, false, pieces);
+  read(text, memory_source::whole, false, whole);
+  read(text, memory_source::varying, true, pieces);
   if (whole.result.status != pieces.result.status) std::abort();
   // Where XML is not well formed, expat may find it out at another token,
   // with another reason, when the text comes in pieces: the rows read

@@ -188,17 +188,17 @@ TEST(VOTableBinary, RowsCutWholeAsFieldByField) {
     SCOPED_TRACE(name);
     std::string whole_events;
     for (const std::size_t step : {memory_source::whole, std::size_t{1}, memory_source::varying}) {
-      for (const bool whole_rows : {true, false}) {
+      for (const bool plain : {false, true}) {
         memory_source source(text, step);
         recording_sink sink;
         char buffer[64];
         const hueprep::table_request request;
-        const hueprep::table_result got = read_votable(source, buffer, sizeof buffer, request, sink,
-                                                       nullptr, nullptr, whole_rows);
+        const hueprep::table_result got =
+            read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, plain);
         EXPECT_EQ(got.status, hueprep::table_result::read) << got.reason;
         EXPECT_EQ(got.units, 3);
         if (whole_events.empty()) whole_events = sink.events;
-        EXPECT_EQ(sink.events, whole_events) << step << " " << whole_rows;
+        EXPECT_EQ(sink.events, whole_events) << step << " " << plain;
       }
     }
     // Row 2 is counted only under BINARY2, whose flag marks a value null.

@@ -23,10 +23,18 @@ constexpr std::array<unsigned char, 256> values = make_values();
 }  // namespace
 
 base64_decoder::status base64_decoder::decode(const char* text, std::size_t size,
-                                              unsigned char* out, std::size_t& written) {
+                                              unsigned char* out, std::size_t& written,
+                                              std::size_t* taken) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* const end = p + size;
   unsigned char* o = out;
+  // Where the decoding stopped: the fault, or the end.
+  const auto stop = [&](const unsigned char* at, status why) {
+    written = static_cast<std::size_t>(o - out);
+    if (taken != nullptr)
+      *taken = static_cast<std::size_t>(at - reinterpret_cast<const unsigned char*>(text));
+    return why;
+  };
   for (;;) {
     // Whole groups of four data characters, the run of a line: 24 bits at
     // a time, no state.
@@ -46,29 +54,17 @@ base64_decoder::status base64_decoder::decode(const char* text, std::size_t size
     // A blank, padding, or a group that runs over a blank or a piece's end.
     const unsigned v = values[*p++];
     if (v == blank) continue;
-    if (v == bad) {
-      written = static_cast<std::size_t>(o - out);
-      return status::bad_character;
-    }
-    if (ended_) {
-      written = static_cast<std::size_t>(o - out);
-      return status::data_after_padding;
-    }
+    if (v == bad) return stop(p - 1, status::bad_character);
+    if (ended_) return stop(p - 1, status::data_after_padding);
     if (v == pad) {
       // "xx==" holds one byte, "xxx=" two; padding before two characters
       // is none.
-      if (held_ < 2) {
-        written = static_cast<std::size_t>(o - out);
-        return status::bad_character;
-      }
+      if (held_ < 2) return stop(p - 1, status::bad_character);
       ++padding_;
       bits_ <<= 6;
       ++held_;
     } else {
-      if (padding_ != 0) {
-        written = static_cast<std::size_t>(o - out);
-        return status::bad_character;
-      }
+      if (padding_ != 0) return stop(p - 1, status::bad_character);
       bits_ = bits_ << 6 | v;
       ++held_;
     }
@@ -81,8 +77,7 @@ base64_decoder::status base64_decoder::decode(const char* text, std::size_t size
       padding_ = 0;
     }
   }
-  written = static_cast<std::size_t>(o - out);
-  return status::ok;
+  return stop(end, status::ok);
 }
 
 bool decode_base64_plainly(const char* text, std::size_t size, unsigned char* out,

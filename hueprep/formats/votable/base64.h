@@ -13,8 +13,11 @@ class base64_decoder {
 
   // Decodes the characters [text, text + size) into `out`, which has room
   // for at least size * 3 / 4 + 3 bytes; `written` gets how many. Stops at
-  // the first character that is no base64 and no blank.
-  status decode(const char* text, std::size_t size, unsigned char* out, std::size_t& written);
+  // the first character that is no base64 and no blank, which leaves the
+  // decoder as it was before it; `taken`, when not nullptr, gets how many
+  // characters came before it (all, when none is).
+  status decode(const char* text, std::size_t size, unsigned char* out, std::size_t& written,
+                std::size_t* taken = nullptr);
 
   // Whether the data read so far ends where base64 data may end: after a
   // whole group of four characters (padding included).

@@ -20,6 +20,7 @@
 #include "hueprep/formats/votable/base64.h"
 #include "hueprep/formats/votable/binary_rows.h"
 #include "hueprep/formats/votable/field.h"
+#include "hueprep/formats/votable/raw_content.h"
 #include "hueprep/formats/votable/votable_head.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/plain_decimal.h"
@@ -246,8 +247,8 @@ std::string_view binary_identifier(const field& f, const field_bytes& bytes, std
 
 class votable_walker final : public row_reader {
  public:
-  votable_walker(const table_request& request, record_sink& sink, bool whole_rows)
-      : request_(request), sink_(sink), whole_rows_(whole_rows) {}
+  votable_walker(const table_request& request, record_sink& sink, bool plain)
+      : request_(request), sink_(sink), plain_(plain) {}
 
   table_result read(byte_source& text, char* buffer, std::size_t capacity, fill_callback on_fill,
                     void* context) {
@@ -258,23 +259,73 @@ class votable_walker final : public row_reader {
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &started, &ended);
     XML_SetCharacterDataHandler(parser_, &characters);
-    std::uint64_t bytes_read = 0;
+    // The bytes held are [pos, end) of the buffer; expat has been handed
+    // `handed` of them, the scanners have taken the others.
+    std::size_t pos = 0, end = 0;
+    std::uint64_t bytes_read = 0, handed = 0;
+    bool last = false, more = true;
     for (;;) {
-      const std::ptrdiff_t n = text.read(buffer, capacity);
-      if (n < 0) return failed(text.failure());
-      bytes_read += static_cast<std::uint64_t>(n);
-      if (on_fill != nullptr && n > 0) on_fill(context, bytes_read);
-      if (XML_Parse(parser_, buffer, static_cast<int>(n), n == 0) != XML_STATUS_OK) break;
-      if (n == 0) break;
+      if (more && !last) {
+        more = false;
+        std::memmove(buffer, buffer + pos, end - pos);
+        end -= pos;
+        pos = 0;
+        // A row longer than the buffer is expat's.
+        if (end == capacity) {
+          raw_ = region::none;
+          continue;
+        }
+        const std::ptrdiff_t n = text.read(buffer + end, capacity - end);
+        if (n < 0) return failed(text.failure());
+        last = n == 0;
+        end += static_cast<std::size_t>(n);
+        bytes_read += static_cast<std::uint64_t>(n);
+        if (on_fill != nullptr && n > 0) on_fill(context, bytes_read);
+        continue;
+      }
+      if (raw_ != region::none) {
+        const std::size_t taken = raw_ == region::stream ? take_stream(buffer + pos, end - pos)
+                                                         : take_rows(buffer + pos, end - pos);
+        skipped_.skip(buffer + pos, taken, XML_GetCurrentLineNumber(parser_),
+                      XML_GetCurrentColumnNumber(parser_));
+        pos += taken;
+        if (stopped_) break;
+        // What the scanner did not take is expat's; at the text's end, all.
+        if (raw_ != region::none) {
+          if (last)
+            raw_ = region::none;
+          else
+            more = true;
+        }
+        continue;
+      }
+      std::size_t cut = next_cut(buffer + pos, end - pos, last);
+      // A tag that fills the buffer is expat's to gather.
+      if (cut == 0 && end - pos == capacity) cut = capacity;
+      if (cut == 0 && !last) {
+        more = true;
+        continue;
+      }
+      const bool final = last && pos + cut == end;
+      ready_ = region::none;
+      const XML_Status parsed = XML_Parse(parser_, buffer + pos, static_cast<int>(cut), final);
+      pos += cut;
+      handed += cut;
+      if (parsed != XML_STATUS_OK || final) break;
+      // A scanner takes over right after the start tag that asked for it.
+      if (ready_ != region::none && ready_at_ == handed) raw_ = ready_;
+      more = pos == end;
     }
     // An empty catalogue is one of no rows, whatever its format.
     if (bytes_read == 0) return {};
     if (!failure_.empty()) return failed(std::move(failure_));
     if (!stopped_ && XML_GetErrorCode(parser_) != XML_ERROR_NONE) {
       char where[80];
-      std::snprintf(where, sizeof where, "malformed XML at line %lu, column %lu: ",
-                    static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_)),
-                    static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_)) + 1);
+      const auto line = static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_));
+      const auto column = static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_));
+      std::snprintf(where, sizeof where,
+                    "malformed XML at line %lu, column %lu: ", skipped_.line(line),
+                    skipped_.column(line, column) + 1);
       return failed(where + std::string(XML_ErrorString(XML_GetErrorCode(parser_))));
     }
     if (found_) return {table_result::read, {}, 0, no_end, rows_};
@@ -305,6 +356,8 @@ class votable_walker final : public row_reader {
 
  private:
   enum class table_state { none, gathering, skipping, reading, done };
+  // What a scanner takes past expat: a STREAM's text, TABLEDATA's rows.
+  enum class region { none, stream, rows };
 
   static table_result failed(std::string why) { return {table_result::failed, std::move(why)}; }
 
@@ -340,7 +393,7 @@ class votable_walker final : public row_reader {
     const element above = parent();
     open_.push_back(e);
     if (state_ == table_state::reading) {
-      reading_start(e, above, attributes);
+      reading_start(e, above, name, attributes);
       return;
     }
     switch (e) {
@@ -431,16 +484,17 @@ class votable_walker final : public row_reader {
   }
 
   // An element within the table being read.
-  void reading_start(element e, element above, const XML_Char** attributes) {
+  void reading_start(element e, element above, std::string_view name, const XML_Char** attributes) {
     switch (e) {
+      case element::tabledata:
+        // Rows of the plain form, "<TR><TD>", are the scanner's.
+        if (above == element::data && name == "TABLEDATA") ask_for(region::rows);
+        return;
       case element::tr:
         if (above == element::tabledata) begin_tr();
         return;
       case element::td:
-        if (above == element::tr) {
-          in_td_ = cell_ < fields_.size() && wanted_[cell_];
-          if (in_td_) cell_text_.clear();
-        }
+        if (above == element::tr) begin_td();
         return;
       case element::fits:
         if (above == element::data)
@@ -467,17 +521,81 @@ class votable_walker final : public row_reader {
       return fail(table_name() + " holds its rows in a STREAM of the encoding '" +
                   std::string(encoding).substr(0, 40) + "': hueprep reads only base64");
     if (!bad_field_.empty()) return fail(bad_field_ + " (" + table_name() + ")");
-    rows_in_stream_ = std::make_unique<binary_rows>(fields_, wanted_, flagged, *this, whole_rows_);
+    rows_in_stream_ = std::make_unique<binary_rows>(fields_, wanted_, flagged, *this, !plain_);
     if (rows_in_stream_->least_width() == 0)
       return fail(table_name() + " has rows of no bytes in its binary serialisation");
     decoder_.reset();
     in_stream_ = true;
+    ask_for(region::stream);
+  }
+
+  // Asks that a scanner take the bytes after the start tag being read.
+  void ask_for(region r) {
+    if (plain_) return;
+    ready_ = r;
+    ready_at_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)) +
+                static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_));
+  }
+
+  // A STREAM's base64 text, up to its first markup, entity or fault, which
+  // expat reads (and reports, the fault to text()).
+  std::size_t take_stream(const char* bytes, std::size_t size) {
+    const std::size_t text_size = stream_text(bytes, size);
+    std::size_t taken = 0;
+    while (taken < text_size) {
+      const std::size_t slice = std::min(text_size - taken, sizeof decoded_ / 4 * 4 - 4);
+      std::size_t written = 0, read = 0;
+      const base64_decoder::status got = decoder_.decode(
+          bytes + taken, slice, reinterpret_cast<unsigned char*>(decoded_), written, &read);
+      taken += read;
+      if (!rows_in_stream_->feed(reinterpret_cast<unsigned char*>(decoded_), written)) {
+        stop();
+        return taken;
+      }
+      if (got != base64_decoder::status::ok) {
+        raw_ = region::none;
+        return taken;
+      }
+    }
+    if (text_size < size) raw_ = region::none;
+    return taken;
+  }
+
+  // TABLEDATA's rows of the plain form, each read once it is whole, as the
+  // handlers would read them, up to what is not of that form.
+  std::size_t take_rows(const char* bytes, std::size_t size) {
+    std::size_t taken = 0;
+    while (!stopped_) {
+      switch (scan_row(bytes + taken, size - taken, scanned_)) {
+        case row_scan::more:
+          return taken;
+        case row_scan::other:
+          raw_ = region::none;
+          return taken;
+        case row_scan::row:
+          break;
+      }
+      taken += scanned_.size;
+      begin_tr();
+      for (const std::string_view cell : scanned_.cells) {
+        begin_td();
+        if (in_td_ && !cell.empty()) text(cell.data(), cell.size());
+        end_td();
+      }
+      end_tr();
+    }
+    return taken;
   }
 
   void begin_tr() {
     cell_ = 0;
     bad_cell_ = -1;
     missing_ = false;
+  }
+
+  void begin_td() {
+    in_td_ = cell_ < fields_.size() && wanted_[cell_];
+    if (in_td_) cell_text_.clear();
   }
 
   void end(element e) {
@@ -604,11 +722,18 @@ class votable_walker final : public row_reader {
 
   const table_request& request_;
   record_sink& sink_;
-  bool whole_rows_;
+  bool plain_;  // every byte through expat, rows field by field
   XML_Parser parser_ = nullptr;
   std::vector<element> open_;  // the elements open, outermost first
   bool stopped_ = false;
   std::string failure_;
+
+  // The bytes the scanners take, past expat: the region being taken, the
+  // one a start tag asked for and where that tag ends.
+  region raw_ = region::none, ready_ = region::none;
+  std::uint64_t ready_at_ = 0;
+  row_cells scanned_;
+  skipped_lines skipped_;
 
   // The TABLE being looked at or read.
   table_state state_ = table_state::none;
@@ -648,8 +773,8 @@ class votable_walker final : public row_reader {
 
 table_result read_votable(byte_source& text, char* buffer, std::size_t capacity,
                           const table_request& request, record_sink& sink, fill_callback on_fill,
-                          void* context, bool whole_rows) {
-  const auto walker = std::make_unique<votable_walker>(request, sink, whole_rows);
+                          void* context, bool plain) {
+  const auto walker = std::make_unique<votable_walker>(request, sink, plain);
   return walker->read(text, buffer, capacity, on_fill, context);
 }
 

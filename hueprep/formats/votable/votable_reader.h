@@ -21,12 +21,17 @@ namespace hueprep::votable {
 // its FIELD's VALUES null, NaN, an empty TD or a field BINARY2 flags null
 // is missing: its row is counted and not selected. The FITS serialisation
 // and a STREAM that names another file are refused with the reason, as is
-// XML that is not well formed. `whole_rows`: BINARY rows of one width are
-// cut whole (false: field by field, the plain way tests compare with).
+// XML that is not well formed.
+//
+// A STREAM's base64 text and TABLEDATA rows of the plain form are read
+// straight from the bytes, expat reading the markup around them
+// (raw_content.h), and BINARY rows of one width are cut whole; `plain`
+// reads every byte through expat and cuts every row field by field, the
+// plain way tests compare the other with.
 table_result read_votable(byte_source& text, char* buffer, std::size_t capacity,
                           const table_request& request, record_sink& sink,
                           fill_callback on_fill = nullptr, void* context = nullptr,
-                          bool whole_rows = true);
+                          bool plain = false);
 
 // VOTable as a catalogue format: known by its root element, read by
 // read_votable, a catalogue being one part (a range of its bytes is no
