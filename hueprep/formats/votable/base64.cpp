@@ -1,6 +1,8 @@
 #include "hueprep/formats/votable/base64.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace hueprep::votable {
@@ -19,6 +21,18 @@ constexpr std::array<unsigned char, 256> make_values() {
 }
 
 constexpr std::array<unsigned char, 256> values = make_values();
+
+// The values of a character at each place of a group of four, shifted to
+// their bits of the group's 24; anything but a base64 digit sets bit 24.
+constexpr std::array<std::uint32_t, 256> make_shifted(int shift) {
+  std::array<std::uint32_t, 256> v{};
+  for (std::size_t c = 0; c < 256; ++c)
+    v[c] = values[c] < 64 ? std::uint32_t{values[c]} << shift : std::uint32_t{1} << 24;
+  return v;
+}
+
+constexpr std::array<std::uint32_t, 256> first = make_shifted(18), second = make_shifted(12),
+                                         third = make_shifted(6), fourth = make_shifted(0);
 
 }  // namespace
 
@@ -40,12 +54,12 @@ base64_decoder::status base64_decoder::decode(const char* text, std::size_t size
     // a time, no state.
     if (held_ == 0 && !ended_) {
       while (end - p >= 4) {
-        const unsigned a = values[p[0]], b = values[p[1]], c = values[p[2]], d = values[p[3]];
-        if ((a | b | c | d) >= 64) break;
-        const unsigned group = a << 18 | b << 12 | c << 6 | d;
-        o[0] = static_cast<unsigned char>(group >> 16);
-        o[1] = static_cast<unsigned char>(group >> 8);
-        o[2] = static_cast<unsigned char>(group);
+        const std::uint32_t group = first[p[0]] | second[p[1]] | third[p[2]] | fourth[p[3]];
+        if (group >> 24 != 0) break;
+        // Four bytes stored, the three of the group first: the fourth is
+        // the next group's, or past the output, where there is room.
+        const std::uint32_t bytes = __builtin_bswap32(group << 8);
+        std::memcpy(o, &bytes, 4);
         o += 3;
         p += 4;
       }

@@ -12,7 +12,7 @@ class base64_decoder {
   enum class status { ok, bad_character, data_after_padding };
 
   // Decodes the characters [text, text + size) into `out`, which has room
-  // for at least size * 3 / 4 + 3 bytes; `written` gets how many. Stops at
+  // for at least size * 3 / 4 + 4 bytes; `written` gets how many. Stops at
   // the first character that is no base64 and no blank, which leaves the
   // decoder as it was before it; `taken`, when not nullptr, gets how many
   // characters came before it (all, when none is).

@@ -26,13 +26,14 @@ binary_rows::binary_rows(const std::vector<field>& fields, const std::vector<boo
   bool varies = false;
   std::uint64_t offset = 0;
   for (std::size_t f = 0; f < fields.size(); ++f) {
-    layout l{fields[f].type, fields[f].count, fields[f].variable, offset};
+    layout l{fields[f].type, fields[f].count, fields[f].variable, offset,
+             bytes_of(fields[f].type, fields[f].count)};
     if (wanted[f]) {
       l.kept = static_cast<int>(wanted_.size());
       wanted_.push_back(static_cast<int>(f));
     }
     varies |= l.variable;
-    if (!l.variable) offset += bytes_of(l.type, l.count);
+    if (!l.variable) offset += l.bytes;
     layout_.push_back(l);
   }
   handed_.resize(fields.size());
@@ -56,7 +57,7 @@ bool binary_rows::hand_over(const unsigned char* row) {
   for (const int f : wanted_) {
     const layout& l = layout_[static_cast<std::size_t>(f)];
     handed_[static_cast<std::size_t>(f)] = {
-        row + flag_bytes_ + l.offset, bytes_of(l.type, l.count),
+        row + flag_bytes_ + l.offset, l.bytes,
         flag_bytes_ != 0 && flagged_null(row, static_cast<std::size_t>(f))};
   }
   ++rows_;
@@ -97,7 +98,7 @@ void binary_rows::begin_field() {
   const layout& l = layout_[field_];
   if (l.kept >= 0) kept_[static_cast<std::size_t>(l.kept)].clear();
   phase_ = l.variable ? phase::count : phase::body;
-  left_ = l.variable ? 4 : bytes_of(l.type, l.count);
+  left_ = l.variable ? 4 : l.bytes;
 }
 
 bool binary_rows::end_phase() {

@@ -65,6 +65,7 @@ class binary_rows {
     std::uint64_t count;
     bool variable;
     std::uint64_t offset;  // in a row of one width
+    std::uint64_t bytes;   // of a fixed field
     int kept = -1;         // its place among the wanted, or -1
   };
   std::vector<layout> layout_;

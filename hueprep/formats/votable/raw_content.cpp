@@ -1,5 +1,8 @@
 #include "hueprep/formats/votable/raw_content.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -7,6 +10,23 @@ namespace hueprep::votable {
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// How many blanks (' ', '\t', '\n') begin the `size` bytes at `text`:
+// sixteen at a time, as a writer's indentation runs.
+std::size_t blanks(const char* text, std::size_t size) {
+  std::size_t at = 0;
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), end = _mm_set1_epi8('\n');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i is_blank =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
+                     _mm_cmpeq_epi8(bytes, end));
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(is_blank)) & 0xFFFF;
+    if (others != 0) return at + static_cast<std::size_t>(__builtin_ctz(others));
+  }
+  while (at < size && blank(text[at])) ++at;
+  return at;
+}
 
 bool name_end(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>';
@@ -69,11 +89,11 @@ std::size_t stream_text(const char* text, std::size_t size) {
 row_scan scan_row(const char* text, std::size_t size, row_cells& out) {
   const std::string_view bytes(text, size);
   std::size_t at = 0;
-  const auto skip_blanks = [&] {
-    while (at < size && blank(text[at])) ++at;
-  };
+  const auto skip_blanks = [&] { at += blanks(text + at, size - at); };
   // What comes at `at` is `tag`: yes, no, or the bytes end within it.
   const auto next_is = [&](std::string_view tag) {
+    if (size - at >= tag.size())
+      return std::memcmp(text + at, tag.data(), tag.size()) == 0 ? row_scan::row : row_scan::other;
     const std::string_view rest = bytes.substr(at);
     if (rest.size() < tag.size()) return tag.starts_with(rest) ? row_scan::more : row_scan::other;
     return rest.starts_with(tag) ? row_scan::row : row_scan::other;
@@ -112,17 +132,15 @@ row_scan scan_row(const char* text, std::size_t size, row_cells& out) {
 void skipped_lines::skip(const char* text, std::size_t size, unsigned long line,
                          unsigned long column) {
   unsigned long file_column = this->column(line, column);
-  const char* const end = text + size;
   const char* after = text;  // past the last line end taken
-  for (const void* line_end;
-       (line_end = std::memchr(after, '\n', static_cast<std::size_t>(end - after))) != nullptr;) {
-    ++lines_;
-    after = static_cast<const char*>(line_end) + 1;
+  if (const auto ends = std::count(text, text + size, '\n'); ends != 0) {
+    lines_ += static_cast<unsigned long>(ends);
+    after = static_cast<const char*>(::memrchr(text, '\n', size)) + 1;
     file_column = 0;
   }
   line_ = line;
   column_ = column;
-  tail_ = file_column + static_cast<unsigned long>(end - after);
+  tail_ = file_column + static_cast<unsigned long>(text + size - after);
 }
 
 }  // namespace hueprep::votable

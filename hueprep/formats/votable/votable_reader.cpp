@@ -474,6 +474,12 @@ class votable_walker final : public row_reader {
     state_ = table_state::reading;
     if (request_.header_only) return stop();
     wanted_.assign(fields_.size(), false);
+    first_place_.assign(fields_.size(), -1);
+    for (int k = 9; k >= 0; --k) {
+      const std::size_t f = static_cast<std::size_t>(chosen.position[k]);
+      next_place_[k] = first_place_[f];
+      first_place_[f] = k;
+    }
     for (int k = 0; k < 10; ++k) {
       field_of_[k] = chosen.position[k];
       element_of_[k] = chosen.columns[static_cast<std::size_t>(k)].element;
@@ -576,11 +582,12 @@ class votable_walker final : public row_reader {
           break;
       }
       taken += scanned_.size;
+      // As the handlers read them: a TD's text, when it is read, is the
+      // cell's.
       begin_tr();
       for (const std::string_view cell : scanned_.cells) {
-        begin_td();
-        if (in_td_ && !cell.empty()) text(cell.data(), cell.size());
-        end_td();
+        if (cell_ < fields_.size() && wanted_[cell_]) read_cell(cell);
+        ++cell_;
       }
       end_tr();
     }
@@ -630,29 +637,33 @@ class votable_walker final : public row_reader {
   void end_td() {
     if (in_td_) {
       in_td_ = false;
-      const std::string_view text = xml_trimmed(cell_text_);
-      const field& f = fields_[cell_];
-      for (int k = 0; k < 10; ++k) {
-        if (static_cast<std::size_t>(field_of_[k]) != cell_) continue;
-        const std::string_view value =
-            element_of_[k] >= 0 ? array_element(text, element_of_[k]) : text;
-        switch (td_value(value, f, record_[k])) {
-          case value_status::ok:
-            break;
-          case value_status::missing:
-            missing_ = true;
-            break;
-          case value_status::bad:
-            if (bad_cell_ < 0) {
-              bad_cell_ = k;
-              bad_text_.assign(value.substr(0, 40));
-            }
-            break;
-        }
-      }
-      if (static_cast<int>(cell_) == id_field_) id_text_.assign(text);
+      read_cell(cell_text_);
     }
     ++cell_;
+  }
+
+  // The values a TD that is read holds, `text` being its text.
+  void read_cell(std::string_view text) {
+    text = xml_trimmed(text);
+    const field& f = fields_[cell_];
+    for (int k = first_place_[cell_]; k >= 0; k = next_place_[k]) {
+      const std::string_view value =
+          element_of_[k] >= 0 ? array_element(text, element_of_[k]) : text;
+      switch (td_value(value, f, record_[k])) {
+        case value_status::ok:
+          break;
+        case value_status::missing:
+          missing_ = true;
+          break;
+        case value_status::bad:
+          if (bad_cell_ < 0) {
+            bad_cell_ = k;
+            bad_text_.assign(value.substr(0, 40));
+          }
+          break;
+      }
+    }
+    if (static_cast<int>(cell_) == id_field_) id_text_.assign(text);
   }
 
   void end_tr() {
@@ -750,6 +761,10 @@ class votable_walker final : public row_reader {
   binary_null nulls_[10];
   int id_field_ = -1;
   std::vector<bool> wanted_;
+  // The places in the record of each FIELD's values: the first (-1 for
+  // none), and after each the next.
+  std::vector<int> first_place_;
+  int next_place_[10] = {};
   float record_[10] = {};
   std::int64_t rows_ = 0;
   std::string id_text_;
