@@ -2,7 +2,6 @@
 
 #include <emmintrin.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -132,15 +131,30 @@ row_scan scan_row(const char* text, std::size_t size, row_cells& out) {
 void skipped_lines::skip(const char* text, std::size_t size, unsigned long line,
                          unsigned long column) {
   unsigned long file_column = this->column(line, column);
-  const char* after = text;  // past the last line end taken
-  if (const auto ends = std::count(text, text + size, '\n'); ends != 0) {
-    lines_ += static_cast<unsigned long>(ends);
-    after = static_cast<const char*>(::memrchr(text, '\n', size)) + 1;
+  // The line ends, sixteen bytes at a time, and where the last is.
+  const __m128i end = _mm_set1_epi8('\n');
+  unsigned long ends = 0;
+  std::size_t after = 0;  // past the last line end taken
+  std::size_t at = 0;
+  for (; at + 16 <= size; at += 16) {
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), end)));
+    if (found == 0) continue;
+    ends += static_cast<unsigned long>(__builtin_popcount(found));
+    after = at + static_cast<std::size_t>(32 - __builtin_clz(found));
+  }
+  for (; at < size; ++at)
+    if (text[at] == '\n') {
+      ++ends;
+      after = at + 1;
+    }
+  if (ends != 0) {
+    lines_ += ends;
     file_column = 0;
   }
   line_ = line;
   column_ = column;
-  tail_ = file_column + static_cast<unsigned long>(text + size - after);
+  tail_ = file_column + static_cast<unsigned long>(size - after);
 }
 
 }  // namespace hueprep::votable
