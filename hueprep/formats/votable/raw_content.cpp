@@ -140,7 +140,9 @@ void skipped_lines::skip(const char* text, std::size_t size, unsigned long line,
     const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), end)));
     if (found == 0) continue;
-    ends += static_cast<unsigned long>(__builtin_popcount(found));
+    // A few at most: counted bit by bit (a popcount instruction is not
+    // in every x86-64).
+    for (unsigned bits = found; bits != 0; bits &= bits - 1) ++ends;
     after = at + static_cast<std::size_t>(32 - __builtin_clz(found));
   }
   for (; at < size; ++at)

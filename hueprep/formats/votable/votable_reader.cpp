@@ -158,10 +158,10 @@ long long binary_integer(datatype type, const unsigned char* p) {
   }
 }
 
-// Element `k` of a numeric binary field; false when it is missing.
-bool binary_value(const field& f, const binary_null& null, const field_bytes& bytes, int k,
-                  float& value) {
-  const std::size_t size = element_bytes(f.type);
+// Element `k` of a numeric binary field, of elements of `size` bytes;
+// false when it is missing.
+bool binary_value(const field& f, std::size_t size, const binary_null& null,
+                  const field_bytes& bytes, int k, float& value) {
   const std::uint64_t at = static_cast<std::uint64_t>(std::max(k, 0)) * size;
   if (bytes.null || at + size > bytes.size) return false;
   const unsigned char* p = bytes.bytes + at;
@@ -349,7 +349,8 @@ class votable_walker final : public row_reader {
                           : std::string_view());
     read_errors_first(sink_, record_, [&](int k) {
       const std::size_t f = static_cast<std::size_t>(field_of_[k]);
-      return binary_value(fields_[f], nulls_[k], fields[f], element_of_[k], record_[k]);
+      return binary_value(fields_[f], element_size_[k], nulls_[k], fields[f], element_of_[k],
+                          record_[k]);
     });
     return true;
   }
@@ -484,6 +485,7 @@ class votable_walker final : public row_reader {
       field_of_[k] = chosen.position[k];
       element_of_[k] = chosen.columns[static_cast<std::size_t>(k)].element;
       nulls_[k] = binary_null_of(fields_[static_cast<std::size_t>(field_of_[k])]);
+      element_size_[k] = element_bytes(fields_[static_cast<std::size_t>(field_of_[k])].type);
       wanted_[static_cast<std::size_t>(field_of_[k])] = true;
     }
     if (id_field_ >= 0) wanted_[static_cast<std::size_t>(id_field_)] = true;
@@ -759,6 +761,7 @@ class votable_walker final : public row_reader {
   int field_of_[10] = {};
   int element_of_[10] = {};
   binary_null nulls_[10];
+  std::size_t element_size_[10] = {};  // in the BINARY serialisations
   int id_field_ = -1;
   std::vector<bool> wanted_;
   // The places in the record of each FIELD's values: the first (-1 for
