@@ -126,11 +126,32 @@ TEST_F(VOTables, EverySerialisationGivesTheCsvResult) {
                     read_file(dir_ / "scalar_binary2.vot.gz")},
                    {"from a FIFO", "fifo", "fifo", told("fifo", array_columns), "",
                     "mkfifo fifo; cat arrays_tabledata.vot.gz > fifo &"},
-                   {"among other catalogues, on 2 threads",
+                   {"on 2 threads, the file cut into parts",
                     "--threads=2 --part-size=1024 scalar_tabledata.vot", "scalar_tabledata.vot",
                     told("scalar_tabledata.vot", psf_columns)},
                });
   expect_same_as_csv(cases);
+}
+
+TEST_F(VOTables, AmongOtherCatalogues) {
+  // VOTables among CSVs, read in order on every thread, give the run of
+  // the CSVs of the same values.
+  make_votables(300);
+  ASSERT_EQ(shell("cd '" + dir_.string() + "' && gzip -k arrays_binary2.vot"), 0);
+  const run_result csv = run("", "", "", "table.csv table.csv table.csv 0.1");
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::string var_dat = read_file(dir_ / "var.dat");
+  for (const std::string threads : {"1", "2", "3"}) {
+    SCOPED_TRACE(threads);
+    fs::remove(dir_ / "var.dat");
+    const run_result r = run("", "", "",
+                             "--threads=" + threads +
+                                 " --part-size=4096 scalar_binary.vot table.csv "
+                                 "arrays_binary2.vot.gz 0.1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, csv.out);
+    EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
+  }
 }
 
 // A TABLE of the ten columns, its DATA as `data`.
