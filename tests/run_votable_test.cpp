@@ -108,28 +108,36 @@ TEST_F(VOTables, EverySerialisationGivesTheCsvResult) {
     cases.push_back({"integers with VALUES null, " + s, "types_" + s + ".vot",
                      "types_" + s + ".vot", told("types_" + s + ".vot", psf_columns)});
   }
-  cases.insert(cases.end(),
-               {
-                   {"FIELDs named by their ID", "ids_only.vot", "ids_only.vot",
-                    told("ids_only.vot", psf_columns)},
-                   {"the first TABLE that holds the columns", "two_tables.vot", "two_tables.vot",
-                    told("two_tables.vot", psf_columns, 2)},
-                   {"the TABLE named", "--hdu=2 two_tables.vot", "two_tables.vot",
-                    told("two_tables.vot", psf_columns, 2)},
-                   {"named as the format", "--format=votable scalar_binary.vot",
-                    "scalar_binary.vot", told("scalar_binary.vot", psf_columns)},
-                   {"the columns named", "--columns=" + psf_columns + " types_binary2.vot",
-                    "types_binary2.vot", ""},
-                   {"gzip", "scalar_binary2.vot.gz", "scalar_binary2.vot.gz",
-                    told("scalar_binary2.vot.gz", psf_columns)},
-                   {"gzip, on a pipe", "-", "-", told("-", psf_columns),
-                    read_file(dir_ / "scalar_binary2.vot.gz")},
-                   {"from a FIFO", "fifo", "fifo", told("fifo", array_columns), "",
-                    "mkfifo fifo; cat arrays_tabledata.vot.gz > fifo &"},
-                   {"on 2 threads, the file cut into parts",
-                    "--threads=2 --part-size=1024 scalar_tabledata.vot", "scalar_tabledata.vot",
-                    told("scalar_tabledata.vot", psf_columns)},
-               });
+  cases.insert(
+      cases.end(),
+      {
+          {"FIELDs named by their ID", "ids_only.vot", "ids_only.vot",
+           told("ids_only.vot", psf_columns)},
+          {"the first TABLE that holds the columns", "two_tables.vot", "two_tables.vot",
+           told("two_tables.vot", psf_columns, 2)},
+          {"the TABLE named", "--hdu=2 two_tables.vot", "two_tables.vot",
+           told("two_tables.vot", psf_columns, 2)},
+          {"named as the format", "--format=votable scalar_binary.vot", "scalar_binary.vot",
+           told("scalar_binary.vot", psf_columns)},
+          {"the columns named", "--columns=" + psf_columns + " types_binary2.vot",
+           "types_binary2.vot", ""},
+          {"gzip", "scalar_binary2.vot.gz", "scalar_binary2.vot.gz",
+           told("scalar_binary2.vot.gz", psf_columns)},
+          {"gzip, on a pipe", "-", "-", told("-", psf_columns),
+           read_file(dir_ / "scalar_binary2.vot.gz")},
+          {"from a FIFO", "fifo", "fifo", told("fifo", array_columns), "",
+           "mkfifo fifo; cat arrays_tabledata.vot.gz > fifo &"},
+          {"BINARY2 in parts on 3 threads", "--threads=3 --part-size=1024 scalar_binary2.vot",
+           "scalar_binary2.vot", told("scalar_binary2.vot", psf_columns)},
+          {"base64 in lines, in parts", "--threads=2 --part-size=1024 wrapped.vot", "wrapped.vot",
+           told("wrapped.vot", psf_columns)},
+          {"a line end halfway through the base64, in parts",
+           "--threads=2 --part-size=1024 late_blank.vot", "late_blank.vot",
+           told("late_blank.vot", psf_columns)},
+          {"on 2 threads, the file cut into parts",
+           "--threads=2 --part-size=1024 scalar_tabledata.vot", "scalar_tabledata.vot",
+           told("scalar_tabledata.vot", psf_columns)},
+      });
   expect_same_as_csv(cases);
 }
 

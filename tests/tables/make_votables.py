@@ -17,10 +17,13 @@ binary and binary2:
 and
   ids_only.vot   scalar_binary2.vot with FIELDs named by their ID alone
   two_tables.vot a first TABLE without the columns, then scalar_binary.vot's
+  wrapped.vot    scalar_binary2.vot with its base64 in lines of 76
+  late_blank.vot scalar_binary.vot with a line end in the middle of its base64
 """
 import io
 import re
 import sys
+import textwrap
 
 import numpy as np
 from astropy.io.votable import from_table
@@ -107,6 +110,17 @@ def main():
     second = votable_bytes(scalar_table(columns), "binary").decode()
     resource = second[second.index("<RESOURCE"):second.index("</VOTABLE>")]
     open(out + "/two_tables.vot", "w").write(head.replace("</VOTABLE>", resource + "</VOTABLE>"))
+    for name, source, cut in (("wrapped", text, None), ("late_blank", second, 2)):
+        start = source.index("<STREAM")
+        start = source.index(">", start) + 1
+        end = source.index("</STREAM>")
+        data = source[start:end].strip()
+        if cut is None:
+            data = "\n".join(textwrap.wrap(data, 76))
+        else:
+            middle = len(data) // cut // 4 * 4 + 1
+            data = data[:middle] + "\n" + data[middle:]
+        open("%s/%s.vot" % (out, name), "w").write(source[:start] + "\n" + data + "\n" + source[end:])
 
 
 main()

@@ -48,6 +48,9 @@ class binary_rows {
   // The fewest bytes a row can have: the reader must not cut rows of none.
   std::uint64_t least_width() const { return least_width_; }
 
+  // The width of every row when rows are of one width and cut whole, else 0.
+  std::uint64_t row_width() const { return whole_rows_ ? width_ : 0; }
+
   // The rows handed over so far.
   std::int64_t rows() const { return rows_; }
 

@@ -44,6 +44,13 @@ class skipped_lines {
   // The `size` bytes at `text` were taken where expat stood at `line` and
   // `column` (past the bytes it was handed).
   void skip(const char* text, std::size_t size, unsigned long line, unsigned long column);
+  // `size` bytes without a line end were passed over unread, where expat
+  // stood at `line` and `column`.
+  void pass_over(std::uint64_t size, unsigned long line, unsigned long column) {
+    tail_ = this->column(line, column) + static_cast<unsigned long>(size);
+    line_ = line;
+    column_ = column;
+  }
   // The file's line and column of expat's line and column.
   unsigned long line(unsigned long expat_line) const { return expat_line + lines_; }
   unsigned long column(unsigned long expat_line, unsigned long expat_column) const {

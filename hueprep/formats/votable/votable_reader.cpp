@@ -251,7 +251,9 @@ class votable_walker final : public row_reader {
       : request_(request), sink_(sink), plain_(plain) {}
 
   table_result read(byte_source& text, char* buffer, std::size_t capacity, fill_callback on_fill,
-                    void* context) {
+                    void* context, std::uint64_t part_begin, std::uint64_t part_end) {
+    begin_ = part_begin;
+    end_ = part_end;
     const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
         XML_ParserCreate(nullptr), &XML_ParserFree);
     if (!parser) return failed("cannot create an XML parser: out of memory");
@@ -264,10 +266,12 @@ class votable_walker final : public row_reader {
     std::size_t pos = 0, end = 0;
     std::uint64_t bytes_read = 0, handed = 0;
     bool last = false, more = true;
+    base_ = 0;
     for (;;) {
       if (more && !last) {
         more = false;
         std::memmove(buffer, buffer + pos, end - pos);
+        base_ += pos;
         end -= pos;
         pos = 0;
         // A row longer than the buffer is expat's.
@@ -283,13 +287,39 @@ class votable_walker final : public row_reader {
         if (on_fill != nullptr && n > 0) on_fill(context, bytes_read);
         continue;
       }
+      if (raw_ == region::stream && part_ == part_state::locating) {
+        // A part's rows: from where its first would start, were the base64
+        // text without blanks after its first character.
+        while (pos < end && (buffer[pos] == ' ' || buffer[pos] == '\t' || buffer[pos] == '\n' ||
+                             buffer[pos] == '\r'))
+          ++pos;
+        if (pos == end && !last) {
+          more = true;
+          continue;
+        }
+        const std::uint64_t start = locate_part(base_ + pos);
+        if (start != base_ + pos) {
+          if (start == no_end || !text.seek(start)) return failed(text.failure());
+          skipped_.pass_over(start - (base_ + pos), XML_GetCurrentLineNumber(parser_),
+                             XML_GetCurrentColumnNumber(parser_));
+          base_ = start;
+          pos = end = 0;
+          last = false;
+          more = true;
+        }
+        continue;
+      }
       if (raw_ != region::none) {
-        const std::size_t taken = raw_ == region::stream ? take_stream(buffer + pos, end - pos)
-                                                         : take_rows(buffer + pos, end - pos);
+        const std::size_t taken = raw_ == region::stream
+                                      ? take_stream(buffer + pos, end - pos, base_ + pos)
+                                      : take_rows(buffer + pos, end - pos);
         skipped_.skip(buffer + pos, taken, XML_GetCurrentLineNumber(parser_),
                       XML_GetCurrentColumnNumber(parser_));
         pos += taken;
         if (stopped_) break;
+        // A part's rows read to the end of the STREAM are read to the end
+        // of the file, which expat checks.
+        if (raw_ == region::none) part_end_ = no_end;
         // What the scanner did not take is expat's; at the text's end, all.
         if (raw_ != region::none) {
           if (last)
@@ -313,7 +343,15 @@ class votable_walker final : public row_reader {
       handed += cut;
       if (parsed != XML_STATUS_OK || final) break;
       // A scanner takes over right after the start tag that asked for it.
-      if (ready_ != region::none && ready_at_ == handed) raw_ = ready_;
+      if (ready_ != region::none && ready_at_ == handed) {
+        raw_ = ready_;
+        // BINARY rows of one width are read in parts; others whole.
+        if (raw_ == region::stream && rows_in_stream_->row_width() != 0 &&
+            (begin_ != 0 || end_ != no_end))
+          part_ = part_state::locating;
+      }
+      if (in_stream_ && begin_ != 0 && part_ == part_state::whole) read_elsewhere();
+      if (stopped_) break;
       more = pos == end;
     }
     // An empty catalogue is one of no rows, whatever its format.
@@ -328,7 +366,13 @@ class votable_walker final : public row_reader {
                     skipped_.column(line, column) + 1);
       return failed(where + std::string(XML_ErrorString(XML_GetErrorCode(parser_))));
     }
-    if (found_) return {table_result::read, {}, 0, no_end, rows_};
+    if (elsewhere_) return {table_result::read, {}, no_end, no_end, 0};
+    if (found_) {
+      if (part_ == part_state::reading)
+        return {table_result::read, {}, part_first_, part_end_, rows_};
+      // Rows read whole, by the part that starts the file.
+      return {table_result::read, {}, 0, no_end, begin_ == 0 ? rows_ : 0};
+    }
     if (first_miss_) {
       auto& [choice, message] = *first_miss_;
       return {
@@ -359,6 +403,8 @@ class votable_walker final : public row_reader {
   enum class table_state { none, gathering, skipping, reading, done };
   // What a scanner takes past expat: a STREAM's text, TABLEDATA's rows.
   enum class region { none, stream, rows };
+  // A part of the file read alone: its BINARY rows being located, or read.
+  enum class part_state { whole, locating, reading };
 
   static table_result failed(std::string why) { return {table_result::failed, std::move(why)}; }
 
@@ -495,8 +541,10 @@ class votable_walker final : public row_reader {
   void reading_start(element e, element above, std::string_view name, const XML_Char** attributes) {
     switch (e) {
       case element::tabledata:
+        if (above != element::data) return;
+        if (begin_ != 0) return read_elsewhere();
         // Rows of the plain form, "<TR><TD>", are the scanner's.
-        if (above == element::data && name == "TABLEDATA") ask_for(region::rows);
+        if (name == "TABLEDATA") ask_for(region::rows);
         return;
       case element::tr:
         if (above == element::tabledata) begin_tr();
@@ -537,6 +585,13 @@ class votable_walker final : public row_reader {
     ask_for(region::stream);
   }
 
+  // The rows are read whole, by the part that starts the file: this one,
+  // past it, holds none.
+  void read_elsewhere() {
+    elsewhere_ = true;
+    stop();
+  }
+
   // Asks that a scanner take the bytes after the start tag being read.
   void ask_for(region r) {
     if (plain_) return;
@@ -547,8 +602,12 @@ class votable_walker final : public row_reader {
 
   // A STREAM's base64 text, up to its first markup, entity or fault, which
   // expat reads (and reports, the fault to text()).
-  std::size_t take_stream(const char* bytes, std::size_t size) {
-    const std::size_t text_size = stream_text(bytes, size);
+  std::size_t take_stream(const char* bytes, std::size_t size, std::uint64_t at) {
+    std::size_t text_size = stream_text(bytes, size);
+    // A part ends where its last row would end, were there no blanks.
+    const bool part_ends = part_ == part_state::reading && part_end_ != no_end;
+    if (part_ends)
+      text_size = static_cast<std::size_t>(std::min<std::uint64_t>(text_size, part_end_ - at));
     std::size_t taken = 0;
     while (taken < text_size) {
       const std::size_t slice = std::min(text_size - taken, sizeof decoded_ / 4 * 4 - 4);
@@ -556,6 +615,7 @@ class votable_walker final : public row_reader {
       const base64_decoder::status got = decoder_.decode(
           bytes + taken, slice, reinterpret_cast<unsigned char*>(decoded_), written, &read);
       taken += read;
+      part_bytes_ += written;
       if (!rows_in_stream_->feed(reinterpret_cast<unsigned char*>(decoded_), written)) {
         stop();
         return taken;
@@ -565,8 +625,39 @@ class votable_walker final : public row_reader {
         return taken;
       }
     }
+    if (part_ends && at + taken == part_end_) {
+      // Its rows end there when no blank came between: the part is read.
+      // Else it reads on to the STREAM's end.
+      if ((part_end_ - part_first_text_) * 3 == part_bytes_ * 4 && decoder_.complete() &&
+          rows_in_stream_->at_row_end()) {
+        stopped_ = true;
+        return taken;
+      }
+      part_end_ = no_end;
+      return taken;
+    }
     if (text_size < size) raw_ = region::none;
     return taken;
+  }
+
+  // Where the rows of the part [begin_, end_) start and end in the file,
+  // the base64 text of the rows starting at `text`: row k starts at
+  // text + 4 k W / 3, and is a part's first when that is a whole group of
+  // four characters (3 divides k W). Sets the part to read; no_end when
+  // the source is past it.
+  std::uint64_t locate_part(std::uint64_t text) {
+    const std::uint64_t width = rows_in_stream_->row_width();
+    const std::uint64_t step = width % 3 == 0 ? 1 : 3;  // rows between groups' starts
+    const std::uint64_t chars = 4 * width * step / 3;   // the characters of `step` rows
+    const auto first_from = [&](std::uint64_t offset) {
+      return offset <= text ? text : text + (offset - text + chars - 1) / chars * chars;
+    };
+    part_ = part_state::reading;
+    part_first_ = begin_ == 0 ? 0 : first_from(begin_);
+    part_first_text_ = begin_ == 0 ? text : part_first_;
+    part_end_ = end_ == no_end ? no_end : first_from(end_);
+    part_bytes_ = 0;
+    return begin_ == 0 ? text : part_first_;
   }
 
   // TABLEDATA's rows of the plain form, each read once it is whole, as the
@@ -697,6 +788,9 @@ class votable_walker final : public row_reader {
 
   void text(const char* text, std::size_t size) {
     if (stopped_) return;
+    // A part past the first reads BINARY rows only as the scanner locates
+    // them.
+    if (in_stream_ && begin_ != 0 && part_ != part_state::reading) return read_elsewhere();
     if (in_td_) {
       if (cell_text_.size() + size > most_cell)
         return fail("row " + std::to_string(rows_ + 1) + " of " + table_name() +
@@ -745,6 +839,17 @@ class votable_walker final : public row_reader {
   // one a start tag asked for and where that tag ends.
   region raw_ = region::none, ready_ = region::none;
   std::uint64_t ready_at_ = 0;
+  std::uint64_t base_ = 0;  // the file's offset of the buffer's first byte
+
+  // The part read: the rows that start in [begin_, end_). BINARY rows of
+  // one width are read from the part's first (part_first_, the file's
+  // offset; the base64 text counted from part_first_text_) to where the
+  // next part's start (part_end_), the bytes decoded counted; other rows
+  // whole, by the part that starts the file.
+  std::uint64_t begin_ = 0, end_ = no_end;
+  part_state part_ = part_state::whole;
+  bool elsewhere_ = false;  // the rows are read whole by the first part
+  std::uint64_t part_first_ = 0, part_first_text_ = 0, part_end_ = no_end, part_bytes_ = 0;
   row_cells scanned_;
   skipped_lines skipped_;
 
@@ -791,9 +896,9 @@ class votable_walker final : public row_reader {
 
 table_result read_votable(byte_source& text, char* buffer, std::size_t capacity,
                           const table_request& request, record_sink& sink, fill_callback on_fill,
-                          void* context, bool plain) {
+                          void* context, bool plain, std::uint64_t begin, std::uint64_t end) {
   const auto walker = std::make_unique<votable_walker>(request, sink, plain);
-  return walker->read(text, buffer, capacity, on_fill, context);
+  return walker->read(text, buffer, capacity, on_fill, context, begin, end);
 }
 
 namespace {
@@ -811,10 +916,11 @@ recognition recognise(const catalogue_head& head, const ten_columns*) {
 }
 
 table_result read(reader_input& in, const table_request& request, record_sink& sink) {
-  // A VOTable is read whole, by the part that starts at its first byte; a
-  // part past it holds none of its rows, and ends where the whole one does.
-  if (in.begin != 0) return {table_result::read, {}, no_end, no_end, 0};
-  return read_votable(in.text, in.buffer, in.capacity, request, sink, in.on_fill, in.context);
+  // A part read again from where the one before read to the file's end
+  // holds nothing more.
+  if (in.begin == no_end) return {table_result::read, {}, no_end, no_end, 0};
+  return read_votable(in.text, in.buffer, in.capacity, request, sink, in.on_fill, in.context, false,
+                      in.begin, in.end);
 }
 
 }  // namespace

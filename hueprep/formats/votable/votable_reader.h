@@ -28,14 +28,23 @@ namespace hueprep::votable {
 // (raw_content.h), and BINARY rows of one width are cut whole; `plain`
 // reads every byte through expat and cuts every row field by field, the
 // plain way tests compare the other with.
+//
+// Of BINARY and BINARY2 rows of one width, only those of the part [begin,
+// end) of the file are read: from the row that would start first in it,
+// were the base64 text without blanks after its first character, to the
+// first that would start in the next part, whose offsets the result tells
+// (the part before's end telling, when they differ, that there were
+// blanks: then the part is read again from there, by the row that truly
+// starts there). A part that meets blanks reads on to the end of the
+// STREAM, and the file, and ends at no_end. Rows of other tables are read
+// whole, by the part that starts at 0; the others hold none.
 table_result read_votable(byte_source& text, char* buffer, std::size_t capacity,
                           const table_request& request, record_sink& sink,
                           fill_callback on_fill = nullptr, void* context = nullptr,
-                          bool plain = false);
+                          bool plain = false, std::uint64_t begin = 0, std::uint64_t end = no_end);
 
 // VOTable as a catalogue format: known by its root element, read by
-// read_votable, a catalogue being one part (a range of its bytes is no
-// table).
+// read_votable.
 extern const catalogue_reader votable_catalogue;
 
 }  // namespace hueprep::votable
