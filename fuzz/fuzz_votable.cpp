@@ -7,8 +7,11 @@
 // plain decoding of the same text.
 // The first byte chooses: 0 mod 3, the bytes are the document; 1, they are
 // the rows of a BINARY (or, by the second byte, BINARY2) table of ten float
-// columns, a variable string and a short, base64-encoded into a VOTable;
-// 2, they are base64 text for the decoders.
+// columns, a variable string (or, by the second byte, a long: rows of one
+// width) and a short, base64-encoded into a VOTable, which is also read in
+// parts of the second byte's size, to give the same rows; 2, they are
+// base64 text for the decoders.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +53,7 @@ class recording_sink final : public hueprep::record_sink {
   }
 };
 
-std::string base64(const std::string& bytes) {
+std::string base64(const std::string& bytes, bool unbroken) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
   for (std::size_t k = 0; k < bytes.size(); k += 3) {
@@ -59,21 +62,23 @@ std::string base64(const std::string& bytes) {
     for (std::size_t b = 0; b < 3; ++b)
       group = group << 8 | (b < n ? static_cast<unsigned char>(bytes[k + b]) : 0u);
     for (std::size_t c = 0; c < 4; ++c) text += c <= n ? alphabet[group >> (18 - 6 * c) & 63] : '=';
-    if (k % 57 == 54) text += '\n';
+    if (k % 57 == 54 && !unbroken) text += '\n';
   }
   return text;
 }
 
-std::string binary_votable(const std::string& rows, bool flagged) {
+std::string binary_votable(const std::string& rows, bool flagged, bool fixed) {
   std::string text = "<VOTABLE><RESOURCE><TABLE>";
   for (const char band : std::string("ugriz"))
     text += std::string("<FIELD name=\"") + band + "\" datatype=\"float\"/><FIELD name=\"err_" +
             band + "\" datatype=\"float\"><VALUES null=\"1\"/></FIELD>";
-  text += "<FIELD name=\"objID\" datatype=\"char\" arraysize=\"*\"/>";
+  text += fixed ? "<FIELD name=\"objID\" datatype=\"long\"/>"
+                : "<FIELD name=\"objID\" datatype=\"char\" arraysize=\"*\"/>";
   text += "<FIELD name=\"flags\" datatype=\"short\"/><DATA>";
   const char* serialisation = flagged ? "BINARY2" : "BINARY";
-  return text + "<" + serialisation + "><STREAM encoding=\"base64\">" + base64(rows) +
-         "</STREAM></" + serialisation + "></DATA></TABLE></RESOURCE></VOTABLE>";
+  return text + "<" + serialisation + "><STREAM encoding=\"base64\">" +
+         base64(rows, fixed && rows.size() % 2 == 0) + "</STREAM></" + serialisation +
+         "></DATA></TABLE></RESOURCE></VOTABLE>";
 }
 
 struct reading {
@@ -87,6 +92,60 @@ void read(const std::string& text, std::size_t step, bool plain, reading& out) {
   const hueprep::table_request request;
   out.result = hueprep::votable::read_votable(source, buffer.data(), buffer.size(), request,
                                               out.sink, nullptr, nullptr, plain);
+}
+
+// The bytes of a file in memory, which can seek, as a file's parts read it.
+class seekable_source final : public hueprep::byte_source {
+ public:
+  explicit seekable_source(const std::string& data) : data_(data) {}
+  std::ptrdiff_t read(char* out, std::size_t size) override {
+    const std::size_t n = std::min({size, data_.size() - pos_, std::size_t{4096}});
+    data_.copy(out, n, pos_);
+    pos_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  const char* failure() const override { return "no failure"; }
+  bool seek(std::uint64_t offset) override {
+    pos_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, data_.size()));
+    return true;
+  }
+
+ private:
+  const std::string& data_;
+  std::size_t pos_ = 0;
+};
+
+// The rows of `text` read in parts of `step` bytes and joined as the
+// reading of many parts joins them: a part whose first offset is not where
+// the part before ended read again from there.
+void read_in_parts(const std::string& text, std::size_t step, reading& out) {
+  std::uint64_t last = 0;
+  std::vector<char> buffer(4096);
+  const hueprep::table_request request;
+  for (std::uint64_t begin = 0; begin < text.size(); begin += step) {
+    const std::uint64_t end = begin + step >= text.size() ? hueprep::no_end : begin + step;
+    reading part;
+    const auto read_from = [&](std::uint64_t from) {
+      part = {};
+      if (from == hueprep::no_end) {
+        part.result = {hueprep::table_result::read, {}, hueprep::no_end, hueprep::no_end, 0};
+        return;
+      }
+      seekable_source source(text);
+      part.result = hueprep::votable::read_votable(source, buffer.data(), buffer.size(), request,
+                                                   part.sink, nullptr, nullptr, false, from, end);
+    };
+    read_from(begin);
+    if (begin != 0 && part.result.first != last) read_from(last);
+    if (part.result.status != hueprep::table_result::read) {
+      out.result = part.result;
+      return;
+    }
+    out.result.units += part.result.units;
+    out.sink.values.insert(out.sink.values.end(), part.sink.values.begin(), part.sink.values.end());
+    out.sink.events.insert(out.sink.events.end(), part.sink.events.begin(), part.sink.events.end());
+    last = part.result.last;
+  }
 }
 
 void compare_base64(const std::string& text) {
@@ -122,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       text = bytes;
       break;
     case 1:
-      text = binary_votable(bytes, data[1] % 2 == 1);
+      text = binary_votable(bytes, data[1] % 2 == 1, data[1] % 4 >= 2);
       break;
     default:
       compare_base64(bytes);
@@ -143,5 +202,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       whole.sink.values != pieces.sink.values || whole.sink.events != pieces.sink.events ||
       whole.sink.ids != pieces.sink.ids)
     std::abort();
+  // Read in parts, the rows are those of the whole.
+  if (data[0] % 3 == 1 && whole.result.status == hueprep::table_result::read) {
+    reading parts;
+    read_in_parts(text, 1 + data[1] / 4 * 4, parts);
+    if (parts.result.status != whole.result.status || parts.result.units != whole.result.units ||
+        parts.sink.values != whole.sink.values || parts.sink.events != whole.sink.events)
+      std::abort();
+  }
   return 0;
 }
