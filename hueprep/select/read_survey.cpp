@@ -72,9 +72,8 @@ std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
       continue;
     }
     for (std::uint64_t begin = 0; begin < catalogue.size;) {
-      const std::uint64_t size = options.part_size != 0
-                                     ? part
-                                     : tail_part(catalogue.size - begin, part, options.threads);
+      const std::uint64_t size =
+          options.part_size != 0 ? part : tail_part(catalogue.size - begin, part, options.threads);
       const std::uint64_t end = begin + size;
       jobs.push_back({c, begin, end >= catalogue.size ? no_end : end, false});
       begin = end;
