@@ -162,6 +162,27 @@ TEST_F(VOTables, AmongOtherCatalogues) {
   }
 }
 
+TEST_F(VOTables, CutShortTheSameOnEveryThread) {
+  // Read in parts or whole, a VOTable cut short after its rows fails for
+  // the same reason, at the same line and column.
+  make_votables(300);
+  const std::string text = read_file(dir_ / "scalar_binary2.vot");
+  write_file(dir_ / "cut.vot", text.substr(0, text.find("</RESOURCE>") + 4));
+  std::string first;
+  for (const std::string parts :
+       {"--threads=1", "--threads=2 --part-size=2048", "--threads=3 --part-size=2048"}) {
+    SCOPED_TRACE(parts);
+    const run_result r = run("", "", "", parts + " --format=votable cut.vot 0.1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, " # hueprep: Error reading file cut.vot.\n");
+    if (first.empty()) first = r.err;
+    EXPECT_EQ(r.err, first);
+  }
+  EXPECT_NE(first.find("hueprep: cut.vot: malformed XML at line 25, column 2: unclosed token\n"),
+            std::string::npos)
+      << first;
+}
+
 // A TABLE of the ten columns, its DATA as `data`.
 std::string votable_of(const std::string& data) {
   std::string text = "<?xml version=\"1.0\"?>\n<VOTABLE version=\"1.4\">\n<RESOURCE>\n<TABLE>\n";

@@ -290,9 +290,12 @@ class votable_walker final : public row_reader {
       if (raw_ == region::stream && part_ == part_state::locating) {
         // A part's rows: from where its first would start, were the base64
         // text without blanks after its first character.
+        const std::size_t blanks = pos;
         while (pos < end && (buffer[pos] == ' ' || buffer[pos] == '\t' || buffer[pos] == '\n' ||
                              buffer[pos] == '\r'))
           ++pos;
+        skipped_.skip(buffer + blanks, pos - blanks, XML_GetCurrentLineNumber(parser_),
+                      XML_GetCurrentColumnNumber(parser_));
         if (pos == end && !last) {
           more = true;
           continue;
