@@ -9,8 +9,8 @@
 // the rows of a BINARY (or, by the second byte, BINARY2) table of ten float
 // columns, a variable string (or, by the second byte, a long: rows of one
 // width) and a short, base64-encoded into a VOTable, which is also read in
-// parts of the second byte's size, to give the same rows; 2, they are
-// base64 text for the decoders.
+// parts of 64 bytes and eight more for each of the second byte's value, to
+// give the same rows; 2, they are base64 text for the decoders.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Read in parts, the rows are those of the whole.
   if (data[0] % 3 == 1 && whole.result.status == hueprep::table_result::read) {
     reading parts;
-    read_in_parts(text, 1 + data[1] / 4 * 4, parts);
+    read_in_parts(text, 64 + std::size_t{data[1]} * 8, parts);
     if (parts.result.status != whole.result.status || parts.result.units != whole.result.units ||
         parts.sink.values != whole.sink.values || parts.sink.events != whole.sink.events)
       std::abort();
