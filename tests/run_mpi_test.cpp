@@ -3,6 +3,7 @@
 // --ids and --components, byte for byte, on every format, many catalogues,
 // bad lines and failures (a failure's lines then name the rank that met
 // it); and a rank killed, which leaves no temporary file behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -207,12 +208,18 @@ TEST_F(Mpi, AKilledRankLeavesNoTemporaryFile) {
     ASSERT_FALSE(pid.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the others at their wait
     ASSERT_EQ(::kill(std::stoi(pid), c.signal), 0);
-    // The job ends: mpirun's end, then the pipe opened and closed, in case
-    // rank 0 still waits on it.
-    const std::string wait_job = "while kill -0 " + mpirun_pid.substr(0, mpirun_pid.size() - 1) +
-                                 " 2>/dev/null; do (: > '" + (dir_ / "pipe").string() +
-                                 "' &) ; sleep 0.1; done";
-    shell("timeout 30 sh -c \"" + wait_job + "\"");
+    // The job ends by itself: mpirun ends every rank, rank 0 too, which
+    // waits on the pipe.
+    const pid_t job_pid = std::stoi(mpirun_pid);
+    bool ended = false;
+    for (int tries = 0; tries < 600 && !ended; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ended = ::kill(job_pid, 0) != 0;
+    }
+    EXPECT_TRUE(ended);
+    // Whatever came of it, no rank waits on the pipe after this.
+    const int unblock = ::open((dir_ / "pipe").c_str(), O_RDWR | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
     EXPECT_EQ(read_file(dir_ / "var.dat"), "old\n");
     for (const auto& e : fs::directory_iterator(dir_)) {
       const std::string name = e.path().filename().string();
