@@ -27,12 +27,17 @@ constexpr bool brief = false;
 
 #if defined(HUEPREP_MPI_BIN)
 
-// mpirun quick and quiet on one machine: shared memory between the ranks,
-// none of the network's transports looked for, the ranks of a failed job
-// ended at once, and its own notices of a failed job left out (-q).
-const std::string mpi_setup =
+// mpirun quick on one machine: shared memory between the ranks, none of
+// the network's transports looked for. Under the sanitizers, Open MPI's
+// own allocations, never freed, are no leaks of the program's: the leak
+// check is left to the other tests.
+const std::string mpi_transports =
     "export OMPI_MCA_btl=self,vader OMPI_MCA_pml=ob1 OMPI_MCA_osc=pt2pt OMPI_MCA_mtl=^ofi "
-    "OMPI_MCA_coll=^hcoll OMPI_MCA_odls_base_sigkill_timeout=0;";
+    "OMPI_MCA_coll=^hcoll;" +
+    std::string(brief ? " export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;" : "");
+// And the ranks of a failed job ended at once (mpirun's notices of a failed
+// job are left out by -q).
+const std::string mpi_setup = mpi_transports + " export OMPI_MCA_odls_base_sigkill_timeout=0;";
 
 std::string mpirun(int ranks) {
   return std::string("'" MPIEXEC "' ") + (::geteuid() == 0 ? "--allow-run-as-root " : "") +
@@ -182,9 +187,7 @@ TEST_F(Mpi, AKilledRankLeavesNoTemporaryFile) {
     ASSERT_EQ(shell("cd '" + dir_.string() + "' && rm -f pipe && mkfifo pipe"), 0);
     // Rank 0 waits on the pipe, the others for rank 0's place; the default
     // delay of the kill after the end's TERM lets a rank remove its files.
-    const std::string setup =
-        "export OMPI_MCA_btl=self,vader OMPI_MCA_pml=ob1 OMPI_MCA_osc=pt2pt OMPI_MCA_mtl=^ofi "
-        "OMPI_MCA_coll=^hcoll;";
+    const std::string& setup = mpi_transports;
     const std::string job =
         command_in(dir_, setup, mpirun(3) + " --no-progress --ids=ids.txt pipe cat.txt 0.1",
                    "> /dev/null 2> '" + (root_ / "stderr").string() + "' & echo $!");
