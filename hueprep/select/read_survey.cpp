@@ -185,12 +185,24 @@ class part_board {
   std::int64_t shown_read = 0, shown_selected = 0;  // what the progress line counts
 
   void refresh(progress& shown) {
-    shown_read = read_.load(std::memory_order_relaxed);
-    shown_selected = selected_.load(std::memory_order_relaxed);
+    survey_counts counts;
+    counts.read = read_.load(std::memory_order_relaxed);
+    counts.selected = selected_.load(std::memory_order_relaxed);
     if (const char* units = units_.load(std::memory_order_relaxed)) shown.count_in(units);
+    counts.bytes = bytes_.load(std::memory_order_relaxed);
+    counts.text_bytes = text_bytes_.load(std::memory_order_relaxed);
+    // Shared with other processes, the line counts the whole job's.
+    if (options_.share) {
+      counts.catalogues_done = catalogues_read_.load(std::memory_order_relaxed);
+      options_.share->count_job(counts);
+      if (catalogues_.size() > 1)
+        shown.count_catalogues(counts.catalogues_done, catalogues_.size());
+    }
+    shown_read = counts.read;
+    shown_selected = counts.selected;
     // Parts read their catalogue's head again, and a little past their end.
-    const std::uint64_t bytes = std::min(bytes_.load(std::memory_order_relaxed), total_bytes_);
-    shown.update(bytes, std::max(bytes, text_bytes_.load(std::memory_order_relaxed)));
+    const std::uint64_t bytes = std::min(counts.bytes, total_bytes_);
+    shown.update(bytes, std::max(bytes, counts.text_bytes));
   }
 
  private:
@@ -241,6 +253,8 @@ class part_board {
   };
 
   void finish(std::size_t k, std::unique_ptr<part_result> result) {
+    if (jobs_[k].end == no_end && !jobs_[k].check)
+      catalogues_read_.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard lock(mutex_);
     slots_[k].result = std::move(result);
     slots_[k].done = true;
@@ -327,6 +341,7 @@ class part_board {
   std::unique_ptr<char[]> own_buffer_;
   progress* shown_ = nullptr;
   std::atomic<std::int64_t> read_{0}, selected_{0};
+  std::atomic<std::uint64_t> catalogues_read_{0};
   std::atomic<const char*> units_{nullptr};
   std::uint64_t total_bytes_ = UINT64_MAX;
   colour_tables* tables_ = nullptr;
@@ -422,6 +437,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
     std::vector<std::unique_ptr<part_result>> run;
     if (options.share) {
       for (std::size_t k = 0; k < jobs.size(); ++k) run.push_back(board.take(k, shown));
+      board.refresh(shown);  // the run's last counts, for the job's line
       survey_place place;
       options.share->receive(place);
       counts = place.counts;
@@ -450,7 +466,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       if (!joined.join(*part, j.catalogue, units_before)) break;
       units_before += part->units;
       last = part->last;
-      if (j.end == no_end && catalogues.size() > 1)
+      if (j.end == no_end && catalogues.size() > 1 && !options.share)
         shown.count_catalogues(j.catalogue + 1, catalogues.size());
     }
     end_threads();
@@ -458,7 +474,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       survey_place place{counts, outcome, joined.where(), units_before, last};
       // A reading that failed here (out of memory) ends for the parts after.
       place.join.ended = place.join.ended || outcome.status != catalogue_status::read;
-      options.share->send(place);
+      options.share->send(place, [&] { board.refresh(shown); });
       counts = place.counts;
       outcome = place.outcome;
     }

@@ -47,6 +47,14 @@ struct survey_piece {
   bool regular = true;      // of a regular file, which any process can open by name
 };
 
+// What the progress line counts, of a process's reading or of a job's.
+struct survey_counts {
+  std::uint64_t bytes = 0;       // of the files, read
+  std::uint64_t text_bytes = 0;  // the text they gave (compressed ones more)
+  std::int64_t read = 0, selected = 0;
+  std::uint64_t catalogues_done = 0;  // catalogues whose last part is read
+};
+
 // The reading shared with other processes, each reading a run of the parts
 // on its own threads and joining it in turn: the part before the run is
 // joined elsewhere, and so are those after.
@@ -61,8 +69,12 @@ class survey_share {
   // called once the run is read, before it is joined.
   virtual void receive(survey_place& place) = 0;
   // The place after the run, passed on; then, into `place`, the place after
-  // every part, the whole reading's.
-  virtual void send(survey_place& place) = 0;
+  // every part, the whole reading's, calling `waiting` now and then while
+  // it comes.
+  virtual void send(survey_place& place, const std::function<void()>& waiting) = 0;
+  // Given this process's counts so far, the job's, where the progress line
+  // shows them (the first process's); called on the calling thread.
+  virtual void count_job(survey_counts& counts) = 0;
 };
 
 struct survey_options {
