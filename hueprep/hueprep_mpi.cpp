@@ -68,6 +68,13 @@ using cli::finish;
 // to rank 0 for the plot.
 enum tags : int { var_dat_tag = 10, ids_tag, components_tag, plot_tag };
 
+// Whether rank 0 shows the progress line: as hueprep decides it.
+bool show_progress(cli::progress_mode mode) {
+  if (mode != cli::progress_mode::automatic) return mode == cli::progress_mode::on;
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+}
+
 // Which rank met a failure, after the failure's own lines.
 void tell_rank(int rank, const mpi::job& on) {
   std::fflush(stdout);
@@ -335,7 +342,12 @@ static int run(int argc, char** argv, const mpi::job& on) {
       told = columns;
       cli::tell_columns(names[catalogue], columns);
     };
-  mpi::shared_reading share(on, threads);
+  // Rank 0 shows one progress line for the whole job, where hueprep would
+  // show one.
+  int shown = on.first() && show_progress(line.progress);
+  mpi::broadcast(on, &shown, sizeof shown, 0);
+  options.terminal = on.first() && shown ? stderr : nullptr;
+  mpi::shared_reading share(on, threads, shown != 0);
   options.share = &share;
   const catalogue_outcome outcome = read_survey(catalogues, max_error, tables, counts, options);
   close_catalogues();

@@ -233,6 +233,27 @@ TEST_F(Mpi, AKilledRankLeavesNoTemporaryFile) {
   }
 }
 
+// Rank 0's progress line counts the whole job: here the catalogue that
+// rank 1 read while rank 0 still waits on its pipe.
+TEST_F(Mpi, ProgressCountsTheWholeJob) {
+  ASSERT_EQ(make_catalogue(3000, 2, dir_ / "a.txt"), 0);
+  ASSERT_EQ(make_catalogue(3000, 3, dir_ / "b.txt"), 0);
+  ASSERT_EQ(make_catalogue(200, 4, dir_ / "f.txt"), 0);
+  // The pipe and a.txt are rank 0's (a pipe's part goes to rank 0, with
+  // the parts before it), b.txt rank 1's; rank 0 reads on one thread, so
+  // that its line is kept as its pipe gives rows.
+  const std::string setup =
+      mpi_setup + " mkfifo fifo; { head -n 100 f.txt; sleep 4; tail -n +101 f.txt; } > fifo &";
+  const outputs job = run_program(setup, mpirun(2), "--progress --threads=1 fifo a.txt b.txt 0.1");
+  EXPECT_EQ(job.status, 0);
+  EXPECT_NE(job.out.find("# hueprep: Read    6200 records from 3 catalogues"), std::string::npos)
+      << job.out;
+  // Into a file, plain lines; the first, once the reading has lasted a
+  // second, counts rank 1's catalogue as done, and its records.
+  EXPECT_EQ(job.err.rfind("hueprep: ", 0), 0u) << job.err;
+  EXPECT_NE(job.err.find(", 1/3 catalogues, "), std::string::npos) << job.err;
+}
+
 #else
 
 TEST(Mpi, RanksGiveTheOneMachineRun) {
