@@ -10,7 +10,7 @@ import re
 import sys
 
 FLOORS = ["base", "source", "numbers", "progress", "formats", "select", "analysis", "output",
-          "cli"]
+          "cli", "mpi"]
 # Folders on the same floor that know nothing of each other.
 SIDE_BY_SIDE = {"source", "numbers", "progress"}
 

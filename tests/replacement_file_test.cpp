@@ -139,4 +139,25 @@ TEST(ReplacementFile, ASignalRemovesEveryTemporaryFile) {
   }
 }
 
+// Another process's temporary file, watched: a signal that ends this one
+// removes it too, while it is watched, and only then.
+TEST(ReplacementFile, ASignalRemovesTheWatchedFilesOfOtherProcesses) {
+  char pattern[] = "/tmp/hueprep-replacement-XXXXXX";
+  const fs::path dir = ::mkdtemp(pattern);
+  for (const char* name : {"theirs.tmp1", "dropped.tmp2", "kept"})
+    std::fclose(std::fopen((dir / name).c_str(), "w"));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const hueprep::watched_temporary theirs((dir / "theirs.tmp1").string());
+    { const hueprep::watched_temporary dropped((dir / "dropped.tmp2").string()); }
+    std::raise(SIGTERM);
+    ::_exit(0);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"dropped.tmp2", "kept"}));
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,55 @@ TEST(Statistics, SumsKeepTheExtendedFormat) {
   hueprep::centre_colours(var, 3, avg);
   EXPECT_EQ(avg[0], static_cast<double>(static_cast<long double>(x) / 3));
   EXPECT_NE(avg[0], (-0x1p30 + x + 0x1p30) / 3);
+}
+
+// The sums carried in steps over runs of rows, cut anywhere, give the
+// whole's averages, centred rows and covariances to the last bit: rows whose
+// sums need the extended format's bits (large and small values mixed).
+TEST(Statistics, SumsCarriedOverRunsGiveTheWhole) {
+  std::vector<float> values;
+  for (int k = 0; k < 40; ++k)
+    for (int j = 0; j < 4; ++j)
+      values.push_back(static_cast<float>((k % 3 == 0 ? 0x1p24 : 1.0) * (0.37 * k - 3.1 * j) +
+                                          1.0 / (k + j + 1)));
+  const std::int64_t n = 40;
+  auto rows = [](std::vector<float>& v) { return reinterpret_cast<float(*)[4]>(v.data()); };
+  std::vector<float> whole = values;
+  double avg[4], cov[4][4];
+  hueprep::centre_colours(rows(whole), n, avg);
+  hueprep::covariances(rows(whole), n, cov);
+  const std::vector<std::vector<std::int64_t>> cuts = {
+      {0, 40}, {0, 0, 40}, {0, 1, 40}, {0, 13, 14, 39, 40}, {0, 20, 20, 40, 40}};
+  for (const auto& cut : cuts) {
+    std::vector<float> runs = values;
+    hueprep::colour_sums sums;
+    for (std::size_t r = 1; r < cut.size(); ++r)
+      hueprep::add_colours(rows(runs), cut[r - 1], cut[r], sums);
+    double run_avg[4];
+    hueprep::averages(sums, n, run_avg);
+    hueprep::product_sums products;
+    for (std::size_t r = 1; r < cut.size(); ++r) {
+      hueprep::subtract_averages(rows(runs), cut[r - 1], cut[r], run_avg);
+      hueprep::add_products(rows(runs), cut[r - 1], cut[r], products);
+    }
+    double run_cov[4][4];
+    hueprep::covariances_of(products, n, run_cov);
+    EXPECT_EQ(std::memcmp(run_avg, avg, sizeof avg), 0) << cut.size();
+    EXPECT_EQ(std::memcmp(run_cov, cov, sizeof cov), 0) << cut.size();
+    EXPECT_EQ(runs, whole) << cut.size();
+  }
+  // Carried as doubles instead, the sums would lose bits between two runs:
+  // 2^30 + x in the first, -2^30 in the second.
+  const float x = 0.123456789f;
+  float bits[3][4] = {{0x1p30f, 0, 0, 0}, {x, 0, 0, 0}, {-0x1p30f, 0, 0, 0}};
+  hueprep::colour_sums carried, as_double;
+  hueprep::add_colours(bits, 0, 2, carried);
+  as_double = carried;
+  for (long double& s : as_double.sum) s = static_cast<double>(s);
+  hueprep::add_colours(bits, 2, 3, carried);
+  hueprep::add_colours(bits, 2, 3, as_double);
+  EXPECT_EQ(carried.sum[0], static_cast<long double>(x));
+  EXPECT_NE(as_double.sum[0], static_cast<long double>(x));
 }
 
 }  // namespace

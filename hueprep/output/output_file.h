@@ -34,6 +34,12 @@ class output_file {
   // written in place): then it may be written at any offset, in any order.
   bool new_file() const { return replacement_.has_value(); }
 
+  // A new file's temporary name, as made from the name given (empty for a
+  // file written in place): where other processes of a job write too.
+  std::string temporary_name() const {
+    return replacement_ ? replacement_->temporary_name() : std::string();
+  }
+
   // Whether the file described by `info` (the catalogue's) is the one the
   // data file would overwrite.
   bool overwrites(const struct stat& info) const;

@@ -103,32 +103,41 @@ class list_change {
   sigset_t before_;
 };
 
-}  // namespace
-
-void replacement_file::watch() {
+// Takes `pending` into the handler's list, and out of it.
+void add_pending(replacement_file::pending_link& pending) {
   const int saved = errno;
   {
     list_change change;
     install_handler();
-    pending_.name = temporary_.c_str();
-    pending_.next = first_pending;
-    first_pending = &pending_;
+    pending.next = first_pending;
+    first_pending = &pending;
   }
-  watched_ = true;
   errno = saved;
+}
+
+void remove_pending(replacement_file::pending_link& pending) {
+  const int saved = errno;
+  {
+    list_change change;
+    replacement_file::pending_link** link = &first_pending;
+    while (*link != &pending) link = &(*link)->next;
+    *link = pending.next;
+  }
+  errno = saved;
+}
+
+}  // namespace
+
+void replacement_file::watch() {
+  pending_.name = temporary_.c_str();
+  add_pending(pending_);
+  watched_ = true;
 }
 
 void replacement_file::stop_watching() {
   if (!watched_) return;
-  const int saved = errno;
-  {
-    list_change change;
-    pending_link** link = &first_pending;
-    while (*link != &pending_) link = &(*link)->next;
-    *link = pending_.next;
-  }
+  remove_pending(pending_);
   watched_ = false;
-  errno = saved;
 }
 
 bool replacement_file::create() {
@@ -169,5 +178,12 @@ void replacement_file::discard() {
   stop_watching();
   temporary_.clear();
 }
+
+watched_temporary::watched_temporary(std::string name) : name_(std::move(name)) {
+  pending_.name = name_.c_str();
+  add_pending(pending_);
+}
+
+watched_temporary::~watched_temporary() { remove_pending(pending_); }
 
 }  // namespace hueprep

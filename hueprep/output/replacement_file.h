@@ -23,6 +23,9 @@ class replacement_file {
   // The temporary file's descriptor, once created.
   int descriptor() const { return fd_; }
 
+  // The temporary file's name, once created, as it was made from the path.
+  const std::string& temporary_name() const { return temporary_; }
+
   // Closes the temporary file and renames it over the final name. False with
   // errno set when either fails; the temporary file is then removed.
   bool commit();
@@ -46,6 +49,22 @@ class replacement_file {
   int fd_ = -1;
   pending_link pending_;
   bool watched_ = false;
+};
+
+// The temporary file of another process of the same job (the processes of
+// a cluster's job, which end together), removed too by a signal that ends
+// this process, while this is watched: whichever process a signal reaches
+// first leaves no temporary file behind.
+class watched_temporary {
+ public:
+  explicit watched_temporary(std::string name);
+  watched_temporary(const watched_temporary&) = delete;
+  watched_temporary& operator=(const watched_temporary&) = delete;
+  ~watched_temporary();
+
+ private:
+  std::string name_;
+  replacement_file::pending_link pending_;
 };
 
 }  // namespace hueprep

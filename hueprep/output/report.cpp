@@ -15,7 +15,7 @@
 namespace hueprep {
 namespace {
 
-constexpr std::string_view var_dat_header =
+constexpr std::string_view var_dat_head =
     "# Colour indices (and their errors) used in the PCA "
     "analysis of the Sloan DSS catalogue\n"
     "# u-g & (u-g)_err & g-r & (g-r)_err & g-i & (g-i)_err & "
@@ -37,37 +37,85 @@ char* put_row(char* out, const float colours[4], const float errors[4]) {
 
 namespace {
 
+// Formats the row lines of rows [first, last) into `buffer`, after the
+// bytes up to `p` already there, and hands each bufferful to `flush`
+// (the last too): false when it fails.
+template <std::size_t size, class Flush>
+bool format_rows(const colour_tables& tables, std::int64_t first, std::int64_t last,
+                 char (&buffer)[size], char* p, Flush flush) {
+  for (std::int64_t k = first; k < last; ++k) {
+    if (buffer + size - p < row_line_size + 1) {
+      if (!flush(buffer, static_cast<std::size_t>(p - buffer))) return false;
+      p = buffer;
+    }
+    p = put_row(p, tables.colours[k], tables.errors[k]);
+  }
+  return flush(buffer, static_cast<std::size_t>(p - buffer));
+}
+
 // Formats rows [first, last) through a buffer and writes them: at the
 // file's position when `offset` is negative, else from byte `offset` on.
 bool write_rows(int fd, const colour_tables& tables, std::int64_t first, std::int64_t last,
                 off_t offset, std::string_view head = {}) {
   char buffer[1 << 16];
   char* p = std::copy(head.begin(), head.end(), buffer);
-  auto flush = [&] {
-    const auto size = static_cast<std::size_t>(p - buffer);
-    const bool written = write_all(fd, buffer, size, offset);
-    if (offset >= 0) offset += static_cast<off_t>(size);
-    p = buffer;
+  return format_rows(tables, first, last, buffer, p, [&](const char* bytes, std::size_t n) {
+    const bool written = write_all(fd, bytes, n, offset);
+    if (offset >= 0) offset += static_cast<off_t>(n);
     return written;
-  };
+  });
+}
+
+// Formats the --components lines of rows [first, last) into `buffer`, and
+// hands each bufferful to `flush` (the last too): false when it fails.
+template <std::size_t size, class Flush>
+bool format_components(const colour_tables& tables, std::int64_t first, std::int64_t last,
+                       const principal_components& pc, char (&buffer)[size], Flush flush) {
+  char* p = buffer;
   for (std::int64_t k = first; k < last; ++k) {
-    if (buffer + sizeof buffer - p < row_line_size + 1 && !flush()) return false;
-    p = put_row(p, tables.colours[k], tables.errors[k]);
+    if (buffer + size - p < components_line_size) {
+      if (!flush(buffer, static_cast<std::size_t>(p - buffer))) return false;
+      p = buffer;
+    }
+    for (int c = 0; c < 4; ++c) {
+      // The projection of the centred colours (singles, exact in double) on
+      // the loadings --pca prints, in double, summed from u-g to g-z: each
+      // product and sum rounded to double, so that anyone can form the
+      // same number. Written as it is, with no rounding to single first.
+      double x = static_cast<double>(tables.colours[k][0]) * pc.loading[c][0];
+      for (int j = 1; j < 4; ++j) x += static_cast<double>(tables.colours[k][j]) * pc.loading[c][j];
+      p = put_f10_4(p, x);
+      *p++ = c < 3 ? ' ' : '\n';
+    }
   }
-  return flush();
+  return flush(buffer, static_cast<std::size_t>(p - buffer));
 }
 
 }  // namespace
+
+std::string_view var_dat_header() { return var_dat_head; }
+
+bool put_rows(const colour_tables& tables, std::int64_t first, std::int64_t last,
+              const byte_sink& put) {
+  char buffer[1 << 16];
+  return format_rows(tables, first, last, buffer, buffer, put);
+}
+
+bool put_components(const colour_tables& tables, std::int64_t first, std::int64_t last,
+                    const principal_components& pc, const byte_sink& put) {
+  char buffer[1 << 16];
+  return format_components(tables, first, last, pc, buffer, put);
+}
 
 bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n, var_dat_writes how) {
   // Formatting the numbers costs more than writing them: below this many
   // rows a second thread gains too little to be worth starting.
   constexpr std::int64_t rows_to_share = 1 << 15;
   if (how == var_dat_writes::in_order || n < rows_to_share)
-    return write_rows(fd, tables, 0, n, -1, var_dat_header);
+    return write_rows(fd, tables, 0, n, -1, var_dat_head);
   const std::int64_t half = n / 2;
   const auto second_half_at = static_cast<off_t>(
-      var_dat_header.size() + static_cast<std::size_t>(half) * (row_line_size + 1));
+      var_dat_head.size() + static_cast<std::size_t>(half) * (row_line_size + 1));
   bool second_written = false;
   int second_error = 0;
   auto write_second_half = [&] {
@@ -77,7 +125,7 @@ bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n, var_dat_
   // Without a second thread, the second half is written first, in place.
   side_thread second;
   second.run(write_second_half);
-  const bool first_written = write_rows(fd, tables, 0, half, 0, var_dat_header);
+  const bool first_written = write_rows(fd, tables, 0, half, 0, var_dat_head);
   const int first_error = errno;
   second.wait();
   if (!first_written) {
@@ -139,25 +187,9 @@ void print_components(std::FILE* out, const principal_components& pc) {
 bool write_components(int fd, const colour_tables& tables, std::int64_t n,
                       const principal_components& pc) {
   char buffer[1 << 16];
-  char* p = buffer;
-  constexpr int line_size = 4 * 11;
-  for (std::int64_t k = 0; k < n; ++k) {
-    if (buffer + sizeof buffer - p < line_size) {
-      if (!write_all(fd, buffer, static_cast<std::size_t>(p - buffer))) return false;
-      p = buffer;
-    }
-    for (int c = 0; c < 4; ++c) {
-      // The projection of the centred colours (singles, exact in double) on
-      // the loadings --pca prints, in double, summed from u-g to g-z: each
-      // product and sum rounded to double, so that anyone can form the
-      // same number. Written as it is, with no rounding to single first.
-      double x = static_cast<double>(tables.colours[k][0]) * pc.loading[c][0];
-      for (int j = 1; j < 4; ++j) x += static_cast<double>(tables.colours[k][j]) * pc.loading[c][j];
-      p = put_f10_4(p, x);
-      *p++ = c < 3 ? ' ' : '\n';
-    }
-  }
-  return write_all(fd, buffer, static_cast<std::size_t>(p - buffer));
+  return format_components(tables, 0, n, pc, buffer, [fd](const char* bytes, std::size_t size) {
+    return write_all(fd, bytes, size);
+  });
 }
 
 }  // namespace hueprep

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 #include "hueprep/analysis/principal_components.h"
@@ -25,6 +27,24 @@ enum class var_dat_writes { in_order, in_two_halves };
 // each of the first `n` rows. False, with errno set, when a write fails.
 bool write_var_dat(int fd, const colour_tables& tables, std::int64_t n,
                    var_dat_writes how = var_dat_writes::in_order);
+
+// The data file's two header lines, before the row lines.
+std::string_view var_dat_header();
+
+// Takes formatted bytes: false, with errno set, when it cannot.
+using byte_sink = std::function<bool(const char* bytes, std::size_t size)>;
+
+// The row lines of rows [first, last), a bufferful at a time: those of a
+// run of the rows, for a file written in runs.
+bool put_rows(const colour_tables& tables, std::int64_t first, std::int64_t last,
+              const byte_sink& put);
+
+// Characters of a --components line, its line end included.
+constexpr int components_line_size = 4 * 11;
+
+// The --components lines of rows [first, last), a bufferful at a time.
+bool put_components(const colour_tables& tables, std::int64_t first, std::int64_t last,
+                    const principal_components& pc, const byte_sink& put);
 
 // The summary line of the catalogue reading. Counts take seven columns, or
 // as many more as they need: a count is never lost to asterisks.

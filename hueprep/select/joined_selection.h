@@ -68,6 +68,35 @@ class joined_selection {
   // After the last part: whether the tables held every selected object.
   void finish();
 
+  // Blank lines waiting at the end of the parts joined, settled by the next
+  // line or row that is not blank.
+  struct waiting_blanks {
+    std::int64_t run = 0, from = 0;
+    std::size_t catalogue = 0;
+    bad_line_mode mode = bad_line_mode::stop;
+    bool table = false;
+    const char* unit = "line";
+  };
+
+  // Where the join stands between two parts, besides the counts and the
+  // outcome: what a join of the parts after them resumes from, elsewhere
+  // (another process of a cluster's job).
+  struct place {
+    std::int64_t stored = 0;
+    bool ended = false;
+    bool any_bad = false;
+    std::size_t last_bad_catalogue = 0;
+    waiting_blanks waiting;
+  };
+  place where() const { return {stored_, ended_, any_bad_, last_bad_catalogue_, waiting_}; }
+  void resume(const place& at) {
+    stored_ = at.stored;
+    ended_ = at.ended;
+    any_bad_ = at.any_bad;
+    last_bad_catalogue_ = at.last_bad_catalogue;
+    waiting_ = at.waiting;
+  }
+
  private:
   void note_bad(std::size_t catalogue, std::int64_t first, std::int64_t lines,
                 const std::string& why, const char* unit);
@@ -83,15 +112,7 @@ class joined_selection {
   bool ended_ = false;
   bool any_bad_ = false;
   std::size_t last_bad_catalogue_ = 0;
-  // Blank lines waiting at the end of the parts joined, settled by the next
-  // line or row that is not blank.
-  struct waiting_blanks {
-    std::int64_t run = 0, from = 0;
-    std::size_t catalogue = 0;
-    bad_line_mode mode = bad_line_mode::stop;
-    bool table = false;
-    const char* unit = "line";
-  } waiting_;
+  waiting_blanks waiting_;
 };
 
 }  // namespace hueprep

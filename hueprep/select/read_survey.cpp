@@ -71,6 +71,8 @@ std::uint64_t tail_part(std::uint64_t left, std::uint64_t part, unsigned threads
 std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
                               const survey_options& options) {
   std::vector<job> jobs;
+  // Shared among processes, the files are cut for the threads of them all.
+  const unsigned threads = options.share ? options.share->threads_in_all() : options.threads;
   for (std::size_t c = 0; c < catalogues.size(); ++c) {
     const survey_catalogue& catalogue = catalogues[c];
     if (!catalogue.partitions.empty()) {
@@ -87,14 +89,12 @@ std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
     // own, which parses the file's footer again: a few parts per thread.
     const bool parquet = catalogue.regular && part == 0 && parquet_file(catalogue.name);
     if (parquet)
-      part = std::max<std::uint64_t>(catalogue.size / (2 * options.threads) + 1, least_part);
+      part = std::max<std::uint64_t>(catalogue.size / (2 * threads) + 1, least_part);
     else if (part == 0)
-      part = std::clamp<std::uint64_t>(catalogue.size / (8 * options.threads), least_part,
-                                       largest_part);
+      part = std::clamp<std::uint64_t>(catalogue.size / (8 * threads), least_part, largest_part);
     // Ranges pay where another thread can read them, and where a Parquet
     // file's progress is to be told.
-    const bool cut = catalogue.regular &&
-                     (options.threads > 1 || options.part_size != 0 || parquet) &&
+    const bool cut = catalogue.regular && (threads > 1 || options.part_size != 0 || parquet) &&
                      catalogue.size > part && !read_whole(catalogue.name);
     if (!cut) {
       jobs.push_back({c, 0, no_end, false});
@@ -103,7 +103,7 @@ std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
     for (std::uint64_t begin = 0; begin < catalogue.size;) {
       const std::uint64_t size = options.part_size != 0 || parquet
                                      ? part
-                                     : tail_part(catalogue.size - begin, part, options.threads);
+                                     : tail_part(catalogue.size - begin, part, threads);
       const std::uint64_t end = begin + size;
       jobs.push_back({c, begin, end >= catalogue.size ? no_end : end, false});
       begin = end;
@@ -123,6 +123,10 @@ class part_board {
         options_(options),
         kept_rows_(kept_rows),
         window_(2 * options.threads + 1) {}
+
+  // Lets every part be read ahead of the join: a process sharing the
+  // reading joins its run only once the runs before it are joined.
+  void read_all_ahead() { all_ahead_ = true; }
 
   // Puts up the parts to read, in order; no thread may be at work.
   // `checked`: the catalogues that can be were checked first.
@@ -210,12 +214,24 @@ class part_board {
   std::int64_t shown_read = 0, shown_selected = 0;  // what the progress line counts
 
   void refresh(progress& shown) {
-    shown_read = read_.load(std::memory_order_relaxed);
-    shown_selected = selected_.load(std::memory_order_relaxed);
+    survey_counts counts;
+    counts.read = read_.load(std::memory_order_relaxed);
+    counts.selected = selected_.load(std::memory_order_relaxed);
     if (const char* units = units_.load(std::memory_order_relaxed)) shown.count_in(units);
+    counts.bytes = bytes_.load(std::memory_order_relaxed);
+    counts.text_bytes = text_bytes_.load(std::memory_order_relaxed);
+    // Shared with other processes, the line counts the whole job's.
+    if (options_.share) {
+      counts.catalogues_done = catalogues_read_.load(std::memory_order_relaxed);
+      options_.share->count_job(counts);
+      if (catalogues_.size() > 1)
+        shown.count_catalogues(counts.catalogues_done, catalogues_.size());
+    }
+    shown_read = counts.read;
+    shown_selected = counts.selected;
     // Parts read their catalogue's head again, and a little past their end.
-    const std::uint64_t bytes = std::min(bytes_.load(std::memory_order_relaxed), total_bytes_);
-    shown.update(bytes, std::max(bytes, text_bytes_.load(std::memory_order_relaxed)));
+    const std::uint64_t bytes = std::min(counts.bytes, total_bytes_);
+    shown.update(bytes, std::max(bytes, counts.text_bytes));
   }
 
  private:
@@ -226,7 +242,7 @@ class part_board {
 
   // Within the window of parts read ahead of the join: their rows wait in
   // memory.
-  bool takeable() const { return next_ < joined_ + window_; }
+  bool takeable() const { return all_ahead_ || next_ < joined_ + window_; }
 
   char* own_buffer() {
     if (!own_buffer_) own_buffer_.reset(new char[part_buffer_size]);
@@ -266,6 +282,8 @@ class part_board {
   };
 
   void finish(std::size_t k, std::unique_ptr<part_result> result) {
+    if (jobs_[k].end == no_end && !jobs_[k].check)
+      catalogues_read_.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard lock(mutex_);
     slots_[k].result = std::move(result);
     slots_[k].done = true;
@@ -374,10 +392,12 @@ class part_board {
   bool stopping_ = false;
   bool several_parts_ = false;
   bool checked_ = false;
+  bool all_ahead_ = false;
   std::atomic<std::uint64_t> bytes_{0}, text_bytes_{0};
   std::unique_ptr<char[]> own_buffer_;
   progress* shown_ = nullptr;
   std::atomic<std::int64_t> read_{0}, selected_{0};
+  std::atomic<std::uint64_t> catalogues_read_{0};
   std::atomic<const char*> units_{nullptr};
   std::uint64_t total_bytes_ = UINT64_MAX;
   colour_tables* tables_ = nullptr;
@@ -450,17 +470,42 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       }
       end_threads();
     }
-    const std::vector<job> jobs = reading_jobs(catalogues, options);
+    std::vector<job> jobs = reading_jobs(catalogues, options);
+    if (options.share) {
+      std::vector<survey_piece> pieces;
+      for (const job& j : jobs) {
+        const survey_catalogue& c = catalogues[j.catalogue];
+        pieces.push_back({(j.end == no_end ? c.size : j.end) - j.begin, c.regular});
+      }
+      const auto [first, end] = options.share->run(pieces);
+      jobs = std::vector<job>(jobs.begin() + static_cast<std::ptrdiff_t>(first),
+                              jobs.begin() + static_cast<std::ptrdiff_t>(end));
+      board.read_all_ahead();
+    }
     board.post(jobs, catalogues.size() > 1);
     start_threads();
     std::vector<std::string> names;
     for (const survey_catalogue& c : catalogues) names.push_back(c.name);
     joined_selection joined(tables, counts, outcome, options.reading.ids, names);
-    if (options.threads == 1) board.keep_in_place(&tables, &joined);
     std::int64_t units_before = 0;
     std::uint64_t last = 0;
+    // Shared, the run is read whole, then joined after the runs before it.
+    std::vector<std::unique_ptr<part_result>> run;
+    if (options.share) {
+      for (std::size_t k = 0; k < jobs.size(); ++k) run.push_back(board.take(k, shown));
+      board.refresh(shown);  // the run's last counts, for the job's line
+      survey_place place;
+      options.share->receive(place);
+      counts = place.counts;
+      outcome = place.outcome;
+      joined.resume(place.join);
+      units_before = place.units_before;
+      last = place.last;
+    } else if (options.threads == 1) {
+      board.keep_in_place(&tables, &joined);
+    }
     for (std::size_t k = 0; k < jobs.size(); ++k) {
-      std::unique_ptr<part_result> part = board.take(k, shown);
+      std::unique_ptr<part_result> part = options.share ? std::move(run[k]) : board.take(k, shown);
       const job& j = jobs[k];
       if (!part) {
         outcome.status = catalogue_status::read_failed;
@@ -477,10 +522,18 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       if (!joined.join(*part, j.catalogue, units_before)) break;
       units_before += part->units;
       last = part->last;
-      if (j.end == no_end && catalogues.size() > 1)
+      if (j.end == no_end && catalogues.size() > 1 && !options.share)
         shown.count_catalogues(j.catalogue + 1, catalogues.size());
     }
     end_threads();
+    if (options.share) {
+      survey_place place{counts, outcome, joined.where(), units_before, last};
+      // A reading that failed here (out of memory) ends for the parts after.
+      place.join.ended = place.join.ended || outcome.status != catalogue_status::read;
+      options.share->send(place, [&] { board.refresh(shown); });
+      counts = place.counts;
+      outcome = place.outcome;
+    }
     joined.finish();
   } catch (...) {
     end_threads();
