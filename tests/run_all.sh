@@ -5,10 +5,10 @@
 #   2. format: clang-format has nothing to change;
 #   3. the Release build, warnings as errors, and its tests;
 #   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (any report fails the test);
-#   5. the fuzz targets, two at a time on the two cores, FUZZ_SECONDS each
-#      (default 10, to keep the whole near five minutes on two cores;
-#      `fuzz/run.sh 3600` for a long run).
+#      (any report fails the test), built beside the Release tests;
+#   5. the fuzz targets, built beside the sanitizer tests, then run two at a
+#      time on the two cores, FUZZ_SECONDS each (default 5, to keep the whole
+#      near five minutes on two cores; `fuzz/run.sh 3600` for a long run).
 # Keeps going after a failing stage, so the count covers the whole suite.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -33,19 +33,24 @@ count_ctest() {
   ((skips == 0)) || grep '(Skipped)' "$1" | sed 's/^/   skipped: /'
 }
 
-# Builds a tree and runs its tests: $1 the stage's name, $2 the tree, $3 the
-# targets to build (all, or the tests alone), then cmake's options.
-build_and_test() {
+# Configures and builds a tree: $1 the stage's name, $2 the tree, $3 the
+# targets to build (all, or the tests alone), then cmake's options. Its
+# output goes to the tree's build-output.log, whose end is shown on failure.
+build_tree() {
   local name=$1 tree=$2 targets=$3
   shift 3
-  stage "$name: build"
   # shellcheck disable=SC2086
   if ! { cmake -S . -B "$tree" -G Ninja "$@" >/dev/null &&
          cmake --build "$tree" --target $targets > "$tree/build-output.log" 2>&1; }; then
+    echo "$name: the build failed"
     tail -n 40 "$tree/build-output.log"
-    fail
-    return
+    return 1
   fi
+}
+
+# Runs a built tree's tests: $1 the stage's name, $2 the tree.
+test_tree() {
+  local name=$1 tree=$2
   stage "$name: tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0" \
@@ -53,6 +58,23 @@ build_and_test() {
   grep -E 'tests passed|\*\*\*|Total Test time' "$tree/test-output.log"
   grep -q ' 0 tests failed' "$tree/test-output.log" || sed -n '/The following tests FAILED/,$p;/Failure/,+6p' "$tree/test-output.log" | head -n 60
   count_ctest "$tree/test-output.log"
+}
+
+# The next stage's build runs beside the tests before it, at the lowest
+# priority: many tests wait on pipes, terminals and timers, and the build
+# takes the cores they leave idle without slowing them. Its output is
+# shown once it is waited for.
+background() {
+  local log=$1
+  shift
+  ( renice -n 19 -p "$BASHPID" > /dev/null; "$@" ) > "$log" 2>&1 &
+  background_pid=$!
+}
+finish_background() {
+  local pid=$1 log=$2
+  if wait "$pid"; then cat "$log"; return 0; fi
+  cat "$log"
+  return 1
 }
 
 stage "set-up"
@@ -69,16 +91,31 @@ else
 fi
 rm -f format.log
 
-build_and_test "Release" build all -DCMAKE_BUILD_TYPE=Release -DHUEPREP_TESTS=ON -DHUEPREP_WERROR=ON
+mkdir -p build build-asan build-fuzz
+stage "Release: build"
+release_failed=0
+build_tree Release build all -DCMAKE_BUILD_TYPE=Release -DHUEPREP_TESTS=ON -DHUEPREP_WERROR=ON ||
+  { fail; release_failed=1; }
 # The sanitizer tree needs only what its tests run, built at -O1 with line
 # tables: quicker to build than -O2, and enough for the reports.
-build_and_test "sanitizers" build-asan "unit_tests run_tests ordperm_tests" \
+stage "sanitizers: build, beside the Release tests"
+background build-asan/stage.log build_tree sanitizers build-asan \
+  "unit_tests run_tests ordperm_tests" \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
   -DHUEPREP_TESTS=ON -DHUEPREP_SANITIZE=ON -DHUEPREP_WERROR=ON
+asan_build=$background_pid
+((release_failed != 0)) || test_tree Release build
+stage "sanitizers: waiting for the build"
+asan_failed=0
+finish_background "$asan_build" build-asan/stage.log || { fail; asan_failed=1; }
 
-stage "fuzz: build"
-targets=(free_format fields catalogue decompress tables parts ordperm votable)
-if FUZZ_BUILD_ONLY=1 fuzz/run.sh 0 "${targets[@]}"; then
+targets=(free_format fields catalogue decompress tables parts votable ordperm)
+stage "fuzz: build, beside the sanitizer tests"
+background build-fuzz/stage.log env FUZZ_BUILD_ONLY=1 fuzz/run.sh 0 "${targets[@]}"
+fuzz_build=$background_pid
+((asan_failed != 0)) || test_tree sanitizers build-asan
+stage "fuzz: waiting for the build"
+if finish_background "$fuzz_build" build-fuzz/stage.log; then
   seconds=${FUZZ_SECONDS:-5}
   stage "fuzz: ${#targets[@]} targets, $seconds s each, two at a time"
   for ((k = 0; k < ${#targets[@]}; k += 2)); do
@@ -94,6 +131,7 @@ if FUZZ_BUILD_ONLY=1 fuzz/run.sh 0 "${targets[@]}"; then
     done
   done
 else
+  echo "fuzz: the build failed"
   fail
 fi
 
