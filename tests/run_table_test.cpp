@@ -50,7 +50,7 @@ std::string catalogue(int rows, int seed) {
 
 std::string check_script() { return std::string(python) + " '" TABLE_CHECK_SCRIPT "'"; }
 
-class Table : public Run {
+class SelectionTable : public Run {
  protected:
   void SetUp() override {
     Run::SetUp();
@@ -73,7 +73,7 @@ class Table : public Run {
 // several, of a table's rows or of the fixed-column text's lines: each value
 // is the one the other outputs hold, and one thread writes the same bytes
 // as two.
-TEST_F(Table, HoldsWhatTheOtherOutputsHold) {
+TEST_F(SelectionTable, HoldsWhatTheOtherOutputsHold) {
   struct table_case {
     const char* table;
     bool pca;
@@ -103,7 +103,7 @@ TEST_F(Table, HoldsWhatTheOtherOutputsHold) {
 // The three formats astropy reads hold the same numbers to the last bit, and
 // the text ones quote what needs it: an identifier with a comma, a quote or
 // a blank reads back whole.
-TEST_F(Table, EveryFormatHoldsTheSameNumbers) {
+TEST_F(SelectionTable, EveryFormatHoldsTheSameNumbers) {
   const char* tables[] = {"t.csv", "t.ecsv", "t.fits"};  // Parquet: in its own test
   for (const char* table : tables) {
     const run_result r =
@@ -125,7 +125,7 @@ TEST_F(Table, EveryFormatHoldsTheSameNumbers) {
 // key-value metadata): its values are the other outputs', the CSV table's
 // to the last bit, in the types and with the units it declares; one thread
 // writes the same bytes as two.
-TEST_F(Table, ParquetHoldsWhatTheOtherOutputsHold) {
+TEST_F(SelectionTable, ParquetHoldsWhatTheOtherOutputsHold) {
   const auto sql = [this](const std::string& statement) {
     const int status = shell(command_in(dir_, "", "'" DUCKDB_SQL_BIN "' \"" + statement + "\"",
                                         "2> '" + (root_ / "sql.err").string() + "'"));
@@ -164,7 +164,7 @@ TEST_F(Table, ParquetHoldsWhatTheOtherOutputsHold) {
 
 // What the table's name may be, and a table that cannot be written: the
 // run fails, and no file is left or replaced.
-TEST_F(Table, RefusedOrFailedLeavesEveryFileAsItWas) {
+TEST_F(SelectionTable, RefusedOrFailedLeavesEveryFileAsItWas) {
   struct failure_case {
     const char* args;
     int status;

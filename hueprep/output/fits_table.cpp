@@ -1,7 +1,9 @@
 #include "hueprep/output/fits_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,13 +18,13 @@ namespace {
 
 using fits::cfitsio_writers;
 
-// Rows handed to CFITSIO at a time: the values of one column of them are
-// gathered first, so that no copy of the whole table is made.
+// Rows handed to CFITSIO at a time, packed first as FITS has them, so
+// that no copy of the whole table is made.
 constexpr std::int64_t rows_at_once = 4096;
 
-// The file CFITSIO builds in memory: a FITS file is made of 2880-byte
-// blocks, and the buffer grows a block at a time.
-constexpr std::size_t fits_block = 2880;
+// The file CFITSIO builds in memory grows by this much at a time (a FITS
+// file is made of 2880-byte blocks); the file is its first data_end bytes.
+constexpr std::size_t memory_step = 2880 * 364;
 
 struct free_buffer {
   void operator()(void* p) const { std::free(p); }
@@ -34,60 +36,56 @@ std::string_view text_of(const selection_table& table, column_value value, std::
   return (*table.catalogues)[table.places->catalogue(k)];
 }
 
-class fits_writer {
- public:
-  fits_writer(const cfitsio_writers& fitsio, fitsfile* file, const selection_table& table)
-      : fitsio_(fitsio), file_(file), table_(table) {}
-
-  // Column `column` (from 1), described by `c`, its rows [from, to); a
-  // text column `offset` bytes into the row and `width` wide.
-  int write(int column, const output_column& c, std::size_t offset, std::size_t width,
-            std::int64_t from, std::int64_t to, int& status) {
-    const LONGLONG count = to - from;
-    switch (c.kind) {
-      case column_kind::text:
-        // Padded with NULs, as FITS ends a shorter string, not with blanks
-        // (CFITSIO's padding), which readers keep as part of the value.
-        text_.resize(width);
-        for (std::int64_t k = from; k < to && status == 0; ++k) {
-          const std::string_view value = text_of(table_, c.value, k);
-          std::fill(std::copy(value.begin(), value.end(), text_.begin()), text_.end(), '\0');
-          fitsio_.write_bytes(file_, k + 1, static_cast<LONGLONG>(offset) + 1,
-                              static_cast<LONGLONG>(width),
-                              reinterpret_cast<unsigned char*>(text_.data()), &status);
-        }
-        return status;
-      case column_kind::integer:
-        integers_.clear();
-        for (std::int64_t k = from; k < to; ++k) integers_.push_back(table_.places->number(k));
-        return fitsio_.write_int64s(file_, column, from + 1, 1, count, integers_.data(), &status);
-      case column_kind::single:
-        singles_.clear();
-        for (std::int64_t k = from; k < to; ++k)
-          singles_.push_back(table_error(table_, k, c.index));
-        return fitsio_.write_floats(file_, column, from + 1, 1, count, singles_.data(), &status);
-      case column_kind::real:
-        doubles_.clear();
-        for (std::int64_t k = from; k < to; ++k)
-          doubles_.push_back(c.value == column_value::projection
-                                 ? table_projection(table_, k, c.index)
-                                 : true_colour(*table_.tables, k, c.index, table_.avg, offset_));
-        return fitsio_.write_doubles(file_, column, from + 1, 1, count, doubles_.data(), &status);
-    }
-    return status;
+// FITS numbers are big-endian.
+template <class T>
+char* put_big_endian(char* out, T value) {
+  if constexpr (sizeof(T) == 4) {
+    const std::uint32_t bits = __builtin_bswap32(std::bit_cast<std::uint32_t>(value));
+    std::memcpy(out, &bits, 4);
+  } else {
+    const std::uint64_t bits = __builtin_bswap64(std::bit_cast<std::uint64_t>(value));
+    std::memcpy(out, &bits, 8);
   }
+  return out + sizeof(T);
+}
 
- private:
-  const cfitsio_writers& fitsio_;
-  fitsfile* file_;
-  const selection_table& table_;
-  const double offset_[4] = {colour_offset(0), colour_offset(1), colour_offset(2),
-                             colour_offset(3)};
-  std::string text_;
-  std::vector<LONGLONG> integers_;
-  std::vector<float> singles_;
-  std::vector<double> doubles_;
-};
+// The table's rows [from, to) as the bytes of a binary table's rows, at
+// `out` (`row_size` bytes a row): text padded with NULs, as FITS ends a
+// shorter string (CFITSIO's own padding, blanks, would read back as part
+// of the value).
+void pack_rows(const selection_table& table, const std::vector<output_column>& columns,
+               const std::vector<std::size_t>& widths, std::int64_t from, std::int64_t to,
+               char* out) {
+  double offset[4];
+  for (int j = 0; j < 4; ++j) offset[j] = colour_offset(j);
+  for (std::int64_t k = from; k < to; ++k) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const output_column& column = columns[c];
+      switch (column.value) {
+        case column_value::catalogue:
+        case column_value::id: {
+          const std::string_view text = text_of(table, column.value, k);
+          std::memcpy(out, text.data(), text.size());
+          std::memset(out + text.size(), 0, widths[c] - text.size());
+          out += widths[c];
+          break;
+        }
+        case column_value::number:
+          out = put_big_endian(out, table.places->number(k));
+          break;
+        case column_value::colour:
+          out = put_big_endian(out, true_colour(*table.tables, k, column.index, table.avg, offset));
+          break;
+        case column_value::error:
+          out = put_big_endian(out, table_error(table, k, column.index));
+          break;
+        case column_value::projection:
+          out = put_big_endian(out, table_projection(table, k, column.index));
+          break;
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -101,9 +99,9 @@ bool write_fits_table(int fd, const selection_table& table, std::string& why) {
     return false;
   }
   const std::vector<output_column> columns = table_columns(table);
-  // Each column's form, width and place in the row.
+  // Each column's form and width, and the row's size.
   std::vector<std::string> forms;
-  std::vector<std::size_t> widths, offsets;
+  std::vector<std::size_t> widths;
   std::size_t row_size = 0;
   for (const output_column& c : columns) {
     std::size_t width = 8;
@@ -126,7 +124,6 @@ bool write_fits_table(int fd, const selection_table& table, std::string& why) {
         break;
     }
     widths.push_back(width);
-    offsets.push_back(row_size);
     row_size += width;
   }
   std::vector<char*> names, form_texts, units;
@@ -144,15 +141,16 @@ bool write_fits_table(int fd, const selection_table& table, std::string& why) {
   std::size_t size = 0;
   fitsfile* file = nullptr;
   int status = 0;
-  fitsio->create_memfile(&file, &memory, &size, fits_block, std::realloc, &status);
+  fitsio->create_memfile(&file, &memory, &size, memory_step, std::realloc, &status);
   LONGLONG header_start = 0, data_start = 0, data_end = 0;
   fitsio->create_table(file, BINARY_TBL, table.rows, static_cast<int>(columns.size()), names.data(),
                        form_texts.data(), units.data(), "SELECTION", &status);
-  fits_writer writer(*fitsio, file, table);
+  std::vector<char> rows(row_size * static_cast<std::size_t>(std::min(table.rows, rows_at_once)));
   for (std::int64_t from = 0; from < table.rows && status == 0; from += rows_at_once) {
     const std::int64_t to = std::min(table.rows, from + rows_at_once);
-    for (std::size_t c = 0; c < columns.size() && status == 0; ++c)
-      writer.write(static_cast<int>(c + 1), columns[c], offsets[c], widths[c], from, to, status);
+    pack_rows(table, columns, widths, from, to, rows.data());
+    fitsio->write_bytes(file, from + 1, 1, static_cast<LONGLONG>(row_size) * (to - from),
+                        reinterpret_cast<unsigned char*>(rows.data()), &status);
   }
   fitsio->hdu_address(file, &header_start, &data_start, &data_end, &status);
   if (file != nullptr) {

@@ -60,9 +60,6 @@ const cfitsio_writers* cfitsio_writing(const char*& why) {
     if (!find(library, "ffimem", routines.create_memfile) ||
         !find(library, "ffcrtb", routines.create_table) ||
         !find(library, "ffptbb", routines.write_bytes) ||
-        !find(library, "ffpcljj", routines.write_int64s) ||
-        !find(library, "ffpcle", routines.write_floats) ||
-        !find(library, "ffpcld", routines.write_doubles) ||
         !find(library, "ffghadll", routines.hdu_address) ||
         !find(library, "ffclos", routines.close_file) ||
         !find(library, "ffgerr", routines.get_errstatus))

@@ -32,12 +32,6 @@ struct cfitsio_writers {
                       char** forms, char** units, const char* extname, int* status);
   int (*write_bytes)(fitsfile* file, LONGLONG row, LONGLONG first_byte, LONGLONG count,
                      unsigned char* values, int* status);
-  int (*write_int64s)(fitsfile* file, int column, LONGLONG first_row, LONGLONG first_element,
-                      LONGLONG count, LONGLONG* values, int* status);
-  int (*write_floats)(fitsfile* file, int column, LONGLONG first_row, LONGLONG first_element,
-                      LONGLONG count, float* values, int* status);
-  int (*write_doubles)(fitsfile* file, int column, LONGLONG first_row, LONGLONG first_element,
-                       LONGLONG count, double* values, int* status);
   int (*hdu_address)(fitsfile* file, LONGLONG* header_start, LONGLONG* data_start,
                      LONGLONG* data_end, int* status);
   int (*close_file)(fitsfile* file, int* status);
