@@ -56,6 +56,7 @@ class SelectionTable : public Run {
     Run::SetUp();
     write_file(dir_ / "a.csv", catalogue(60, 1));
     write_file(dir_ / "b.csv", catalogue(45, 2));
+    write_file(dir_ / "#a.csv", catalogue(30, 3));
     fs::copy_file(EXAMPLES_DIR "/sdss_sample.cat", dir_ / "s.cat");
   }
 
@@ -80,13 +81,18 @@ TEST_F(SelectionTable, HoldsWhatTheOtherOutputsHold) {
     const char* catalogues;  // as the command line and the checker name them
   };
   const table_case cases[] = {
-      {"t.csv", false, "a.csv"}, {"t.csv", true, "a.csv b.csv"},  {"t.ecsv", false, "a.csv b.csv"},
-      {"t.ecsv", true, "s.cat"}, {"t.fits", true, "a.csv b.csv"}, {"t.FIT", false, "s.cat s.cat"},
+      {"t.csv", false, "a.csv"},        {"t.csv", true, "a.csv b.csv"},
+      {"t.ecsv", false, "a.csv b.csv"}, {"t.ecsv", true, "s.cat"},
+      {"t.fits", true, "a.csv b.csv"},  {"t.FIT", false, "s.cat s.cat"},
+      {"t.ecsv", false, "#a.csv"},  // a row's first field that is no comment
   };
   for (const table_case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + (c.pca ? " --pca " : " ") + c.catalogues);
+    std::string quoted = "'" + std::string(c.catalogues) + "'";
+    for (std::size_t at = quoted.find(' '); at != std::string::npos; at = quoted.find(' ', at + 3))
+      quoted.replace(at, 1, "' '");
     const std::string args = std::string("--ids=ids.txt --table=") + c.table +
-                             (c.pca ? " --pca --components=c.txt " : " ") + c.catalogues + " 0.1";
+                             (c.pca ? " --pca --components=c.txt " : " ") + quoted + " 0.1";
     const run_result r = run("", "", "", "--threads=2 " + args);
     ASSERT_EQ(r.status, 0) << r.err;
     write_file(dir_ / "report", r.out);
@@ -201,15 +207,16 @@ TEST_F(SelectionTable, RefusedOrFailedLeavesEveryFileAsItWas) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(read_file(dir_ / "var.dat"), previous);
     EXPECT_EQ(read_file(dir_ / "ids.txt"), previous);
-    EXPECT_EQ(files(), (std::set<std::string>{"a.csv", "b.csv", "s.cat", "var.dat", "ids.txt"}));
+    EXPECT_EQ(files(),
+              (std::set<std::string>{"a.csv", "b.csv", "#a.csv", "s.cat", "var.dat", "ids.txt"}));
   }
   // A run whose standard output fails keeps the old table too.
   write_file(dir_ / "t.fits", previous);
   const run_result full = run("", "", "/dev/full", "--table=t.fits a.csv 0.1");
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(read_file(dir_ / "t.fits"), previous);
-  EXPECT_EQ(files(),
-            (std::set<std::string>{"a.csv", "b.csv", "s.cat", "var.dat", "ids.txt", "t.fits"}));
+  EXPECT_EQ(files(), (std::set<std::string>{"a.csv", "b.csv", "#a.csv", "s.cat", "var.dat",
+                                            "ids.txt", "t.fits"}));
 }
 
 }  // namespace

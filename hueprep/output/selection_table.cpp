@@ -29,9 +29,11 @@ class text_out {
     text_.append(digits, static_cast<std::size_t>(end - digits));
   }
   // A field as RFC 4180 has it: quoted, its quotes doubled, when it holds a
-  // delimiter, a quote, a line end or a blank (which some readers strip).
+  // delimiter, a quote, a line end or a blank (which some readers strip),
+  // or starts with '#' (which would make a row's first field a comment).
   void field(std::string_view s) {
-    if (s.find_first_of(",\"\r\n \t") == std::string_view::npos) return put(s);
+    if (s.find_first_of(",\"\r\n \t") == std::string_view::npos && !s.starts_with('#'))
+      return put(s);
     put('"');
     for (const char c : s) {
       if (c == '"') put('"');
