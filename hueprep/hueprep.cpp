@@ -308,6 +308,7 @@ static int run(int argc, char** argv) {
       cli::shortest(max_error);
   std::optional<analysis> side;
   selection_table table{&tables, counts.selected, avg, &places, &names};
+  table.two_threads = !one_thread;
   auto side_work = [&] {
     plotting_prepared.wait();
     side.emplace(analyse(tables, counts.selected, avg, files, canvas ? &*canvas : nullptr, title,

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "hueprep/base/threads.h"
 #include "hueprep/base/write_all.h"
 #include "hueprep/output/fits_table.h"
 #include "hueprep/output/parquet_table.h"
@@ -41,10 +42,13 @@ class text_out {
     }
     put('"');
   }
+  // Ends a row: written out once a piece is gathered, unless the text is
+  // kept whole (no descriptor).
   bool row_done() {
     put('\n');
-    return text_.size() < piece || flush();
+    return fd_ < 0 || text_.size() < piece || flush();
   }
+  bool write_to(int fd) const { return write_all(fd, text_.data(), text_.size()); }
   bool flush() {
     const bool ok = write_all(fd_, text_.data(), text_.size());
     text_.clear();
@@ -112,32 +116,14 @@ std::vector<output_column> table_columns(const selection_table& table) {
   return columns;
 }
 
-bool write_text_table(int fd, const selection_table& table, bool ecsv) {
-  const std::vector<output_column> columns = table_columns(table);
-  text_out out(fd);
-  if (ecsv) {
-    out.put("# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n");
-    for (const output_column& column : columns) {
-      out.put("# - {name: ");
-      out.put(column.name);
-      if (column.unit != nullptr) {
-        out.put(", unit: ");
-        out.put(column.unit);
-      }
-      out.put(", datatype: ");
-      out.put(ecsv_type(column.kind));
-      out.put("}\n");
-    }
-  }
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (c != 0) out.put(',');
-    out.put(columns[c].name);
-  }
-  if (!out.row_done()) return false;
+namespace {
+
+// Rows [from, to) of the table, one line each.
+bool put_rows(text_out& out, const selection_table& table, std::int64_t from, std::int64_t to) {
   const bool with_id = table.places->any_id();
   double offset[4];
   for (int j = 0; j < 4; ++j) offset[j] = colour_offset(j);
-  for (std::int64_t k = 0; k < table.rows; ++k) {
+  for (std::int64_t k = from; k < to; ++k) {
     out.field((*table.catalogues)[table.places->catalogue(k)]);
     out.put(',');
     out.number(table.places->number(k));
@@ -161,7 +147,49 @@ bool write_text_table(int fd, const selection_table& table, bool ecsv) {
     }
     if (!out.row_done()) return false;
   }
-  return out.flush();
+  return true;
+}
+
+}  // namespace
+
+bool write_text_table(int fd, const selection_table& table, bool ecsv) {
+  const std::vector<output_column> columns = table_columns(table);
+  text_out out(fd);
+  if (ecsv) {
+    out.put("# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n");
+    for (const output_column& column : columns) {
+      out.put("# - {name: ");
+      out.put(column.name);
+      if (column.unit != nullptr) {
+        out.put(", unit: ");
+        out.put(column.unit);
+      }
+      out.put(", datatype: ");
+      out.put(ecsv_type(column.kind));
+      out.put("}\n");
+    }
+  }
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c != 0) out.put(',');
+    out.put(columns[c].name);
+  }
+  if (!out.row_done()) return false;
+  // On two threads, the second half of the rows is made into memory beside
+  // the first, which is written as it is made, and follows it: the same
+  // bytes as one thread's.
+  const std::int64_t half = table.two_threads ? table.rows / 2 : table.rows;
+  text_out second(-1);
+  auto make_second = [&] { put_rows(second, table, half, table.rows); };
+  side_thread beside;
+  if (half < table.rows) beside.run(make_second);
+  const bool first = put_rows(out, table, 0, half) && out.flush();
+  const int error = errno;
+  beside.wait();
+  if (!first) {
+    errno = error;
+    return false;
+  }
+  return second.write_to(fd);
 }
 
 bool prepare_table(std::string_view name, const char*& why) {
