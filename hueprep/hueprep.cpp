@@ -33,6 +33,7 @@
 #include "hueprep/output/output_file.h"
 #include "hueprep/output/plot/corner_plot.h"
 #include "hueprep/output/report.h"
+#include "hueprep/output/selection_table.h"
 #include "hueprep/select/object_ids.h"
 #include "hueprep/select/read_catalogue.h"
 #include "hueprep/select/read_survey.h"
@@ -73,13 +74,14 @@ struct output {
 };
 
 // The outputs asked for, in the order they are opened and put in place:
-// var.dat first, then --ids, --components and --plot.
+// var.dat first, then --ids, --components, --plot and --table.
 struct outputs {
   std::vector<std::unique_ptr<output>> all;
   output* data = nullptr;
   output* ids = nullptr;
   output* components = nullptr;
   output* plot = nullptr;
+  output* table = nullptr;
 
   output* add(const std::string& name) {
     all.push_back(std::make_unique<output>(name));
@@ -97,7 +99,8 @@ struct analysis {
 };
 
 analysis analyse(const colour_tables& tables, std::int64_t rows, const double avg[4],
-                 const outputs& files, plot_canvas* canvas, const std::string& title) {
+                 const outputs& files, plot_canvas* canvas, const std::string& title,
+                 selection_table* table, bool projections) {
   analysis result;
   covariances(tables.colours, rows, result.cov);
   result.pc = principal_axes(result.cov);
@@ -106,6 +109,13 @@ analysis analyse(const colour_tables& tables, std::int64_t rows, const double av
     result.failed = files.components;
     result.why = std::strerror(errno);
     return result;
+  }
+  if (files.table) {
+    if (projections) table->pc = &result.pc;
+    if (!write_table(files.table->file.descriptor(), *table, files.table->name, result.why)) {
+      result.failed = files.table;
+      return result;
+    }
   }
   if (!files.plot) return result;
   try {
@@ -181,10 +191,15 @@ static int run(int argc, char** argv) {
   if (line.ids) files.ids = files.add(*line.ids);
   if (line.components) files.components = files.add(*line.components);
   if (line.plot) files.plot = files.add(*line.plot);
+  if (line.table) files.table = files.add(*line.table);
   for (const auto& out : files.all)
     if (!out->file.open()) return fail_writing(out->name, out->file.reason());
+  // The table keeps where each object stands, whether or not --ids writes
+  // it too.
   std::optional<object_ids> ids;
-  if (files.ids) ids.emplace(files.ids->file.descriptor());
+  object_places places;
+  if (files.ids || files.table)
+    ids.emplace(files.ids ? files.ids->file.descriptor() : -1, files.table ? &places : nullptr);
   // The plot's libraries are loaded only for a plot, and its canvas is
   // made while the catalogue is read.
   std::optional<plot_canvas> canvas;
@@ -204,6 +219,11 @@ static int run(int argc, char** argv) {
       prepare_canvas();
     else
       plotting_prepared.run(prepare_canvas);
+  }
+
+  if (files.table) {
+    const char* why;
+    if (!prepare_table(files.table->name, why)) return fail_writing(files.table->name, why);
   }
 
   // Every catalogue is opened before the long reading: a name that names
@@ -287,9 +307,12 @@ static int run(int argc, char** argv) {
       " \xe2\x80\x94 " + std::to_string(counts.selected) + " selected, maximum error " +
       cli::shortest(max_error);
   std::optional<analysis> side;
+  selection_table table{&tables, counts.selected, avg, &places, &names};
+  table.two_threads = !one_thread;
   auto side_work = [&] {
     plotting_prepared.wait();
-    side.emplace(analyse(tables, counts.selected, avg, files, canvas ? &*canvas : nullptr, title));
+    side.emplace(analyse(tables, counts.selected, avg, files, canvas ? &*canvas : nullptr, title,
+                         &table, line.pca || line.components));
   };
   side_thread beside;
   if (one_thread)

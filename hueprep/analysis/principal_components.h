@@ -18,4 +18,13 @@ struct principal_components {
 // agree. A matrix with a NaN (fewer than two objects) gives NaN everywhere.
 principal_components principal_axes(const double cov[4][4]);
 
+// The projection of centred colours (singles, exact in double) on component
+// c's loadings, in double, summed from u-g to g-z: each product and sum
+// rounded to double, so that anyone can form the same number.
+inline double projection(const float colours[4], const principal_components& pc, int c) {
+  double x = static_cast<double>(colours[0]) * pc.loading[c][0];
+  for (int j = 1; j < 4; ++j) x += static_cast<double>(colours[j]) * pc.loading[c][j];
+  return x;
+}
+
 }  // namespace hueprep

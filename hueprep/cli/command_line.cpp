@@ -12,6 +12,7 @@
 #include "hueprep/cli/max_error.h"
 #include "hueprep/formats/catalogue_format.h"
 #include "hueprep/output/plot/corner_plot.h"
+#include "hueprep/output/selection_table.h"
 
 namespace hueprep::cli {
 namespace {
@@ -29,6 +30,7 @@ enum long_only {
   pca_option,
   components_option,
   plot_option,
+  table_option,
   files_from_option,
   threads_option,
   part_size_option,
@@ -55,6 +57,7 @@ constexpr option options[] = {
     {"pca", no_argument, nullptr, pca_option},
     {"components", required_argument, nullptr, components_option},
     {"plot", required_argument, nullptr, plot_option},
+    {"table", required_argument, nullptr, table_option},
     {"max-error", required_argument, nullptr, 'e'},
     {"files-from", required_argument, nullptr, files_from_option},
     {"threads", required_argument, nullptr, threads_option},
@@ -238,6 +241,14 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         line.plot = optarg;
         break;
       }
+      case table_option: {
+        table_format format;
+        if (!table_format_of(optarg, format))
+          return usage_error("--table takes a file name ending in %s, not '%s'", table_extensions(),
+                             optarg);
+        line.table = optarg;
+        break;
+      }
       case 'e': {
         float value;
         command_action action = command_action::usage_error;
@@ -290,12 +301,13 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
       return usage_error("%s, not to --format=%s", unfit.c_str(), format_word(line.format));
   }
   // Each output its own file.
-  const std::optional<std::string>* outputs[] = {&line.ids, &line.components, &line.plot};
-  for (std::size_t a = 0; a < 3; ++a) {
+  const std::optional<std::string>* outputs[] = {&line.ids, &line.components, &line.plot,
+                                                 &line.table};
+  for (std::size_t a = 0; a < 4; ++a) {
     if (!*outputs[a]) continue;
     if (**outputs[a] == line.output)
       return usage_error("two outputs in one file: '%s'", line.output.c_str());
-    for (std::size_t b = a + 1; b < 3; ++b)
+    for (std::size_t b = a + 1; b < 4; ++b)
       if (*outputs[b] && **outputs[a] == **outputs[b])
         return usage_error("two outputs in one file: '%s'", outputs[a]->value().c_str());
   }
@@ -388,6 +400,10 @@ void print_help(std::FILE* out) {
       "                      four principal axes\n"
       "      --plot=FILE     draw a corner plot of the selected colours, as PNG, SVG\n"
       "                      or PDF by FILE's extension\n"
+      "      --table=FILE    write one table of the selected objects: where each\n"
+      "                      stands, its colours u-g, g-r, g-i, g-z, their errors\n"
+      "                      and with --pca its projections; CSV, ECSV, FITS or\n"
+      "                      Parquet by FILE's extension\n"
       "      --progress      show a progress line on standard error\n"
       "      --no-progress   never show it (default: only on a terminal)\n"
       "  -h, --help          display this help and exit\n"

@@ -39,6 +39,7 @@ struct command_line {
   bool pca = false;                                       // --pca
   std::optional<std::string> components;                  // --components FILE
   std::optional<std::string> plot;                        // --plot FILE (.png, .svg or .pdf)
+  std::optional<std::string> table;                       // --table FILE (.csv, .ecsv, .fits)
 };
 
 enum class command_action { run, help, version, usage_error };

@@ -78,13 +78,8 @@ bool format_components(const colour_tables& tables, std::int64_t first, std::int
       p = buffer;
     }
     for (int c = 0; c < 4; ++c) {
-      // The projection of the centred colours (singles, exact in double) on
-      // the loadings --pca prints, in double, summed from u-g to g-z: each
-      // product and sum rounded to double, so that anyone can form the
-      // same number. Written as it is, with no rounding to single first.
-      double x = static_cast<double>(tables.colours[k][0]) * pc.loading[c][0];
-      for (int j = 1; j < 4; ++j) x += static_cast<double>(tables.colours[k][j]) * pc.loading[c][j];
-      p = put_f10_4(p, x);
+      // Written as it is, with no rounding to single first.
+      p = put_f10_4(p, projection(tables.colours[k], pc, c));
       *p++ = c < 3 ? ' ' : '\n';
     }
   }

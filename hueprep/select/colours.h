@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <limits>
+
+#include "hueprep/select/tables.h"
 
 namespace hueprep {
 
@@ -57,5 +60,13 @@ bool form_colours(const float record[10], const error_limit& limit, float colour
 // What the offsets take off colour index j (u-g, g-r, g-i, g-z): the
 // survey's own colour is the index plus this (u-g: 1.32 mag).
 double colour_offset(int j);
+
+// The survey's own colour j of row k of the centred `tables`: the stored
+// index, plus its average `avg[j]`, plus `offset[j]` (colour_offset(j)), in
+// double. The picture draws it and the table of the selection holds it.
+inline double true_colour(const colour_tables& tables, std::int64_t k, int j, const double avg[4],
+                          const double offset[4]) {
+  return static_cast<double>(tables.colours[k][j]) + avg[j] + offset[j];
+}
 
 }  // namespace hueprep

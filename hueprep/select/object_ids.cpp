@@ -13,6 +13,8 @@ namespace hueprep {
 void object_ids::add(std::int64_t number, std::string_view id, std::string_view catalogue) {
   // A number, a blank, an identifier cut to what a line can hold, a line end.
   if (id.size() > most_id) id = id.substr(0, most_id);
+  if (places_ != nullptr) places_->add(number, id);
+  if (fd_ < 0) return;
   if (sizeof buffer_ - used_ < 32 + most_id && !flush()) return;
   if (!catalogue.empty()) {
     // A name longer than the buffer goes out on its own.
@@ -42,6 +44,7 @@ void object_ids::add(std::int64_t number, std::string_view id, std::string_view 
 }
 
 bool object_ids::flush() {
+  if (fd_ < 0) return true;
   if (!failed_ && used_ > 0 && !write_all(fd_, buffer_, used_)) {
     failed_ = true;
     error_ = errno;

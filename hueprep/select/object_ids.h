@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "hueprep/select/object_places.h"
+
 namespace hueprep {
 
 class object_ids {
  public:
-  // Writes to `fd`, through a buffer.
-  explicit object_ids(int fd) : fd_(fd) {}
+  // Writes to `fd`, through a buffer, unless it is negative; keeps the
+  // places in `places` too when it is not nullptr (the table of the
+  // selection).
+  explicit object_ids(int fd, object_places* places = nullptr) : fd_(fd), places_(places) {}
   object_ids(const object_ids&) = delete;
   object_ids& operator=(const object_ids&) = delete;
 
@@ -23,12 +27,19 @@ class object_ids {
   // the catalogue's name first: "CATALOGUE NUMBER ID".
   void add(std::int64_t number, std::string_view id, std::string_view catalogue = {});
 
+  // The catalogue (its index) and its unit ("line", "row") of the lines
+  // added next, for the places kept.
+  void in_catalogue(std::size_t catalogue, const char* unit) {
+    if (places_ != nullptr) places_->in_catalogue(catalogue, unit);
+  }
+
   // Writes what the buffer holds: false, with errno set, when a write failed
   // (then or before).
   bool flush();
 
  private:
   int fd_;
+  object_places* places_;
   bool failed_ = false;
   int error_ = 0;
   std::size_t used_ = 0;

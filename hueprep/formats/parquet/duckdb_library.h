@@ -1,6 +1,6 @@
 #pragma once
 // The routines of DuckDB's C API that hueprep uses, loaded when a Parquet
-// file is first read: the library is some 60 MB, which no run that reads
+// file is first read or written: the library is some 60 MB, which no run that reads
 // text should map.
 #if HUEPREP_DUCKDB
 #include <duckdb.h>
@@ -42,7 +42,16 @@
   X(vector_get_data)               \
   X(vector_get_validity)           \
   X(string_t_length)               \
-  X(string_t_data)
+  X(string_t_data)                 \
+  X(appender_create)               \
+  X(appender_error)                \
+  X(appender_close)                \
+  X(appender_destroy)              \
+  X(appender_end_row)              \
+  X(append_varchar_length)         \
+  X(append_int64)                  \
+  X(append_float)                  \
+  X(append_double)
 
 namespace hueprep::parquet {
 

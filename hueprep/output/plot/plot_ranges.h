@@ -5,6 +5,7 @@
 // without a word (the picture counts the objects outside).
 #include <cstdint>
 
+#include "hueprep/select/colours.h"
 #include "hueprep/select/tables.h"
 
 namespace hueprep::plot {
@@ -30,11 +31,5 @@ colour_range quantile_range(float* values, std::int64_t count, double fallback);
 // ranged. `scratch` holds `rows` values.
 void colour_ranges(const colour_tables& tables, std::int64_t rows, const double avg[4],
                    const double offset[4], float* scratch, colour_range (&ranges)[4]);
-
-// The true colour j of row k, as it is drawn.
-inline double true_colour(const colour_tables& tables, std::int64_t k, int j, const double avg[4],
-                          const double offset[4]) {
-  return static_cast<double>(tables.colours[k][j]) + avg[j] + offset[j];
-}
 
 }  // namespace hueprep::plot

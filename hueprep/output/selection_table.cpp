@@ -1,0 +1,221 @@
+#include "hueprep/output/selection_table.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "hueprep/base/threads.h"
+#include "hueprep/base/write_all.h"
+#include "hueprep/output/fits_table.h"
+#include "hueprep/output/parquet_table.h"
+#include "hueprep/select/colours.h"
+
+namespace hueprep {
+namespace {
+
+constexpr const char* colour_names[4] = {"u_g", "g_r", "g_i", "g_z"};
+
+// Text gathered and written in pieces of about this size.
+constexpr std::size_t piece = 1 << 16;
+
+class text_out {
+ public:
+  explicit text_out(int fd) : fd_(fd) { text_.reserve(piece + 1024); }
+  void put(std::string_view s) { text_.append(s); }
+  void put(char c) { text_.push_back(c); }
+  template <class T>
+  void number(T value) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  // A field as RFC 4180 has it: quoted, its quotes doubled, when it holds a
+  // delimiter, a quote, a line end or a blank (which some readers strip),
+  // or starts with '#' (which would make a row's first field a comment).
+  void field(std::string_view s) {
+    if (s.find_first_of(",\"\r\n \t") == std::string_view::npos && !s.starts_with('#'))
+      return put(s);
+    put('"');
+    for (const char c : s) {
+      if (c == '"') put('"');
+      put(c);
+    }
+    put('"');
+  }
+  // Ends a row: written out once a piece is gathered, unless the text is
+  // kept whole (no descriptor).
+  bool row_done() {
+    put('\n');
+    return fd_ < 0 || text_.size() < piece || flush();
+  }
+  bool write_to(int fd) const { return write_all(fd, text_.data(), text_.size()); }
+  bool flush() {
+    const bool ok = write_all(fd_, text_.data(), text_.size());
+    text_.clear();
+    return ok;
+  }
+
+ private:
+  int fd_;
+  std::string text_;
+};
+
+const char* ecsv_type(column_kind kind) {
+  switch (kind) {
+    case column_kind::text:
+      return "string";
+    case column_kind::integer:
+      return "int64";
+    case column_kind::single:
+      return "float32";
+    case column_kind::real:
+      break;
+  }
+  return "float64";
+}
+
+}  // namespace
+
+bool table_format_of(std::string_view path, table_format& format) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return false;
+  std::string extension;
+  for (const char c : path.substr(dot + 1)) extension += static_cast<char>(c | 0x20);
+  if (extension == "csv")
+    format = table_format::csv;
+  else if (extension == "ecsv")
+    format = table_format::ecsv;
+  else if (extension == "fits" || extension == "fit")
+    format = table_format::fits;
+  else if (extension == "parquet")
+    format = table_format::parquet;
+  else
+    return false;
+  return true;
+}
+
+const char* table_extensions() { return ".csv, .ecsv, .fits, .fit or .parquet"; }
+
+std::vector<output_column> table_columns(const selection_table& table) {
+  std::vector<output_column> columns;
+  const bool lines = table.places->all_lines();
+  columns.push_back({column_value::catalogue, 0, "catalogue", nullptr, column_kind::text});
+  columns.push_back(
+      {column_value::number, 0, lines ? "line" : "row", nullptr, column_kind::integer});
+  if (table.places->any_id())
+    columns.push_back({column_value::id, 0, "id", nullptr, column_kind::text});
+  for (int j = 0; j < 4; ++j)
+    columns.push_back({column_value::colour, j, colour_names[j], "mag", column_kind::real});
+  for (int j = 0; j < 4; ++j)
+    columns.push_back({column_value::error, j, std::string(colour_names[j]) + "_err", "mag",
+                       column_kind::single});
+  if (table.pc != nullptr)
+    for (int c = 0; c < 4; ++c)
+      columns.push_back(
+          {column_value::projection, c, "pc" + std::to_string(c + 1), "mag", column_kind::real});
+  return columns;
+}
+
+namespace {
+
+// Rows [from, to) of the table, one line each.
+bool put_rows(text_out& out, const selection_table& table, std::int64_t from, std::int64_t to) {
+  const bool with_id = table.places->any_id();
+  double offset[4];
+  for (int j = 0; j < 4; ++j) offset[j] = colour_offset(j);
+  for (std::int64_t k = from; k < to; ++k) {
+    out.field((*table.catalogues)[table.places->catalogue(k)]);
+    out.put(',');
+    out.number(table.places->number(k));
+    if (with_id) {
+      out.put(',');
+      out.field(table.places->id(k));
+    }
+    for (int j = 0; j < 4; ++j) {
+      out.put(',');
+      out.number(true_colour(*table.tables, k, j, table.avg, offset));
+    }
+    for (int j = 0; j < 4; ++j) {
+      out.put(',');
+      out.number(table_error(table, k, j));
+    }
+    if (table.pc != nullptr) {
+      for (int c = 0; c < 4; ++c) {
+        out.put(',');
+        out.number(table_projection(table, k, c));
+      }
+    }
+    if (!out.row_done()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_text_table(int fd, const selection_table& table, bool ecsv) {
+  const std::vector<output_column> columns = table_columns(table);
+  text_out out(fd);
+  if (ecsv) {
+    out.put("# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n");
+    for (const output_column& column : columns) {
+      out.put("# - {name: ");
+      out.put(column.name);
+      if (column.unit != nullptr) {
+        out.put(", unit: ");
+        out.put(column.unit);
+      }
+      out.put(", datatype: ");
+      out.put(ecsv_type(column.kind));
+      out.put("}\n");
+    }
+  }
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c != 0) out.put(',');
+    out.put(columns[c].name);
+  }
+  if (!out.row_done()) return false;
+  // On two threads, the second half of the rows is made into memory beside
+  // the first, which is written as it is made, and follows it: the same
+  // bytes as one thread's.
+  const std::int64_t half = table.two_threads ? table.rows / 2 : table.rows;
+  text_out second(-1);
+  auto make_second = [&] { put_rows(second, table, half, table.rows); };
+  side_thread beside;
+  if (half < table.rows) beside.run(make_second);
+  const bool first = put_rows(out, table, 0, half) && out.flush();
+  const int error = errno;
+  beside.wait();
+  if (!first) {
+    errno = error;
+    return false;
+  }
+  return second.write_to(fd);
+}
+
+bool prepare_table(std::string_view name, const char*& why) {
+  table_format format = table_format::csv;
+  table_format_of(name, format);
+  if (format == table_format::fits) return load_fits_writing(why);
+  if (format == table_format::parquet) return load_parquet_writing(why);
+  return true;
+}
+
+bool write_table(int fd, const selection_table& table, std::string_view name, std::string& why) {
+  table_format format = table_format::csv;
+  table_format_of(name, format);
+  bool written = false;
+  switch (format) {
+    case table_format::csv:
+    case table_format::ecsv:
+      written = write_text_table(fd, table, format == table_format::ecsv);
+      break;
+    case table_format::fits:
+      return write_fits_table(fd, table, why);
+    case table_format::parquet:
+      return write_parquet_table(fd, table, why);
+  }
+  if (!written) why = std::strerror(errno);
+  return written;
+}
+
+}  // namespace hueprep
