@@ -99,8 +99,7 @@ TEST_F(Run, CommandLine) {
        fixtures},
       {"--format=xlsx cat.txt 0.05", "", "",
        "hueprep: --format takes auto, fixed, csv, tsv, ecsv, fits, parquet, basic, "
-       "commented_header, fixed_width, ipac or vizier_tsv, not 'xlsx'
-" +
+       "commented_header, fixed_width, ipac or vizier_tsv, not 'xlsx'\n" +
            usage,
        2, fixtures},
       {"--columns=a,b,c cat.txt 0.05", "", "",
