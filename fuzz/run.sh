@@ -14,7 +14,7 @@ top=$(dirname "$here")
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(free_format fields catalogue decompress tables parts ordperm)
+((${#targets[@]})) || targets=(free_format fields catalogue decompress tables parts ordperm votable)
 build=${FUZZ_BUILD:-$top/build-fuzz}
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then

@@ -77,7 +77,7 @@ build_and_test "sanitizers" build-asan "unit_tests run_tests ordperm_tests" \
   -DHUEPREP_TESTS=ON -DHUEPREP_SANITIZE=ON -DHUEPREP_WERROR=ON
 
 stage "fuzz: build"
-targets=(free_format fields catalogue decompress tables parts ordperm)
+targets=(free_format fields catalogue decompress tables parts ordperm votable)
 if FUZZ_BUILD_ONLY=1 fuzz/run.sh 0 "${targets[@]}"; then
   seconds=${FUZZ_SECONDS:-5}
   stage "fuzz: ${#targets[@]} targets, $seconds s each, two at a time"

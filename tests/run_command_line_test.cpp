@@ -98,7 +98,7 @@ TEST_F(Run, CommandLine) {
       {"cat.txt 0.05 extra", "", "", "hueprep: MAX_ERROR is not a number: 'extra'\n" + usage, 2,
        fixtures},
       {"--format=xlsx cat.txt 0.05", "", "",
-       "hueprep: --format takes auto, fixed, csv, tsv, ecsv, fits, parquet, basic, "
+       "hueprep: --format takes auto, fixed, csv, tsv, ecsv, fits, votable, parquet, basic, "
        "commented_header, fixed_width, ipac or vizier_tsv, not 'xlsx'\n" +
            usage,
        2, fixtures},

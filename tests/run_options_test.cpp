@@ -359,7 +359,7 @@ TEST_F(Columns, ColumnsAndHduApplyToTheirFormats) {
            try_help;
   };
   const std::string columns = "--columns applies to tables";
-  const std::string hdu = "--hdu applies to FITS files only";
+  const std::string hdu = "--hdu applies to FITS files and VOTables only";
   expect_cases({
       {"--format=fixed --columns=" + psf_columns + " cat.txt 0.1", "",
        "hueprep: " + columns + ", not to --format=fixed\n" + usage, 2, all},

@@ -160,7 +160,7 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
       case format_option:
         if (!parse_format(optarg, line.format))
           return usage_error(
-              "--format takes auto, fixed, csv, tsv, ecsv, fits, parquet, basic, "
+              "--format takes auto, fixed, csv, tsv, ecsv, fits, votable, parquet, basic, "
               "commented_header, fixed_width, ipac or vizier_tsv, not '%s'",
               optarg);
         break;
@@ -354,7 +354,7 @@ void print_help(std::FILE* out) {
       "                      run (the default for tables); blank lines at the end\n"
       "                      are no bad lines\n"
       "      --format=FORMAT read the catalogue as FORMAT: auto (the default), fixed,\n"
-      "                      csv, tsv, ecsv, fits, parquet, basic,\n"
+      "                      csv, tsv, ecsv, fits, votable, parquet, basic,\n"
       "                      commented_header, fixed_width, ipac or vizier_tsv\n"
       "      --columns=LIST  a table's ten columns, U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,\n"
       "                      Z,ERR_Z, each a name (any case) or NAME[k], element k\n"
@@ -365,8 +365,8 @@ void print_help(std::FILE* out) {
       "                      whichever one the table holds; where none, fluxes:\n"
       "                      PSFFLUX[0..4] and PSFFLUX_IVAR[0..4] (nanomaggies) or\n"
       "                      u_psfFlux and u_psfFluxErr ... (nJy)\n"
-      "      --hdu=N         read FITS extension N (by default the first binary\n"
-      "                      table that holds the columns)\n"
+      "      --hdu=N         read FITS extension N, or a VOTable's N-th TABLE (by\n"
+      "                      default the first table that holds the columns)\n"
       "      --fluxes=UNIT   the columns named with --columns hold fluxes and their\n"
       "                      errors, in nanomaggies or nanojansky\n"
       "      --flux-errors=KIND  their errors as sigma (the default) or ivar, the\n"

@@ -8,6 +8,7 @@
 #include "hueprep/formats/parquet/parquet_reader.h"
 #include "hueprep/formats/refusal.h"
 #include "hueprep/formats/vizier/vizier_reader.h"
+#include "hueprep/formats/votable/votable_reader.h"
 #include "hueprep/formats/whitespace/whitespace_reader.h"
 
 namespace hueprep {
@@ -19,6 +20,7 @@ namespace {
 // survey's text, then the tables of blank-separated columns, whose rows
 // could be the survey's.
 constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue,
+                                               &votable::votable_catalogue,
                                                &parquet::parquet_catalogue,
                                                &delimited::ecsv_catalogue,
                                                &delimited::csv_catalogue,
@@ -53,7 +55,8 @@ const char* format_word(catalogue_format format) {
 std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_named) {
   if (format == catalogue_format::automatic) return {};
   if (columns_named && !reader_of(format).table) return "--columns applies to tables";
-  if (hdu_named && format != catalogue_format::fits) return "--hdu applies to FITS files only";
+  if (hdu_named && format != catalogue_format::fits && format != catalogue_format::votable)
+    return "--hdu applies to FITS files and VOTables only";
   return {};
 }
 

@@ -9,7 +9,8 @@
 
 namespace hueprep {
 
-// The format --format names: auto, fixed, csv, tsv, ecsv, fits or parquet. False for
+// The format --format names: auto, fixed, csv, tsv, ecsv, fits, votable,
+// parquet, basic, commented_header, fixed_width, ipac or vizier_tsv. False for
 // any other word.
 bool parse_format(std::string_view word, catalogue_format& format);
 
@@ -18,8 +19,9 @@ const char* format_word(catalogue_format format);
 
 // Of the options --columns (when `columns_named`) and --hdu (when
 // `hdu_named`), the first that does not apply to a catalogue of `format`,
-// with what it applies to ("--hdu applies to FITS files only"); empty when
-// both apply. --columns applies to tables, --hdu to FITS files.
+// with what it applies to ("--hdu applies to FITS files and VOTables
+// only"); empty when both apply. --columns applies to tables, --hdu to FITS
+// files and VOTables.
 std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_named);
 
 // The format of a catalogue whose text begins with `head` (all of its text

@@ -27,6 +27,7 @@ enum class catalogue_format {
   ipac,
   vizier_tsv,
   parquet,
+  votable,
 };
 
 // Where a part of a catalogue ends when it goes to the end.

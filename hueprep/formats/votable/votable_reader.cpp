@@ -1,0 +1,941 @@
+#include "hueprep/formats/votable/votable_reader.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hueprep/base/ascii.h"
+#include "hueprep/formats/errors_first.h"
+#include "hueprep/formats/votable/base64.h"
+#include "hueprep/formats/votable/binary_rows.h"
+#include "hueprep/formats/votable/field.h"
+#include "hueprep/formats/votable/raw_content.h"
+#include "hueprep/formats/votable/votable_head.h"
+#include "hueprep/numbers/free_format.h"
+#include "hueprep/numbers/plain_decimal.h"
+
+namespace hueprep::votable {
+namespace {
+
+// A TD that is read may hold this much text: more is no value but a fault,
+// which fails the reading with its reason rather than take the memory.
+constexpr std::size_t most_cell = 64 << 20;
+
+// The elements the reading follows; any other is passed over.
+enum class element {
+  votable,
+  table,
+  field,
+  values,
+  data,
+  tabledata,
+  tr,
+  td,
+  binary,
+  binary2,
+  fits,
+  stream,
+  other
+};
+
+element element_of(std::string_view name) {
+  // Without a namespace's prefix ("vot:TABLE").
+  if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos)
+    name.remove_prefix(colon + 1);
+  struct named {
+    std::string_view name;
+    element e;
+  };
+  static constexpr named elements[] = {
+      {"TD", element::td},           {"TR", element::tr},
+      {"VOTABLE", element::votable}, {"TABLE", element::table},
+      {"FIELD", element::field},     {"VALUES", element::values},
+      {"DATA", element::data},       {"TABLEDATA", element::tabledata},
+      {"BINARY", element::binary},   {"BINARY2", element::binary2},
+      {"FITS", element::fits},       {"STREAM", element::stream},
+  };
+  for (const named& n : elements)
+    if (n.name == name) return n.e;
+  return element::other;
+}
+
+// An attribute's value, or nullptr.
+const char* attribute(const XML_Char** attributes, std::string_view name) {
+  for (; *attributes != nullptr; attributes += 2)
+    if (name == attributes[0]) return attributes[1];
+  return nullptr;
+}
+
+bool xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view xml_trimmed(std::string_view text) {
+  while (!text.empty() && xml_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && xml_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Element k (from 0) of an array's TD: its values are separated by blanks.
+// Empty when there are fewer.
+std::string_view array_element(std::string_view text, int k) {
+  for (;;) {
+    while (!text.empty() && xml_blank(text.front())) text.remove_prefix(1);
+    std::size_t length = 0;
+    while (length < text.size() && !xml_blank(text[length])) ++length;
+    if (k-- == 0 || length == 0) return text.substr(0, length);
+    text.remove_prefix(length);
+  }
+}
+
+enum class value_status { ok, missing, bad };
+
+// A TD's value, read as a CSV field's is, so that the same text gives the
+// same single; its FIELD's null, and an empty TD, are missing.
+value_status td_value(std::string_view text, const field& f, float& value) {
+  if (f.has_null && text == f.null) return value_status::missing;
+  if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
+    return value_status::ok;
+  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
+    return value_status::missing;
+  if (text.find_first_of(" \t,/") != std::string_view::npos) return value_status::bad;
+  if (numbers::read_reals(text.data(), text.data() + text.size(), &value, 1) !=
+      numbers::read_status::ok)
+    return value_status::bad;
+  return std::isnan(value) ? value_status::missing : value_status::ok;
+}
+
+template <class T>
+T big_endian(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (sizeof v == 2) return static_cast<T>(__builtin_bswap16(v));
+  if constexpr (sizeof v == 4) return __builtin_bswap32(v);
+  if constexpr (sizeof v == 8) return __builtin_bswap64(v);
+  return v;
+}
+
+// A FIELD's VALUES null, as its binary values compare with it.
+struct binary_null {
+  std::optional<long long> integer;
+  std::optional<double> real;
+};
+
+binary_null binary_null_of(const field& f) {
+  binary_null n;
+  if (!f.has_null) return n;
+  const std::string_view text = xml_trimmed(f.null);
+  const char* end = text.data() + text.size();
+  long long i;
+  if (const auto r = std::from_chars(text.data(), end, i); r.ec == std::errc() && r.ptr == end)
+    n.integer = i;
+  double d;
+  if (const auto r = std::from_chars(text.data(), end, d); r.ec == std::errc() && r.ptr == end)
+    n.real = d;
+  return n;
+}
+
+// An integer element of a binary field.
+long long binary_integer(datatype type, const unsigned char* p) {
+  switch (type) {
+    case datatype::unsigned_byte:
+      return *p;
+    case datatype::short_integer:
+      return static_cast<std::int16_t>(big_endian<std::uint16_t>(p));
+    case datatype::integer:
+      return static_cast<std::int32_t>(big_endian<std::uint32_t>(p));
+    default:
+      return static_cast<std::int64_t>(big_endian<std::uint64_t>(p));
+  }
+}
+
+// Element `k` of a numeric binary field, of elements of `size` bytes;
+// false when it is missing.
+bool binary_value(const field& f, std::size_t size, const binary_null& null,
+                  const field_bytes& bytes, int k, float& value) {
+  const std::uint64_t at = static_cast<std::uint64_t>(std::max(k, 0)) * size;
+  if (bytes.null || at + size > bytes.size) return false;
+  const unsigned char* p = bytes.bytes + at;
+  switch (f.type) {
+    case datatype::single: {
+      const float x = std::bit_cast<float>(big_endian<std::uint32_t>(p));
+      if (std::isnan(x) || (null.real && static_cast<double>(x) == *null.real)) return false;
+      value = x;  // bit for bit
+      return true;
+    }
+    case datatype::double_real: {
+      const double x = std::bit_cast<double>(big_endian<std::uint64_t>(p));
+      if (std::isnan(x) || (null.real && x == *null.real)) return false;
+      value = static_cast<float>(x);  // the one rounding to single
+      return true;
+    }
+    default: {
+      const long long raw = binary_integer(f.type, p);
+      if (null.integer && raw == *null.integer) return false;
+      value = static_cast<float>(static_cast<long double>(raw));  // exact, then rounded once
+      return true;
+    }
+  }
+}
+
+// An identifier's text from a binary field: a string's, to its first NUL
+// and without trailing blanks; a number's in decimal (a real's to its last
+// digit). Numbers are written into `buffer`.
+std::string_view binary_identifier(const field& f, const field_bytes& bytes, std::string& buffer) {
+  buffer.clear();
+  if (bytes.null) return {};
+  const auto* p = reinterpret_cast<const char*>(bytes.bytes);
+  switch (f.type) {
+    case datatype::character: {
+      std::string_view text(p, bytes.size);
+      text = text.substr(0, text.find('\0'));
+      while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+      return text;
+    }
+    case datatype::unicode_character:
+      // UCS-2, big-endian, written as UTF-8.
+      for (std::uint64_t k = 0; k + 1 < bytes.size; k += 2) {
+        const unsigned c = big_endian<std::uint16_t>(bytes.bytes + k);
+        if (c == 0) break;
+        if (c < 0x80) {
+          buffer += static_cast<char>(c);
+        } else if (c < 0x800) {
+          buffer += static_cast<char>(0xC0 | c >> 6);
+          buffer += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+          buffer += static_cast<char>(0xE0 | c >> 12);
+          buffer += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+          buffer += static_cast<char>(0x80 | (c & 0x3F));
+        }
+      }
+      while (!buffer.empty() && buffer.back() == ' ') buffer.pop_back();
+      return buffer;
+    case datatype::single:
+    case datatype::double_real:
+    case datatype::unsigned_byte:
+    case datatype::short_integer:
+    case datatype::integer:
+    case datatype::long_integer: {
+      if (bytes.size < element_bytes(f.type)) return {};
+      char text[64];
+      int n;
+      if (f.type == datatype::single)
+        n = std::snprintf(
+            text, sizeof text, "%.9g",
+            static_cast<double>(std::bit_cast<float>(big_endian<std::uint32_t>(bytes.bytes))));
+      else if (f.type == datatype::double_real)
+        n = std::snprintf(text, sizeof text, "%.17g",
+                          std::bit_cast<double>(big_endian<std::uint64_t>(bytes.bytes)));
+      else
+        n = std::snprintf(text, sizeof text, "%lld", binary_integer(f.type, bytes.bytes));
+      buffer.assign(text, static_cast<std::size_t>(std::clamp(n, 0, 63)));
+      return buffer;
+    }
+    default:
+      return {};
+  }
+}
+
+class votable_walker final : public row_reader {
+ public:
+  votable_walker(const table_request& request, record_sink& sink, bool plain)
+      : request_(request), sink_(sink), plain_(plain) {}
+
+  table_result read(byte_source& text, char* buffer, std::size_t capacity, fill_callback on_fill,
+                    void* context, std::uint64_t part_begin, std::uint64_t part_end) {
+    begin_ = part_begin;
+    end_ = part_end;
+    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
+        XML_ParserCreate(nullptr), &XML_ParserFree);
+    if (!parser) return failed("cannot create an XML parser: out of memory");
+    parser_ = parser.get();
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &started, &ended);
+    XML_SetCharacterDataHandler(parser_, &characters);
+    // The bytes held are [pos, end) of the buffer; expat has been handed
+    // `handed` of them, the scanners have taken the others.
+    std::size_t pos = 0, end = 0;
+    std::uint64_t bytes_read = 0, handed = 0;
+    bool last = false, more = true;
+    base_ = 0;
+    for (;;) {
+      if (more && !last) {
+        more = false;
+        std::memmove(buffer, buffer + pos, end - pos);
+        base_ += pos;
+        end -= pos;
+        pos = 0;
+        // A row longer than the buffer is expat's.
+        if (end == capacity) {
+          raw_ = region::none;
+          continue;
+        }
+        const std::ptrdiff_t n = text.read(buffer + end, capacity - end);
+        if (n < 0) return failed(text.failure());
+        last = n == 0;
+        end += static_cast<std::size_t>(n);
+        bytes_read += static_cast<std::uint64_t>(n);
+        if (on_fill != nullptr && n > 0) on_fill(context, bytes_read);
+        continue;
+      }
+      if (raw_ == region::stream && part_ == part_state::locating) {
+        // A part's rows: from where its first would start, were the base64
+        // text without blanks after its first character.
+        const std::size_t blanks = pos;
+        while (pos < end && (buffer[pos] == ' ' || buffer[pos] == '\t' || buffer[pos] == '\n' ||
+                             buffer[pos] == '\r'))
+          ++pos;
+        skipped_.skip(buffer + blanks, pos - blanks, XML_GetCurrentLineNumber(parser_),
+                      XML_GetCurrentColumnNumber(parser_));
+        if (pos == end && !last) {
+          more = true;
+          continue;
+        }
+        const std::uint64_t start = locate_part(base_ + pos);
+        if (start != base_ + pos) {
+          if (start == no_end || !text.seek(start)) return failed(text.failure());
+          skipped_.pass_over(start - (base_ + pos), XML_GetCurrentLineNumber(parser_),
+                             XML_GetCurrentColumnNumber(parser_));
+          base_ = start;
+          pos = end = 0;
+          last = false;
+          more = true;
+        }
+        continue;
+      }
+      if (raw_ != region::none) {
+        const std::size_t taken = raw_ == region::stream
+                                      ? take_stream(buffer + pos, end - pos, base_ + pos)
+                                      : take_rows(buffer + pos, end - pos);
+        skipped_.skip(buffer + pos, taken, XML_GetCurrentLineNumber(parser_),
+                      XML_GetCurrentColumnNumber(parser_));
+        pos += taken;
+        if (stopped_) break;
+        // A part's rows read to the end of the STREAM are read to the end
+        // of the file, which expat checks.
+        if (raw_ == region::none) part_end_ = no_end;
+        // What the scanner did not take is expat's; at the text's end, all.
+        if (raw_ != region::none) {
+          if (last)
+            raw_ = region::none;
+          else
+            more = true;
+        }
+        continue;
+      }
+      std::size_t cut = next_cut(buffer + pos, end - pos, last);
+      // A tag that fills the buffer is expat's to gather.
+      if (cut == 0 && end - pos == capacity) cut = capacity;
+      if (cut == 0 && !last) {
+        more = true;
+        continue;
+      }
+      const bool final = last && pos + cut == end;
+      ready_ = region::none;
+      const XML_Status parsed = XML_Parse(parser_, buffer + pos, static_cast<int>(cut), final);
+      pos += cut;
+      handed += cut;
+      if (parsed != XML_STATUS_OK || final) break;
+      // A scanner takes over right after the start tag that asked for it.
+      if (ready_ != region::none && ready_at_ == handed) {
+        raw_ = ready_;
+        // BINARY rows of one width are read in parts; others whole.
+        if (raw_ == region::stream && rows_in_stream_->row_width() != 0 &&
+            (begin_ != 0 || end_ != no_end))
+          part_ = part_state::locating;
+      }
+      if (in_stream_ && begin_ != 0 && part_ == part_state::whole) read_elsewhere();
+      if (stopped_) break;
+      more = pos == end;
+    }
+    // An empty catalogue is one of no rows, whatever its format.
+    if (bytes_read == 0) return {};
+    if (!failure_.empty()) return failed(std::move(failure_));
+    if (!stopped_ && XML_GetErrorCode(parser_) != XML_ERROR_NONE) {
+      char where[80];
+      const auto line = static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_));
+      const auto column = static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_));
+      std::snprintf(where, sizeof where,
+                    "malformed XML at line %lu, column %lu: ", skipped_.line(line),
+                    skipped_.column(line, column) + 1);
+      return failed(where + std::string(XML_ErrorString(XML_GetErrorCode(parser_))));
+    }
+    if (elsewhere_) return {table_result::read, {}, no_end, no_end, 0};
+    if (found_) {
+      if (part_ == part_state::reading)
+        return {table_result::read, {}, part_first_, part_end_, rows_};
+      // Rows read whole, by the part that starts the file.
+      return {table_result::read, {}, 0, no_end, begin_ == 0 ? rows_ : 0};
+    }
+    if (first_miss_) {
+      auto& [choice, message] = *first_miss_;
+      return {
+          choice == column_choice::absent ? table_result::failed : table_result::columns_unknown,
+          std::move(message)};
+    }
+    if (request_.hdu != 0)
+      return failed("the VOTable has no TABLE " + std::to_string(request_.hdu));
+    return failed("no TABLE in the VOTable");
+  }
+
+  bool row(const field_bytes* fields) override {
+    ++rows_;
+    if (sink_.wants_ids())
+      sink_.at(rows_, id_field_ >= 0
+                          ? binary_identifier(fields_[static_cast<std::size_t>(id_field_)],
+                                              fields[id_field_], id_text_)
+                          : std::string_view());
+    read_errors_first(sink_, record_, [&](int k) {
+      const std::size_t f = static_cast<std::size_t>(field_of_[k]);
+      return binary_value(fields_[f], element_size_[k], nulls_[k], fields[f], element_of_[k],
+                          record_[k]);
+    });
+    return true;
+  }
+
+ private:
+  enum class table_state { none, gathering, skipping, reading, done };
+  // What a scanner takes past expat: a STREAM's text, TABLEDATA's rows.
+  enum class region { none, stream, rows };
+  // A part of the file read alone: its BINARY rows being located, or read.
+  enum class part_state { whole, locating, reading };
+
+  static table_result failed(std::string why) { return {table_result::failed, std::move(why)}; }
+
+  void fail(std::string why) {
+    if (failure_.empty()) failure_ = std::move(why);
+    stop();
+  }
+
+  void stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+  }
+
+  std::string table_name() const { return "TABLE " + std::to_string(table_number_); }
+
+  static void started(void* self, const XML_Char* name, const XML_Char** attributes) {
+    static_cast<votable_walker*>(self)->start(element_of(name), name, attributes);
+  }
+  static void ended(void* self, const XML_Char* name) {
+    static_cast<votable_walker*>(self)->end(element_of(name));
+  }
+  static void characters(void* self, const XML_Char* text, int size) {
+    static_cast<votable_walker*>(self)->text(text, static_cast<std::size_t>(size));
+  }
+
+  element parent() const { return open_.empty() ? element::other : open_.back(); }
+
+  void start(element e, std::string_view name, const XML_Char** attributes) {
+    if (stopped_) return;
+    if (open_.empty() && e != element::votable)
+      return fail("the XML's root element is " + std::string(name) + ", not VOTABLE");
+    const element above = parent();
+    open_.push_back(e);
+    if (state_ == table_state::reading) {
+      reading_start(e, above, name, attributes);
+      return;
+    }
+    switch (e) {
+      case element::table:
+        if (state_ == table_state::done) return;
+        ++table_number_;
+        fields_.clear();
+        bad_field_.clear();
+        state_ = request_.hdu != 0 && table_number_ != request_.hdu ? table_state::skipping
+                                                                    : table_state::gathering;
+        return;
+      case element::field:
+        if (state_ == table_state::gathering && above == element::table) add_field(attributes);
+        return;
+      case element::values:
+        if (state_ == table_state::gathering && above == element::field && !fields_.empty()) {
+          if (const char* null = attribute(attributes, "null")) {
+            fields_.back().has_null = true;
+            fields_.back().null = null;
+          }
+        }
+        return;
+      case element::data:
+        if (state_ == table_state::gathering && above == element::table) decide();
+        return;
+      default:
+        return;
+    }
+  }
+
+  void add_field(const XML_Char** attributes) {
+    field f;
+    const char* name = attribute(attributes, "name");
+    if (name == nullptr) name = attribute(attributes, "ID");
+    f.name = name != nullptr ? name : "";
+    const char* type = attribute(attributes, "datatype");
+    const char* size = attribute(attributes, "arraysize");
+    // A FIELD that cannot be laid out matters only when its table's binary
+    // rows are read.
+    if (type == nullptr || !parse_datatype(type, f.type)) {
+      f.type = datatype::character;
+      if (bad_field_.empty())
+        bad_field_ = "FIELD " + f.name + " has the datatype '" + (type ? type : "") +
+                     "', which VOTable does not define";
+    }
+    if (size != nullptr && !parse_arraysize(size, f)) {
+      f.count = 1;
+      if (bad_field_.empty())
+        bad_field_ = "FIELD " + f.name + " has the arraysize '" + size + "', which is no size";
+    }
+    fields_.push_back(std::move(f));
+  }
+
+  // Chooses the columns among the table's FIELDs, once they are all known.
+  void decide() {
+    std::vector<table_column> columns;
+    columns.reserve(fields_.size());
+    for (const field& f : fields_) columns.push_back(as_table_column(f));
+    chosen_columns chosen;
+    const column_choice choice = choose_columns(columns, request_.columns, chosen);
+    if (choice != column_choice::chosen) {
+      // Which of two columns of one name holds the values is not told:
+      // another table's would be a guess too.
+      if (choice == column_choice::ambiguous)
+        return fail(chosen.message + " (" + table_name() + ")");
+      if (!first_miss_) first_miss_ = std::pair{choice, chosen.message};
+      state_ = request_.hdu != 0 ? table_state::done : table_state::skipping;
+      return;
+    }
+    if (request_.columns == nullptr && request_.chosen_by_convention)
+      request_.chosen_by_convention(column_list(chosen.columns) + " of " + table_name());
+    if (sink_.wants_ids()) {
+      std::string why;
+      id_field_ = choose_id_column(columns, request_.id_column, why);
+      if (id_field_ == -2) return fail(why);
+    }
+    found_ = true;
+    state_ = table_state::reading;
+    if (request_.header_only) return stop();
+    wanted_.assign(fields_.size(), false);
+    first_place_.assign(fields_.size(), -1);
+    for (int k = 9; k >= 0; --k) {
+      const std::size_t f = static_cast<std::size_t>(chosen.position[k]);
+      next_place_[k] = first_place_[f];
+      first_place_[f] = k;
+    }
+    for (int k = 0; k < 10; ++k) {
+      field_of_[k] = chosen.position[k];
+      element_of_[k] = chosen.columns[static_cast<std::size_t>(k)].element;
+      nulls_[k] = binary_null_of(fields_[static_cast<std::size_t>(field_of_[k])]);
+      element_size_[k] = element_bytes(fields_[static_cast<std::size_t>(field_of_[k])].type);
+      wanted_[static_cast<std::size_t>(field_of_[k])] = true;
+    }
+    if (id_field_ >= 0) wanted_[static_cast<std::size_t>(id_field_)] = true;
+  }
+
+  // An element within the table being read.
+  void reading_start(element e, element above, std::string_view name, const XML_Char** attributes) {
+    switch (e) {
+      case element::tabledata:
+        if (above != element::data) return;
+        if (begin_ != 0) return read_elsewhere();
+        // Rows of the plain form, "<TR><TD>", are the scanner's.
+        if (name == "TABLEDATA") ask_for(region::rows);
+        return;
+      case element::tr:
+        if (above == element::tabledata) begin_tr();
+        return;
+      case element::td:
+        if (above == element::tr) begin_td();
+        return;
+      case element::fits:
+        if (above == element::data)
+          fail(table_name() +
+               " holds its rows in the FITS serialisation, which hueprep does not read inside a "
+               "VOTable: read the FITS file itself");
+        return;
+      case element::stream:
+        if (above == element::binary || above == element::binary2)
+          begin_stream(above == element::binary2, attributes);
+        return;
+      default:
+        return;
+    }
+  }
+
+  void begin_stream(bool flagged, const XML_Char** attributes) {
+    if (const char* href = attribute(attributes, "href"))
+      return fail(table_name() + " holds its rows in another file (STREAM href=\"" +
+                  std::string(href).substr(0, 200) +
+                  "\"): hueprep reads only rows written inside the VOTable");
+    const char* encoding = attribute(attributes, "encoding");
+    if (encoding != nullptr && std::string_view(encoding) != "base64")
+      return fail(table_name() + " holds its rows in a STREAM of the encoding '" +
+                  std::string(encoding).substr(0, 40) + "': hueprep reads only base64");
+    if (!bad_field_.empty()) return fail(bad_field_ + " (" + table_name() + ")");
+    rows_in_stream_ = std::make_unique<binary_rows>(fields_, wanted_, flagged, *this, !plain_);
+    if (rows_in_stream_->least_width() == 0)
+      return fail(table_name() + " has rows of no bytes in its binary serialisation");
+    decoder_.reset();
+    in_stream_ = true;
+    ask_for(region::stream);
+  }
+
+  // The rows are read whole, by the part that starts the file: this one,
+  // past it, holds none.
+  void read_elsewhere() {
+    elsewhere_ = true;
+    stop();
+  }
+
+  // Asks that a scanner take the bytes after the start tag being read.
+  void ask_for(region r) {
+    if (plain_) return;
+    ready_ = r;
+    ready_at_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)) +
+                static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_));
+  }
+
+  // A STREAM's base64 text, up to its first markup, entity or fault, which
+  // expat reads (and reports, the fault to text()).
+  std::size_t take_stream(const char* bytes, std::size_t size, std::uint64_t at) {
+    std::size_t text_size = stream_text(bytes, size);
+    // A part ends where its last row would end, were there no blanks.
+    const bool part_ends = part_ == part_state::reading && part_end_ != no_end;
+    if (part_ends)
+      text_size = static_cast<std::size_t>(std::min<std::uint64_t>(text_size, part_end_ - at));
+    std::size_t taken = 0;
+    while (taken < text_size) {
+      const std::size_t slice = std::min(text_size - taken, sizeof decoded_ / 4 * 4 - 4);
+      std::size_t written = 0, read = 0;
+      const base64_decoder::status got = decoder_.decode(
+          bytes + taken, slice, reinterpret_cast<unsigned char*>(decoded_), written, &read);
+      taken += read;
+      part_bytes_ += written;
+      if (!rows_in_stream_->feed(reinterpret_cast<unsigned char*>(decoded_), written)) {
+        stop();
+        return taken;
+      }
+      if (got != base64_decoder::status::ok) {
+        raw_ = region::none;
+        return taken;
+      }
+    }
+    if (part_ends && at + taken == part_end_) {
+      // Its rows end there when no blank came between: the part is read.
+      // Else it reads on to the STREAM's end.
+      if ((part_end_ - part_first_text_) * 3 == part_bytes_ * 4 && decoder_.complete() &&
+          rows_in_stream_->at_row_end()) {
+        stopped_ = true;
+        return taken;
+      }
+      part_end_ = no_end;
+      return taken;
+    }
+    if (text_size < size) raw_ = region::none;
+    return taken;
+  }
+
+  // Where the rows of the part [begin_, end_) start and end in the file,
+  // the base64 text of the rows starting at `text`: row k starts at
+  // text + 4 k W / 3, and is a part's first when that is a whole group of
+  // four characters (3 divides k W). Sets the part to read; no_end when
+  // the source is past it.
+  std::uint64_t locate_part(std::uint64_t text) {
+    const std::uint64_t width = rows_in_stream_->row_width();
+    const std::uint64_t step = width % 3 == 0 ? 1 : 3;  // rows between groups' starts
+    const std::uint64_t chars = 4 * width * step / 3;   // the characters of `step` rows
+    const auto first_from = [&](std::uint64_t offset) {
+      return offset <= text ? text : text + (offset - text + chars - 1) / chars * chars;
+    };
+    part_ = part_state::reading;
+    part_first_ = begin_ == 0 ? 0 : first_from(begin_);
+    part_first_text_ = begin_ == 0 ? text : part_first_;
+    part_end_ = end_ == no_end ? no_end : first_from(end_);
+    part_bytes_ = 0;
+    return begin_ == 0 ? text : part_first_;
+  }
+
+  // TABLEDATA's rows of the plain form, each read once it is whole, as the
+  // handlers would read them, up to what is not of that form.
+  std::size_t take_rows(const char* bytes, std::size_t size) {
+    std::size_t taken = 0;
+    while (!stopped_) {
+      switch (scan_row(bytes + taken, size - taken, scanned_)) {
+        case row_scan::more:
+          return taken;
+        case row_scan::other:
+          raw_ = region::none;
+          return taken;
+        case row_scan::row:
+          break;
+      }
+      taken += scanned_.size;
+      // As the handlers read them: a TD's text, when it is read, is the
+      // cell's.
+      begin_tr();
+      for (const std::string_view cell : scanned_.cells) {
+        if (cell_ < fields_.size() && wanted_[cell_]) read_cell(cell);
+        ++cell_;
+      }
+      end_tr();
+    }
+    return taken;
+  }
+
+  void begin_tr() {
+    cell_ = 0;
+    bad_cell_ = -1;
+    missing_ = false;
+  }
+
+  void begin_td() {
+    in_td_ = cell_ < fields_.size() && wanted_[cell_];
+    if (in_td_) cell_text_.clear();
+  }
+
+  void end(element e) {
+    if (stopped_) return;
+    open_.pop_back();
+    if (state_ != table_state::reading) {
+      if (e == element::table) {
+        if (state_ == table_state::gathering) decide();  // a table without DATA: no rows
+        if (state_ == table_state::reading || state_ == table_state::skipping)
+          state_ = state_ == table_state::reading ? table_state::done : table_state::none;
+      }
+      return;
+    }
+    switch (e) {
+      case element::td:
+        if (parent() == element::tr) end_td();
+        return;
+      case element::tr:
+        if (parent() == element::tabledata) end_tr();
+        return;
+      case element::stream:
+        if (in_stream_) end_stream();
+        return;
+      case element::table:
+        state_ = table_state::done;
+        return;
+      default:
+        return;
+    }
+  }
+
+  void end_td() {
+    if (in_td_) {
+      in_td_ = false;
+      read_cell(cell_text_);
+    }
+    ++cell_;
+  }
+
+  // The values a TD that is read holds, `text` being its text.
+  void read_cell(std::string_view text) {
+    text = xml_trimmed(text);
+    const field& f = fields_[cell_];
+    for (int k = first_place_[cell_]; k >= 0; k = next_place_[k]) {
+      const std::string_view value =
+          element_of_[k] >= 0 ? array_element(text, element_of_[k]) : text;
+      switch (td_value(value, f, record_[k])) {
+        case value_status::ok:
+          break;
+        case value_status::missing:
+          missing_ = true;
+          break;
+        case value_status::bad:
+          if (bad_cell_ < 0) {
+            bad_cell_ = k;
+            bad_text_.assign(value.substr(0, 40));
+          }
+          break;
+      }
+    }
+    if (static_cast<int>(cell_) == id_field_) id_text_.assign(text);
+  }
+
+  void end_tr() {
+    ++rows_;
+    char why[160];
+    if (cell_ != fields_.size()) {
+      std::snprintf(why, sizeof why, "%zu cells where the TABLE has %zu fields", cell_,
+                    fields_.size());
+      if (!sink_.bad(rows_, why)) stop();
+      return;
+    }
+    if (bad_cell_ >= 0) {
+      std::snprintf(why, sizeof why, "%.60s is no number: '%.40s'",
+                    fields_[static_cast<std::size_t>(field_of_[bad_cell_])].name.c_str(),
+                    bad_text_.c_str());
+      if (!sink_.bad(rows_, why)) stop();
+      return;
+    }
+    if (sink_.wants_ids())
+      sink_.at(rows_, id_field_ >= 0 ? std::string_view(id_text_) : std::string_view());
+    if (missing_) {
+      sink_.count_only();
+      return;
+    }
+    // Every value was converted with the row's check; the sink still sees
+    // the errors first.
+    read_errors_first(sink_, record_, [](int) { return true; });
+  }
+
+  void text(const char* text, std::size_t size) {
+    if (stopped_) return;
+    // A part past the first reads BINARY rows only as the scanner locates
+    // them.
+    if (in_stream_ && begin_ != 0 && part_ != part_state::reading) return read_elsewhere();
+    if (in_td_) {
+      if (cell_text_.size() + size > most_cell)
+        return fail("row " + std::to_string(rows_ + 1) + " of " + table_name() +
+                    " holds a TD longer than 64 MiB, the most a value may be");
+      cell_text_.append(text, size);
+    } else if (in_stream_) {
+      // Decoded a slice at a time into a buffer of bounded size.
+      while (size > 0) {
+        const std::size_t slice = std::min(size, sizeof decoded_ / 4 * 4 - 4);
+        std::size_t written = 0;
+        const base64_decoder::status got =
+            decoder_.decode(text, slice, reinterpret_cast<unsigned char*>(decoded_), written);
+        // The rows before a fault are read, wherever the pieces were cut.
+        if (!rows_in_stream_->feed(reinterpret_cast<unsigned char*>(decoded_), written))
+          return stop();
+        if (got != base64_decoder::status::ok)
+          return fail(table_name() + " holds " +
+                      (got == base64_decoder::status::bad_character
+                           ? "a character that is no base64 in its STREAM"
+                           : "data after the end of its base64 STREAM (after '=')"));
+        text += slice;
+        size -= slice;
+      }
+    }
+  }
+
+  void end_stream() {
+    in_stream_ = false;
+    if (!decoder_.complete())
+      return fail(table_name() + " holds base64 data that is cut short in its STREAM");
+    if (!rows_in_stream_->at_row_end())
+      return fail(table_name() + " holds binary data that ends inside row " +
+                  std::to_string(rows_in_stream_->rows() + 1));
+    rows_ = rows_in_stream_->rows();
+  }
+
+  const table_request& request_;
+  record_sink& sink_;
+  bool plain_;  // every byte through expat, rows field by field
+  XML_Parser parser_ = nullptr;
+  std::vector<element> open_;  // the elements open, outermost first
+  bool stopped_ = false;
+  std::string failure_;
+
+  // The bytes the scanners take, past expat: the region being taken, the
+  // one a start tag asked for and where that tag ends.
+  region raw_ = region::none, ready_ = region::none;
+  std::uint64_t ready_at_ = 0;
+  std::uint64_t base_ = 0;  // the file's offset of the buffer's first byte
+
+  // The part read: the rows that start in [begin_, end_). BINARY rows of
+  // one width are read from the part's first (part_first_, the file's
+  // offset; the base64 text counted from part_first_text_) to where the
+  // next part's start (part_end_), the bytes decoded counted; other rows
+  // whole, by the part that starts the file.
+  std::uint64_t begin_ = 0, end_ = no_end;
+  part_state part_ = part_state::whole;
+  bool elsewhere_ = false;  // the rows are read whole by the first part
+  std::uint64_t part_first_ = 0, part_first_text_ = 0, part_end_ = no_end, part_bytes_ = 0;
+  row_cells scanned_;
+  skipped_lines skipped_;
+
+  // The TABLE being looked at or read.
+  table_state state_ = table_state::none;
+  int table_number_ = 0;
+  std::vector<field> fields_;
+  std::string bad_field_;  // why its binary rows cannot be laid out
+  std::optional<std::pair<column_choice, std::string>> first_miss_;
+  bool found_ = false;
+
+  // The columns read: the FIELD, and the element (-1 for a scalar), of
+  // each of the ten values; the identifier's FIELD, or -1.
+  int field_of_[10] = {};
+  int element_of_[10] = {};
+  binary_null nulls_[10];
+  std::size_t element_size_[10] = {};  // in the BINARY serialisations
+  int id_field_ = -1;
+  std::vector<bool> wanted_;
+  // The places in the record of each FIELD's values: the first (-1 for
+  // none), and after each the next.
+  std::vector<int> first_place_;
+  int next_place_[10] = {};
+  float record_[10] = {};
+  std::int64_t rows_ = 0;
+  std::string id_text_;
+
+  // TABLEDATA: the row's cell, its text, and what its values came to.
+  std::size_t cell_ = 0;
+  bool in_td_ = false;
+  std::string cell_text_;
+  int bad_cell_ = -1;
+  std::string bad_text_;
+  bool missing_ = false;
+
+  // BINARY and BINARY2.
+  bool in_stream_ = false;
+  base64_decoder decoder_;
+  std::unique_ptr<binary_rows> rows_in_stream_;
+  alignas(8) char decoded_[48 * 1024];
+};
+
+}  // namespace
+
+table_result read_votable(byte_source& text, char* buffer, std::size_t capacity,
+                          const table_request& request, record_sink& sink, fill_callback on_fill,
+                          void* context, bool plain, std::uint64_t begin, std::uint64_t end) {
+  const auto walker = std::make_unique<votable_walker>(request, sink, plain);
+  return walker->read(text, buffer, capacity, on_fill, context, begin, end);
+}
+
+namespace {
+
+recognition recognise(const catalogue_head& head, const ten_columns*) {
+  switch (judge_head(head.bytes, head.whole)) {
+    case head_verdict::votable:
+      return recognition::yes;
+    case head_verdict::other:
+      return recognition::no;
+    case head_verdict::more:
+      break;
+  }
+  return recognition::more;
+}
+
+table_result read(reader_input& in, const table_request& request, record_sink& sink) {
+  // A part read again from where the one before read to the file's end
+  // holds nothing more.
+  if (in.begin == no_end) return {table_result::read, {}, no_end, no_end, 0};
+  return read_votable(in.text, in.buffer, in.capacity, request, sink, in.on_fill, in.context, false,
+                      in.begin, in.end);
+}
+
+}  // namespace
+
+const catalogue_reader votable_catalogue{catalogue_format::votable,
+                                         "votable",
+                                         "a VOTable",
+                                         true,
+                                         true,
+                                         "row",
+                                         "rows",
+                                         &recognise,
+                                         &read};
+
+}  // namespace hueprep::votable

@@ -1,0 +1,212 @@
+// The VOTable reader's parts: the recognition of a VOTable by its head, the
+// array sizes of FIELDs, base64 decoded in pieces against the plain
+// decoding, and BINARY rows cut whole against rows cut field by field.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hueprep/formats/votable/base64.h"
+#include "hueprep/formats/votable/field.h"
+#include "hueprep/formats/votable/votable_head.h"
+#include "hueprep/formats/votable/votable_reader.h"
+#include "memory_source.h"
+
+namespace {
+
+using namespace hueprep::votable;
+
+TEST(VOTableHead, TellsTheRootElement) {
+  struct head_case {
+    std::string head;
+    bool whole;
+    head_verdict verdict;
+  };
+  const std::vector<head_case> cases = {
+      {"<VOTABLE version=\"1.4\">", false, head_verdict::votable},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- by TAP -->\n<VOTABLE>", false,
+       head_verdict::votable},
+      {"<?xml version=\"1.0\"?><!DOCTYPE VOTABLE><vot:VOTABLE xmlns:vot=\"x\">", false,
+       head_verdict::votable},
+      {"<?xml version=\"1.0\"?>\n<html>", false, head_verdict::other},
+      {"<VOTABLEX>", false, head_verdict::other},
+      {"{\"votable\": 1}", false, head_verdict::other},
+      {"<?xml version=\"1.0\"?>\n<!-- a comment not yet closed", false, head_verdict::more},
+      {"<?xml version=\"1.0\"?>\n<!-- a comment not yet closed", true, head_verdict::other},
+      {"<?xml version=\"1.0\"?>\n<VOTAB", false, head_verdict::more},
+      {"<!", false, head_verdict::more},
+      {"", false, head_verdict::more},
+      {"   ", true, head_verdict::other},
+  };
+  for (const head_case& c : cases) {
+    SCOPED_TRACE(c.head);
+    EXPECT_EQ(judge_head(c.head, c.whole), c.verdict);
+  }
+}
+
+TEST(VOTableField, ReadsArraySizes) {
+  struct size_case {
+    std::string text;
+    bool ok;
+    std::uint64_t count;
+    bool variable;
+  };
+  const std::vector<size_case> cases = {
+      {"5", true, 5, false},  {"3x4", true, 12, false}, {"*", true, 1, true},
+      {"8*", true, 1, true},  {"3x*", true, 3, true},   {"*x3", false, 0, false},
+      {"x", false, 0, false}, {"5x", false, 0, false},  {"-1", false, 0, false},
+      {"a", false, 0, false}, {"0", true, 0, false},    {"1099511627777", false, 0, false},
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    field f;
+    EXPECT_EQ(parse_arraysize(c.text, f), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(f.count, c.count);
+      EXPECT_EQ(f.variable, c.variable);
+    }
+  }
+}
+
+TEST(VOTableBase64, PiecesDecodeAsTheWhole) {
+  const std::vector<std::string> texts = {
+      "QUJD",
+      "QUI=",
+      "QQ==",
+      "QUJDRA==\n",
+      "QU JD\nRE VG\r\n",
+      "QUJD=",
+      "QQ==QQ==",
+      "QU*D",
+      "QUJ",
+      "Q===",
+      "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::vector<unsigned char> plain(text.size() + 3);
+    std::size_t plain_size = 0;
+    const bool plain_ok = decode_base64_plainly(text.data(), text.size(), plain.data(), plain_size);
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+      base64_decoder decoder;
+      std::vector<unsigned char> out(text.size() + 3 * text.size() + 3);
+      std::size_t size = 0;
+      bool ok = true;
+      for (std::size_t at = 0; ok && at < text.size(); at += piece) {
+        std::size_t written = 0;
+        ok = decoder.decode(text.data() + at, std::min(piece, text.size() - at), out.data() + size,
+                            written) == base64_decoder::status::ok;
+        size += written;
+      }
+      ok = ok && decoder.complete();
+      EXPECT_EQ(ok, plain_ok) << piece;
+      if (ok && plain_ok) {
+        EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<long>(size)),
+                  std::string(plain.begin(), plain.begin() + static_cast<long>(plain_size)));
+      }
+    }
+  }
+  // The plain decoding itself, on what RFC 4648 gives.
+  unsigned char out[8];
+  std::size_t size = 0;
+  ASSERT_TRUE(decode_base64_plainly("Zm9vYmE=", 8, out, size));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size), "fooba");
+}
+
+// What a reading gave: each row's values' bits or a count, and the ids.
+class recording_sink final : public hueprep::record_sink {
+ public:
+  std::string events;
+  void add(const float record[10]) override {
+    for (int k = 0; k < 10; ++k)
+      events += std::to_string(std::bit_cast<std::uint32_t>(record[k])) + ",";
+    events += "\n";
+  }
+  void count_only() override { events += "counted\n"; }
+  bool turned_away_on_u_g(const float[10]) const override { return false; }
+  bool turned_away_on_errors(const float[10]) const override { return false; }
+  bool bad(std::int64_t number, const char* why) override {
+    events += "bad " + std::to_string(number) + ": " + why + "\n";
+    return true;
+  }
+  void blank(std::int64_t) override {}
+  bool blanks_waiting() const override { return false; }
+  bool settle_blanks(const char*) override { return true; }
+  bool wants_ids() const override { return true; }
+  void at(std::int64_t number, std::string_view id) override {
+    events += std::to_string(number) + " " + std::string(id) + ": ";
+  }
+};
+
+std::string base64_of(const std::string& bytes) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t k = 0; k < bytes.size(); k += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - k);
+    std::uint32_t group = 0;
+    for (std::size_t b = 0; b < 3; ++b)
+      group = group << 8 | (b < n ? static_cast<unsigned char>(bytes[k + b]) : 0u);
+    for (std::size_t c = 0; c < 4; ++c) text += c <= n ? alphabet[group >> (18 - 6 * c) & 63] : '=';
+    if (k % 30 == 27) text += "\n  ";
+  }
+  return text;
+}
+
+std::string big_endian_float(float x) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  return {static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+          static_cast<char>(bits >> 8), static_cast<char>(bits)};
+}
+
+TEST(VOTableBinary, RowsCutWholeAsFieldByField) {
+  // Ten float fields, an identifier, an unread short array between; the
+  // rows of BINARY and of BINARY2 (whose flags mark err_g null in row 2).
+  std::string fields;
+  for (const char band : std::string("ugriz"))
+    fields += std::string("<FIELD name=\"") + band + "\" datatype=\"float\"/><FIELD name=\"err_" +
+              band + "\" datatype=\"float\"/>";
+  fields +=
+      "<FIELD name=\"objID\" datatype=\"long\"/><FIELD name=\"x\" datatype=\"short\" "
+      "arraysize=\"3\"/>";
+  const float values[3][10] = {{20, .03f, 19, .03f, 18.5f, .03f, 18.3f, .03f, 18.2f, .03f},
+                               {21, .05f, 20, .02f, 19.5f, .01f, 17.3f, .04f, 16.2f, .06f},
+                               {22, .05f, 20, .02f, 19.5f, .01f, 17.3f, .04f, 16.2f, .06f}};
+  for (const bool flagged : {false, true}) {
+    std::string rows;
+    for (int r = 0; r < 3; ++r) {
+      if (flagged) rows += r == 1 ? std::string("\x10\x00", 2) : std::string(2, '\0');
+      for (int k = 0; k < 10; ++k) rows += big_endian_float(values[r][k]);
+      rows += std::string(7, '\0') + static_cast<char>('0' + r) + std::string(6, '\x7f');
+    }
+    const char* name = flagged ? "BINARY2" : "BINARY";
+    const std::string text = "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA><" + name +
+                             "><STREAM encoding=\"base64\">" + base64_of(rows) + "</STREAM></" +
+                             name + "></DATA></TABLE></RESOURCE></VOTABLE>";
+    SCOPED_TRACE(name);
+    std::string whole_events;
+    for (const std::size_t step : {memory_source::whole, std::size_t{1}, memory_source::varying}) {
+      for (const bool plain : {false, true}) {
+        memory_source source(text, step);
+        recording_sink sink;
+        char buffer[64];
+        const hueprep::table_request request;
+        const hueprep::table_result got =
+            read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, plain);
+        EXPECT_EQ(got.status, hueprep::table_result::read) << got.reason;
+        EXPECT_EQ(got.units, 3);
+        if (whole_events.empty()) whole_events = sink.events;
+        EXPECT_EQ(sink.events, whole_events) << step << " " << plain;
+      }
+    }
+    // Row 2 is counted only under BINARY2, whose flag marks a value null.
+    EXPECT_EQ(whole_events.find("2 49: counted") != std::string::npos, flagged) << whole_events;
+    EXPECT_EQ(whole_events.substr(0, 6), "1 48: ");
+    EXPECT_EQ(whole_events.substr(6, 11),
+              std::to_string(std::bit_cast<std::uint32_t>(20.0f)) + ",");
+  }
+}
+
+}  // namespace
