@@ -1,8 +1,8 @@
 // End-to-end runs on the same tables of fluxes, of the archives' markers of
 // no measurement and of magnitudes with their extinction -- astropy's basic
-// and IPAC tables beside the CSV (tests/photometry/), Parquet files DuckDB
-// writes from the CSV -- each against the run on the CSV: every table reader
-// turns the same values into the same record.
+// and IPAC tables and VOTables beside the CSV (tests/photometry/), Parquet
+// files DuckDB writes from the CSV -- each against the run on the CSV: every
+// table reader turns the same values into the same record.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +72,9 @@ TEST_F(TableValues, EveryFormatGivesTheCsvRun) {
   } cases[] = {
       {"SDSS fluxes, basic", sdss_named, "sdss_basic.txt", sdss_named, "sdss.csv", "", ""},
       {"SDSS fluxes, IPAC", sdss_named, "sdss.tbl", sdss_named, "sdss.csv", "", ""},
+      {"SDSS fluxes, VOTable", sdss_named, "sdss.vot", sdss_named, "sdss.csv", "", ""},
+      {"SDSS fluxes, VOTable BINARY2", sdss_named, "sdss_binary2.vot", sdss_named, "sdss.csv", "",
+       ""},
       {"SDSS fluxes, Parquet FLOAT", sdss_named, "sdss.parquet", sdss_named, "sdss.csv",
        from_csv("COLUMNS(*)::FLOAT", "sdss.csv"), ""},
       {"SDSS fluxes, Parquet FLOAT lists by convention", "", "sweep.parquet", sdss_named,
@@ -83,18 +86,27 @@ TEST_F(TableValues, EveryFormatGivesTheCsvRun) {
        "PSFFLUX[3],PSFFLUX_IVAR[3],PSFFLUX[4],PSFFLUX_IVAR[4]"},
       {"Rubin fluxes, basic", "", "rubin_basic.txt", "", "rubin.csv", "", ""},
       {"Rubin fluxes, IPAC", "", "rubin.tbl", "", "rubin.csv", "", ""},
+      {"Rubin fluxes, VOTable", "", "rubin.vot", "", "rubin.csv", "", ""},
+      {"Rubin fluxes, VOTable BINARY2 in parts on three threads", "--threads=3 --part-size=4K ",
+       "rubin_binary2.vot", "", "rubin.csv", "", ""},
       {"Rubin fluxes, basic in parts on three threads", "--threads=3 --part-size=4K ",
        "rubin_basic.txt", "", "rubin.csv", "", ""},
       {"Rubin fluxes, Parquet DOUBLE", "", "rubin.parquet", "", "rubin.csv",
        from_csv("COLUMNS(*)::DOUBLE", "rubin.csv"), ""},
       {"markers, basic", "", "markers_basic.txt", "", "markers.csv", "", ""},
       {"markers, IPAC", "", "markers.tbl", "", "markers.csv", "", ""},
+      {"markers, VOTable", "", "markers.vot", "", "markers.csv", "", ""},
+      {"markers, VOTable BINARY2", "", "markers_binary2.vot", "", "markers.csv", "", ""},
       {"markers, Parquet FLOAT", "", "markers.parquet", "", "markers.csv",
        from_csv("COLUMNS(*)::FLOAT", "markers.csv"), ""},
       {"extinction, basic", "--deredden ", "extinction_basic.txt", "--deredden ", "extinction.csv",
        "", ""},
       {"extinction, IPAC in parts on three threads", "--deredden --threads=3 --part-size=4K ",
        "extinction.tbl", "--deredden ", "extinction.csv", "", ""},
+      {"extinction, VOTable", "--deredden ", "extinction.vot", "--deredden ", "extinction.csv", "",
+       ""},
+      {"extinction, VOTable BINARY2", "--deredden ", "extinction_binary2.vot", "--deredden ",
+       "extinction.csv", "", ""},
       {"extinction, Parquet FLOAT", "--deredden ", "extinction.parquet", "--deredden ",
        "extinction.csv", from_csv("COLUMNS(*)::FLOAT", "extinction.csv"), ""},
       {"extinction, Parquet FLOAT lists by convention", "--deredden ", "dr16q.parquet",
@@ -130,6 +142,8 @@ TEST_F(TableValues, EveryFormatGivesTheCsvRun) {
       out.replace(out.find(c.csv), c.csv.size(), c.file);
       if (!err.empty()) err.replace(err.find(c.csv), c.csv.size(), c.file);
       if (!c.told.empty()) err = "hueprep: " + c.file + ": reading columns " + c.told + "\n";
+      // A VOTable's columns are told with the TABLE they are of.
+      if (!err.empty() && c.file.ends_with(".vot")) err.insert(err.size() - 1, " of TABLE 1");
       EXPECT_EQ(r.out, out);
       EXPECT_EQ(r.err, err);
       EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
