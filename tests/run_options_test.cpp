@@ -358,7 +358,7 @@ TEST_F(Columns, ColumnsAndHduApplyToTheirFormats) {
     return "hueprep: " + name + ": " + option + ", and this catalogue is " + format + "\n" +
            try_help;
   };
-  const std::string columns = "--columns applies to tables (csv, tsv, ecsv, fits, votable)";
+  const std::string columns = "--columns applies to tables";
   const std::string hdu = "--hdu applies to FITS files and VOTables only";
   expect_cases({
       {"--format=fixed --columns=" + psf_columns + " cat.txt 0.1", "",

@@ -176,7 +176,7 @@ TEST_F(Photometry, UsageErrors) {
        "hueprep: --extinction-columns takes five column names, the extinction of u, g, r, i and "
        "z\n"},
       {"--deredden --format=fixed t.csv 0.1",
-       "hueprep: --deredden applies to tables (csv, tsv, ecsv, fits), not to --format=fixed\n"},
+       "hueprep: --deredden applies to tables, not to --format=fixed\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -190,7 +190,7 @@ TEST_F(Photometry, UsageErrors) {
   const run_result fixed = run("", "", "", "--deredden cat.txt 0.1");
   EXPECT_EQ(fixed.status, 2);
   EXPECT_EQ(fixed.err.substr(0, fixed.err.find('\n') + 1),
-            "hueprep: cat.txt: --deredden applies to tables (csv, tsv, ecsv, fits), and this "
+            "hueprep: cat.txt: --deredden applies to tables, and this "
             "catalogue is fixed-column text\n");
   write_file(dir_ / "t.csv", "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n1,1,1,1,1,1,1,1,1,1\n");
   const run_result none = run("", "", "", "--deredden t.csv 0.1");

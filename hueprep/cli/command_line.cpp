@@ -293,7 +293,7 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
   if (line.flux_errors_named && !line.fluxes)
     return usage_error("--flux-errors tells what the error columns of --fluxes hold; add --fluxes");
   if (line.deredden && line.format != catalogue_format::automatic && !reader_of(line.format).table)
-    return usage_error("--deredden applies to tables (csv, tsv, ecsv, fits), not to --format=%s",
+    return usage_error("--deredden applies to tables, not to --format=%s",
                        format_word(line.format));
   if (line.format != catalogue_format::automatic) {
     const std::string unfit = unfit_option(line.format, line.columns.has_value(), line.hdu != 0);

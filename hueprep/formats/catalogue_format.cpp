@@ -54,8 +54,7 @@ const char* format_word(catalogue_format format) {
 
 std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_named) {
   if (format == catalogue_format::automatic) return {};
-  if (columns_named && !reader_of(format).table)
-    return "--columns applies to tables (csv, tsv, ecsv, fits, votable)";
+  if (columns_named && !reader_of(format).table) return "--columns applies to tables";
   if (hdu_named && format != catalogue_format::fits && format != catalogue_format::votable)
     return "--hdu applies to FITS files and VOTables only";
   return {};

@@ -14,4 +14,11 @@ value_plan plan_values(const chosen_columns& chosen, const table_request& reques
   return plan;
 }
 
+value_status read_raw_field(const value_plan& plan, int place, std::string_view text,
+                            raw_values& raw) {
+  if (place >= 10) return read_field_value(text, raw.extinction[place - 10]);
+  if (plan.values != column_values::magnitudes) return read_field_double(text, raw.flux[place]);
+  return read_field_value(text, raw.magnitude[place]);
+}
+
 }  // namespace hueprep

@@ -4,8 +4,11 @@
 // the Galactic extinction taken off. The survey's fixed-column text has
 // none of these: its reader takes its values as they are.
 #include <cmath>
+#include <string_view>
 
 #include "hueprep/formats/columns.h"
+#include "hueprep/formats/errors_first.h"
+#include "hueprep/formats/field_value.h"
 #include "hueprep/numbers/flux_magnitudes.h"
 
 namespace hueprep {
@@ -46,6 +49,16 @@ struct raw_values {
 // Where raw value `place` goes: 0 to 9 the ten columns, 10 + b band b's
 // extinction.
 constexpr int extinction_place(int band) { return 10 + band; }
+
+// How many raw values a row's reading takes: the ten, and the five
+// extinctions when they are taken off.
+inline int raw_places(const value_plan& plan) { return plan.deredden ? 15 : 10; }
+
+// Reads `text`, a text table's field of raw value `place`, into `raw`: a
+// flux in double, as read_field_double reads it, any other value as
+// read_field_value reads it.
+value_status read_raw_field(const value_plan& plan, int place, std::string_view text,
+                            raw_values& raw);
 
 // A magnitude of a flux, or its error, rounded once to single; false when
 // there is none (markers, a flux with no magnitude, an error that is NaN or
@@ -94,6 +107,16 @@ bool record_value(const value_plan& plan, int k, raw_values& raw, float record[1
   if (!std::isfinite(extinction) || no_measurement_marker(extinction)) return false;
   record[k] = record[k] - extinction;
   return true;
+}
+
+// Gives `sink` an object whose raw values are all read and none missing:
+// its record's values converted errors first, so that an object its errors
+// turn away has no magnitude computed.
+inline void read_raw_values(const value_plan& plan, raw_values& raw, record_sink& sink,
+                            float record[10]) {
+  read_errors_first(sink, record, [&](int k) {
+    return record_value(plan, k, raw, record, [](int) { return true; });
+  });
 }
 
 }  // namespace hueprep

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "hueprep/base/ascii.h"
-#include "hueprep/formats/errors_first.h"
 #include "hueprep/formats/field_value.h"
 #include "hueprep/formats/part_start.h"
+#include "hueprep/formats/table_values.h"
 
 namespace hueprep {
 namespace {
@@ -74,7 +74,7 @@ class row_reader {
     if (!layout_.read_header(lines_, request.columns, header_, why))
       return {table_result::failed, why};
     chosen_columns chosen;
-    switch (choose_columns(header_, request.columns, chosen)) {
+    switch (choose_table_columns(header_, request, chosen)) {
       case column_choice::chosen:
         break;
       case column_choice::absent:
@@ -85,15 +85,17 @@ class row_reader {
         return {table_result::columns_unknown, chosen.message};
     }
     if (request.columns == nullptr && request.chosen_by_convention)
-      request.chosen_by_convention(column_list(chosen.columns));
+      request.chosen_by_convention(chosen_list(chosen));
     if (sink_.wants_ids()) {
       id_position_ = choose_id_column(header_, request.id_column, why);
       if (id_position_ == -2) return {table_result::failed, why};
     }
-    for (std::size_t k = 0; k < 10; ++k) {
+    for (std::size_t k = 0; k < 10; ++k)
       position_[k] = static_cast<std::size_t>(chosen.position[k]);
-      names_[k] = &header_[position_[k]].name;
-    }
+    plan_ = plan_values(chosen, request);
+    for (int b = 0; b < 5; ++b)
+      if (chosen.extinction_position[b] >= 0)
+        position_[extinction_place(b)] = static_cast<std::size_t>(chosen.extinction_position[b]);
     table_result result;
     if (request.header_only) return result;
     end_ = end;
@@ -161,15 +163,18 @@ class row_reader {
                     header_.size());
       return sink_.bad(row, why);
     }
-    float values[10];
+    // Every field is read first, as a CSV row's are: a bad one is a bad row
+    // whatever else the row holds.
     bool missing = false;
-    for (std::size_t k = 0; k < 10; ++k) {
-      const std::string_view text = fields_[position_[k]];
-      if (layout_.null_value(position_[k], trimmed(text))) {
+    const int places = raw_places(plan_);
+    for (int k = 0; k < places; ++k) {
+      const std::size_t position = position_[k];
+      const std::string_view text = fields_[position];
+      if (layout_.null_value(position, trimmed(text))) {
         missing = true;
         continue;
       }
-      switch (read_field_value(text, values[k])) {
+      switch (read_raw_field(plan_, k, text, read_)) {
         case value_status::ok:
           break;
         case value_status::missing:
@@ -177,8 +182,8 @@ class row_reader {
           break;
         case value_status::bad: {
           char why[160];
-          std::snprintf(why, sizeof why, "%.60s is no number: '%.40s'", names_[k]->c_str(),
-                        std::string(text).c_str());
+          std::snprintf(why, sizeof why, "%.60s is no number: '%.40s'",
+                        header_[position].name.c_str(), std::string(text).c_str());
           return sink_.bad(row, why);
         }
       }
@@ -190,8 +195,8 @@ class row_reader {
     if (sink_.wants_ids())
       sink_.at(row, id_position_ >= 0 ? trimmed(fields_[static_cast<std::size_t>(id_position_)])
                                       : std::string_view());
-    // Every value was converted with the row's check: nothing is left to read.
-    read_errors_first(sink_, values, [](int) { return true; });
+    float values[10];
+    read_raw_values(plan_, read_, sink_, values);
     return true;
   }
 
@@ -201,8 +206,10 @@ class row_reader {
   record_sink& sink_;
   std::uint64_t end_ = no_end;
   std::vector<table_column> header_;
-  std::size_t position_[10] = {};
-  const std::string* names_[10] = {};
+  // The fields of the ten values, then of the extinction when it is taken off.
+  std::size_t position_[15] = {};
+  value_plan plan_;
+  raw_values read_;  // the row's values, as read
   int id_position_ = -1;
   std::vector<std::string_view> fields_;
   std::string why_;

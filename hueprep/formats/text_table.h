@@ -2,7 +2,9 @@
 // The rows of a plain-text table whose lines are split by a layout of its
 // own -- blanks, bars, tabs, the columns of a header -- read by the same
 // rules as a CSV table's: the ten columns by name (columns.h), missing
-// values (field_value.h), bad rows, blank lines and the --ids identifier.
+// values (field_value.h), the markers of no measurement, fluxes and
+// extinction (table_values.h), bad rows, blank lines and the --ids
+// identifier.
 #include <cstdint>
 #include <string>
 #include <string_view>

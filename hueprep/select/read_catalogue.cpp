@@ -123,10 +123,8 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   const catalogue_reader& reader = reader_of(format);
   if (options.deredden && !reader.table && !file.head().empty()) {
     outcome.status = catalogue_status::option_unfit;
-    outcome.reason = std::string(
-                         "--deredden applies to tables (csv, tsv, ecsv, fits), and this "
-                         "catalogue is ") +
-                     reader.description;
+    outcome.reason =
+        std::string("--deredden applies to tables, and this catalogue is ") + reader.description;
     return;
   }
   if (options.id_column != nullptr && !reader.table)

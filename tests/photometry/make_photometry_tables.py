@@ -6,11 +6,18 @@ run on the one must give the report of a run on the other.
     make_photometry_tables.py fluxes DIR        fluxes of every kind
     make_photometry_tables.py inverse CSV DIR   the fluxes of a magnitude table
     make_photometry_tables.py deredden DIR      magnitudes with extinction
+    make_photometry_tables.py markers DIR       the markers of no measurement
+
+Beside the CSV tables of fluxes, of markers and of extinction, the same
+values as astropy's basic and IPAC tables (NAME_basic.txt, NAME.tbl) and as
+VOTables, TABLEDATA and BINARY2 (NAME.vot, NAME_binary2.vot): a run on any
+must give the CSV run's report.
 """
 import sys
 
 import numpy as np
 from astropy.io import fits
+from astropy.io.votable import from_table
 from astropy.table import Table
 
 BANDS = "ugriz"
@@ -71,6 +78,17 @@ def write_magnitudes(path, mags, errs):
             out.write(",".join("%.9g" % v for v in row) + "\n")
 
 
+def write_other_formats(path, columns):
+    """The columns of the CSV table at path as astropy's basic and IPAC
+    tables and as VOTables beside it, each value written to its last bit."""
+    t = Table(columns)
+    stem = path[:-len(".csv")]
+    t.write(stem + "_basic.txt", format="ascii.basic", overwrite=True)
+    t.write(stem + ".tbl", format="ascii.ipac", overwrite=True)
+    for serialisation, name in (("tabledata", ".vot"), ("binary2", "_binary2.vot")):
+        from_table(t).to_xml(stem + name, tabledata_format=serialisation)
+
+
 def fluxes(out):
     rng = np.random.default_rng(20261214)
     n = 600
@@ -107,6 +125,7 @@ def fluxes(out):
         names += ["flux_" + x, "ivar_" + x]
         columns += [flux[b], ivar[b]]
     write_csv(out + "/sdss.csv", names, columns)
+    write_other_formats(out + "/sdss.csv", dict(zip(names, columns)))
     for scale in ("asinh", "pogson"):
         m, e = zip(*(magnitudes(scale, b, flux[b], sigma_of_ivar[b]) for b in range(5)))
         write_magnitudes(out + "/sdss_" + scale + ".csv", m, e)
@@ -132,6 +151,7 @@ def fluxes(out):
         cols[x + "_psfFluxErr"] = njy_err[b]
     Table(cols).write(out + "/rubin.fits", overwrite=True)
     write_csv(out + "/rubin.csv", list(cols), list(cols.values()))
+    write_other_formats(out + "/rubin.csv", cols)
     m, e = zip(*(magnitudes("nanojansky", b, njy[b], njy_err[b]) for b in range(5)))
     write_magnitudes(out + "/rubin_mags.csv", m, e)
 
@@ -168,6 +188,7 @@ def deredden(out):
     t["extinction_g"][5] = np.nan  # no extinction known: counted, not selected
     t["extinction_r"][6] = -9999
     t.write(out + "/extinction.csv", format="ascii.csv", overwrite=True)
+    write_other_formats(out + "/extinction.csv", t)
     # The same, the extinction under names of the user's.
     renamed = t.copy()
     for x in BANDS:
@@ -204,6 +225,19 @@ def markers(out):
     mags[4, 3] = -999
     errs[5, 4] = -0.25
     Table({"PSFMAG": mags, "ERR_PSFMAG": errs}).write(out + "/markers.fits", overwrite=True)
+    # As a table of scalar columns, the two markers' other places too, and
+    # a good row between the others.
+    mags = np.vstack([mags, mags[:1], mags[:1], mags[:1]])
+    errs = np.vstack([errs, errs[:1], errs[:1], errs[:1]])
+    mags[6, 1] = -9999
+    errs[7, 2] = -999
+    t = Table()
+    t["objID"] = np.arange(len(mags), dtype=np.int64)
+    for b, x in enumerate(BANDS):
+        t["psfMag_" + x] = mags[:, b]
+        t["psfMagErr_" + x] = errs[:, b]
+    t.write(out + "/markers.csv", format="ascii.csv", overwrite=True)
+    write_other_formats(out + "/markers.csv", t)
 
 
 if __name__ == "__main__":

@@ -319,17 +319,12 @@ class table_reader {
   // double and turned into magnitudes, or magnitudes with their extinction
   // taken off. Every field is read first, as there.
   bool read_converted(std::int64_t row, float values[10]) {
-    const bool fluxes = plan_.values != column_values::magnitudes;
-    const int count = plan_.deredden ? 15 : 10;
+    const int count = raw_places(plan_);
     bool missing = false;
     for (int k = 0; k < count; ++k) {
       std::string_view text = field_text(position_[k]);
       if (element_[k] >= 0 && !list_element(text, element_[k], text)) return not_a_list(row, k);
-      value_status status;
-      if (k < 10 && fluxes)
-        status = read_field_double(text, raw_.flux[k]);
-      else
-        status = read_field_value(text, k < 10 ? raw_.magnitude[k] : raw_.extinction[k - 10]);
+      const value_status status = read_raw_field(plan_, k, text, raw_);
       if (status == value_status::bad) return not_a_number(row, k, text);
       missing |= status == value_status::missing;
     }
@@ -340,10 +335,7 @@ class table_reader {
     if (sink_.wants_ids())
       sink_.at(row, id_position_ >= 0 ? field_text(static_cast<std::size_t>(id_position_))
                                       : std::string_view());
-    // Every value is read already, each checked.
-    read_errors_first(sink_, values, [&](int k) {
-      return record_value(plan_, k, raw_, values, [](int) { return true; });
-    });
+    read_raw_values(plan_, raw_, sink_, values);
     return true;
   }
 

@@ -459,9 +459,7 @@ class fits_walker {
       if (missing)
         sink_.count_only();
       else if (!plan.as_read())
-        read_errors_first(sink_, record, [&](int k) {
-          return record_value(plan, k, raw, record, [](int) { return true; });
-        });
+        read_raw_values(plan, raw, sink_, record);
       else
         sink_.add(record);
     }

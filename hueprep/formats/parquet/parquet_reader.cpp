@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "hueprep/formats/errors_first.h"
 #include "hueprep/formats/parquet/duckdb_library.h"
 #include "hueprep/formats/parquet/parquet_signature.h"
+#include "hueprep/formats/table_values.h"
 #include "hueprep/source/foreign_formats.h"
 
 namespace hueprep::parquet {
@@ -248,6 +248,48 @@ bool decode(const result_column& c, idx_t row, float& value) {
   return true;
 }
 
+// Value `row` of a numeric column in double, as a flux is read: FLOAT and
+// DOUBLE values as they are, integers rounded once; false when it is
+// missing.
+bool decode_double(const result_column& c, idx_t row, double& value) {
+  if (!valid(c, row)) return false;
+  switch (c.type) {
+    case DUCKDB_TYPE_FLOAT:
+      value = static_cast<const float*>(c.data)[row];  // exact
+      break;
+    case DUCKDB_TYPE_DOUBLE:
+      value = static_cast<const double*>(c.data)[row];
+      break;
+    case DUCKDB_TYPE_TINYINT:
+      value = static_cast<const std::int8_t*>(c.data)[row];
+      break;
+    case DUCKDB_TYPE_SMALLINT:
+      value = static_cast<const std::int16_t*>(c.data)[row];
+      break;
+    case DUCKDB_TYPE_INTEGER:
+      value = static_cast<const std::int32_t*>(c.data)[row];
+      break;
+    case DUCKDB_TYPE_BIGINT:
+      value = static_cast<double>(static_cast<const std::int64_t*>(c.data)[row]);
+      break;
+    case DUCKDB_TYPE_UTINYINT:
+      value = static_cast<const std::uint8_t*>(c.data)[row];
+      break;
+    case DUCKDB_TYPE_USMALLINT:
+      value = static_cast<const std::uint16_t*>(c.data)[row];
+      break;
+    case DUCKDB_TYPE_UINTEGER:
+      value = static_cast<const std::uint32_t*>(c.data)[row];
+      break;
+    case DUCKDB_TYPE_UBIGINT:
+      value = static_cast<double>(static_cast<const std::uint64_t*>(c.data)[row]);
+      break;
+    default:
+      return false;
+  }
+  return !std::isnan(value);
+}
+
 // The identifier of `row`: its text, or an integer's decimal digits,
 // written into `buffer`; empty when it is NULL.
 std::string_view identifier(const duckdb_routines& db, const result_column& c, idx_t row,
@@ -320,7 +362,7 @@ class parquet_walker {
     std::vector<table_column> named;
     for (const file_column& c : columns) named.push_back(c.named);
     chosen_columns chosen;
-    switch (choose_columns(named, request_.columns, chosen)) {
+    switch (choose_table_columns(named, request_, chosen)) {
       case column_choice::chosen:
         break;
       case column_choice::absent:
@@ -331,7 +373,7 @@ class parquet_walker {
         return {table_result::columns_unknown, chosen.message};
     }
     if (request_.columns == nullptr && request_.chosen_by_convention)
-      request_.chosen_by_convention(column_list(chosen.columns));
+      request_.chosen_by_convention(chosen_list(chosen));
     int id = -1;
     if (sink_.wants_ids()) {
       id = choose_id_column(named, request_.id_column, why);
@@ -441,16 +483,22 @@ class parquet_walker {
 
   table_result read_rows(duckdb_connection connection, const std::vector<file_column>& columns,
                          const chosen_columns& chosen, int id) {
-    // The ten values, and the identifier: a list's element by its index
-    // (from 1 in SQL), an identifier of another type as DuckDB writes it.
+    // The ten values, the extinction's when it is taken off, and the
+    // identifier: a list's element by its index (from 1 in SQL), an
+    // identifier of another type as DuckDB writes it.
+    plan_ = plan_values(chosen, request_);
     std::string sql = "SELECT ";
-    for (int k = 0; k < 10; ++k) {
-      const file_column& c = columns[static_cast<std::size_t>(chosen.position[k])];
-      const int element = chosen.columns[static_cast<std::size_t>(k)].element;
-      sql += quoted(c.named.name);
+    const auto select = [&](int position, int element) {
+      sql += quoted(columns[static_cast<std::size_t>(position)].named.name);
       if (element >= 0) sql.append("[").append(std::to_string(element + 1)).append("]");
       sql += ", ";
-    }
+    };
+    for (int k = 0; k < 10; ++k)
+      select(chosen.position[k], chosen.columns[static_cast<std::size_t>(k)].element);
+    if (plan_.deredden)
+      for (int b = 0; b < 5; ++b)
+        select(chosen.extinction_position[b],
+               chosen.extinction[static_cast<std::size_t>(b)].element);
     if (id >= 0) {
       const file_column& c = columns[static_cast<std::size_t>(id)];
       sql += identifier_type(c.type) ? quoted(c.named.name)
@@ -502,8 +550,10 @@ class parquet_walker {
   // The chunks of `result`, each row errors first into the sink.
   // `size`: the part's bytes, `total` its rows.
   table_result stream(duckdb_result& result, bool with_id, std::int64_t total, std::uint64_t size) {
-    result_column values[11];
-    const int count = with_id ? 11 : 10;
+    // The raw values by place (table_values.h), then the identifier.
+    result_column values[16];
+    const int places = raw_places(plan_);
+    const int count = with_id ? places + 1 : places;
     for (int k = 0; k < count; ++k) {
       duckdb_logical_type type = db_.column_logical_type(&result, static_cast<idx_t>(k));
       values[k].type = db_.get_type_id(type);
@@ -511,6 +561,8 @@ class parquet_walker {
     }
     char id_text[32];
     std::int64_t number = 0;
+    raw_values raw;
+    const bool fluxes = plan_.values != column_values::magnitudes;
     while (duckdb_data_chunk chunk = db_.fetch_chunk(result)) {
       const idx_t rows = db_.data_chunk_get_size(chunk);
       for (int k = 0; k < count; ++k) {
@@ -521,11 +573,18 @@ class parquet_walker {
       for (idx_t row = 0; row < rows; ++row) {
         ++number;
         if (with_id)
-          sink_.at(number, identifier(db_, values[10], row, id_text));
+          sink_.at(number, identifier(db_, values[places], row, id_text));
         else if (sink_.wants_ids())
           sink_.at(number, {});
+        // Each value decoded as it is asked for, errors first.
+        const auto decode_place = [&](int place) {
+          if (place >= 10) return decode(values[place], row, raw.extinction[place - 10]);
+          return fluxes ? decode_double(values[place], row, raw.flux[place])
+                        : decode(values[place], row, raw.magnitude[place]);
+        };
         float record[10];
-        read_errors_first(sink_, record, [&](int k) { return decode(values[k], row, record[k]); });
+        read_errors_first(sink_, record,
+                          [&](int k) { return record_value(plan_, k, raw, record, decode_place); });
       }
       db_.destroy_data_chunk(&chunk);
       if (on_fill_ != nullptr && total > 0 && number <= total)
@@ -549,6 +608,7 @@ class parquet_walker {
   fill_callback on_fill_;
   void* context_;
   std::uint64_t begin_, end_;  // the part: the row groups that start in [begin_, end_)
+  value_plan plan_;            // how the values read become the record
 };
 
 }  // namespace

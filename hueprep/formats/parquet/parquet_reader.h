@@ -11,10 +11,12 @@
 namespace hueprep::parquet {
 
 // Reads the Parquet file open on `fd`, a regular file, into `sink`, on
-// `threads` of DuckDB's: FLOAT values bit for bit, DOUBLE and integers
-// rounded once to single; a NULL, a NaN, or an element past a list's end is
-// a missing value, its row counted and not selected. Rows are numbered from
-// 1 at the part's first.
+// `threads` of DuckDB's: magnitudes and extinction FLOAT values bit for
+// bit, DOUBLE and integers rounded once to single; fluxes in double, a
+// FLOAT's exactly, and turned into magnitudes as every table's are
+// (table_values.h), as are the markers of no measurement; a NULL, a NaN, or
+// an element past a list's end is a missing value, its row counted and not
+// selected. Rows are numbered from 1 at the part's first.
 //
 // Of the file, only the row groups whose first page starts at an offset in
 // [begin, end) are read: parts of a file that cut it anywhere read each of

@@ -17,13 +17,13 @@
 
 #include "hueprep/base/ascii.h"
 #include "hueprep/formats/errors_first.h"
+#include "hueprep/formats/field_value.h"
+#include "hueprep/formats/table_values.h"
 #include "hueprep/formats/votable/base64.h"
 #include "hueprep/formats/votable/binary_rows.h"
 #include "hueprep/formats/votable/field.h"
 #include "hueprep/formats/votable/raw_content.h"
 #include "hueprep/formats/votable/votable_head.h"
-#include "hueprep/numbers/free_format.h"
-#include "hueprep/numbers/plain_decimal.h"
 
 namespace hueprep::votable {
 namespace {
@@ -97,21 +97,13 @@ std::string_view array_element(std::string_view text, int k) {
   }
 }
 
-enum class value_status { ok, missing, bad };
-
-// A TD's value, read as a CSV field's is, so that the same text gives the
-// same single; its FIELD's null, and an empty TD, are missing.
-value_status td_value(std::string_view text, const field& f, float& value) {
+// A TD's raw value `place`, read as a CSV field's is (table_values.h), so
+// that the same text gives the same value; its FIELD's null, and an empty
+// TD, are missing.
+value_status td_value(const value_plan& plan, int place, std::string_view text, const field& f,
+                      raw_values& raw) {
   if (f.has_null && text == f.null) return value_status::missing;
-  if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
-    return value_status::ok;
-  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
-    return value_status::missing;
-  if (text.find_first_of(" \t,/") != std::string_view::npos) return value_status::bad;
-  if (numbers::read_reals(text.data(), text.data() + text.size(), &value, 1) !=
-      numbers::read_status::ok)
-    return value_status::bad;
-  return std::isnan(value) ? value_status::missing : value_status::ok;
+  return read_raw_field(plan, place, text, raw);
 }
 
 template <class T>
@@ -182,6 +174,29 @@ bool binary_value(const field& f, std::size_t size, const binary_null& null,
       const long long raw = binary_integer(f.type, p);
       if (null.integer && raw == *null.integer) return false;
       value = static_cast<float>(static_cast<long double>(raw));  // exact, then rounded once
+      return true;
+    }
+  }
+}
+
+// The same element in double, as a flux is read: float and double values
+// as they are, integers rounded once.
+bool binary_double(const field& f, std::size_t size, const binary_null& null,
+                   const field_bytes& bytes, int k, double& value) {
+  const std::uint64_t at = static_cast<std::uint64_t>(std::max(k, 0)) * size;
+  if (bytes.null || at + size > bytes.size) return false;
+  const unsigned char* p = bytes.bytes + at;
+  switch (f.type) {
+    case datatype::single:
+      value = std::bit_cast<float>(big_endian<std::uint32_t>(p));  // exact
+      return !std::isnan(value) && !(null.real && value == *null.real);
+    case datatype::double_real:
+      value = std::bit_cast<double>(big_endian<std::uint64_t>(p));
+      return !std::isnan(value) && !(null.real && value == *null.real);
+    default: {
+      const long long raw = binary_integer(f.type, p);
+      if (null.integer && raw == *null.integer) return false;
+      value = static_cast<double>(raw);
       return true;
     }
   }
@@ -394,11 +409,22 @@ class votable_walker final : public row_reader {
                           ? binary_identifier(fields_[static_cast<std::size_t>(id_field_)],
                                               fields[id_field_], id_text_)
                           : std::string_view());
-    read_errors_first(sink_, record_, [&](int k) {
-      const std::size_t f = static_cast<std::size_t>(field_of_[k]);
-      return binary_value(fields_[f], element_size_[k], nulls_[k], fields[f], element_of_[k],
-                          record_[k]);
-    });
+    // Each value decoded as it is asked for, errors first.
+    const auto decode = [&](int place) {
+      const std::size_t f = static_cast<std::size_t>(field_of_[place]);
+      const auto value = [&](auto& into) {
+        if constexpr (sizeof into == sizeof(double))
+          return binary_double(fields_[f], element_size_[place], nulls_[place], fields[f],
+                               element_of_[place], into);
+        else
+          return binary_value(fields_[f], element_size_[place], nulls_[place], fields[f],
+                              element_of_[place], into);
+      };
+      if (place >= 10) return value(read_.extinction[place - 10]);
+      return fluxes_ ? value(read_.flux[place]) : value(read_.magnitude[place]);
+    };
+    read_errors_first(sink_, record_,
+                      [&](int k) { return record_value(plan_, k, read_, record_, decode); });
     return true;
   }
 
@@ -503,7 +529,7 @@ class votable_walker final : public row_reader {
     columns.reserve(fields_.size());
     for (const field& f : fields_) columns.push_back(as_table_column(f));
     chosen_columns chosen;
-    const column_choice choice = choose_columns(columns, request_.columns, chosen);
+    const column_choice choice = choose_table_columns(columns, request_, chosen);
     if (choice != column_choice::chosen) {
       // Which of two columns of one name holds the values is not told:
       // another table's would be a guess too.
@@ -514,7 +540,7 @@ class votable_walker final : public row_reader {
       return;
     }
     if (request_.columns == nullptr && request_.chosen_by_convention)
-      request_.chosen_by_convention(column_list(chosen.columns) + " of " + table_name());
+      request_.chosen_by_convention(chosen_list(chosen) + " of " + table_name());
     if (sink_.wants_ids()) {
       std::string why;
       id_field_ = choose_id_column(columns, request_.id_column, why);
@@ -523,19 +549,26 @@ class votable_walker final : public row_reader {
     found_ = true;
     state_ = table_state::reading;
     if (request_.header_only) return stop();
-    wanted_.assign(fields_.size(), false);
-    first_place_.assign(fields_.size(), -1);
-    for (int k = 9; k >= 0; --k) {
-      const std::size_t f = static_cast<std::size_t>(chosen.position[k]);
-      next_place_[k] = first_place_[f];
-      first_place_[f] = k;
-    }
+    plan_ = plan_values(chosen, request_);
+    fluxes_ = plan_.values != column_values::magnitudes;
+    places_ = raw_places(plan_);
     for (int k = 0; k < 10; ++k) {
       field_of_[k] = chosen.position[k];
       element_of_[k] = chosen.columns[static_cast<std::size_t>(k)].element;
-      nulls_[k] = binary_null_of(fields_[static_cast<std::size_t>(field_of_[k])]);
-      element_size_[k] = element_bytes(fields_[static_cast<std::size_t>(field_of_[k])].type);
-      wanted_[static_cast<std::size_t>(field_of_[k])] = true;
+    }
+    for (int b = 0; b < 5; ++b) {
+      field_of_[extinction_place(b)] = chosen.extinction_position[b];
+      element_of_[extinction_place(b)] = chosen.extinction[static_cast<std::size_t>(b)].element;
+    }
+    wanted_.assign(fields_.size(), false);
+    first_place_.assign(fields_.size(), -1);
+    for (int k = places_ - 1; k >= 0; --k) {
+      const std::size_t f = static_cast<std::size_t>(field_of_[k]);
+      next_place_[k] = first_place_[f];
+      first_place_[f] = k;
+      nulls_[k] = binary_null_of(fields_[f]);
+      element_size_[k] = element_bytes(fields_[f].type);
+      wanted_[f] = true;
     }
     if (id_field_ >= 0) wanted_[static_cast<std::size_t>(id_field_)] = true;
   }
@@ -745,7 +778,7 @@ class votable_walker final : public row_reader {
     for (int k = first_place_[cell_]; k >= 0; k = next_place_[k]) {
       const std::string_view value =
           element_of_[k] >= 0 ? array_element(text, element_of_[k]) : text;
-      switch (td_value(value, f, record_[k])) {
+      switch (td_value(plan_, k, value, f, read_)) {
         case value_status::ok:
           break;
         case value_status::missing:
@@ -784,9 +817,7 @@ class votable_walker final : public row_reader {
       sink_.count_only();
       return;
     }
-    // Every value was converted with the row's check; the sink still sees
-    // the errors first.
-    read_errors_first(sink_, record_, [](int) { return true; });
+    read_raw_values(plan_, read_, sink_, record_);
   }
 
   void text(const char* text, std::size_t size) {
@@ -865,17 +896,22 @@ class votable_walker final : public row_reader {
   bool found_ = false;
 
   // The columns read: the FIELD, and the element (-1 for a scalar), of
-  // each of the ten values; the identifier's FIELD, or -1.
-  int field_of_[10] = {};
-  int element_of_[10] = {};
-  binary_null nulls_[10];
-  std::size_t element_size_[10] = {};  // in the BINARY serialisations
+  // each raw value (the ten, then the extinction's when it is taken off:
+  // table_values.h); the identifier's FIELD, or -1.
+  value_plan plan_;
+  bool fluxes_ = false;  // the ten hold fluxes, read in double
+  int places_ = 10;      // the raw values read
+  int field_of_[15] = {};
+  int element_of_[15] = {};
+  binary_null nulls_[15];
+  std::size_t element_size_[15] = {};  // in the BINARY serialisations
   int id_field_ = -1;
   std::vector<bool> wanted_;
   // The places in the record of each FIELD's values: the first (-1 for
   // none), and after each the next.
   std::vector<int> first_place_;
-  int next_place_[10] = {};
+  int next_place_[15] = {};
+  raw_values read_;  // the row's values, as read
   float record_[10] = {};
   std::int64_t rows_ = 0;
   std::string id_text_;
