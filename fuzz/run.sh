@@ -18,7 +18,10 @@ targets=("$@")
 build=${FUZZ_BUILD:-$top/build-fuzz}
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then
-  CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # libFuzzer's own advice: -O1 with line tables, which builds in half the
+  # time of -O2 -g and runs nearly as fast.
+  CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" \
     -DHUEPREP_FUZZ=ON -DHUEPREP_TESTS=OFF >/dev/null
   cmake --build "$build" --target "${targets[@]/#/fuzz_}" >/dev/null
 fi
