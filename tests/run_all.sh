@@ -48,15 +48,15 @@ build_tree() {
   fi
 }
 
-# Runs a built tree's tests: $1 the stage's name, $2 the tree. Three at a
-# time on the two cores, as many of them wait on pipes, terminals and
-# mpirun's start rather than compute.
+# Runs a built tree's tests: $1 the stage's name, $2 the tree. (Three at a
+# time on two cores was measured: slower, the sanitizer tests being short of
+# CPU, not of waiting.)
 test_tree() {
   local name=$1 tree=$2
   stage "$name: tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0" \
-    ctest --test-dir "$tree" --output-on-failure -j3 > "$tree/test-output.log" 2>&1
+    ctest --test-dir "$tree" --output-on-failure -j2 > "$tree/test-output.log" 2>&1
   grep -E 'tests passed|\*\*\*|Total Test time' "$tree/test-output.log"
   grep -q ' 0 tests failed' "$tree/test-output.log" || sed -n '/The following tests FAILED/,$p;/Failure/,+6p' "$tree/test-output.log" | head -n 60
   count_ctest "$tree/test-output.log"
