@@ -4,6 +4,7 @@
 
 #include "hueprep/base/ascii.h"
 #include "hueprep/formats/field_value.h"
+#include "hueprep/formats/header_line.h"
 #include "hueprep/formats/part_start.h"
 #include "hueprep/formats/table_values.h"
 
@@ -35,6 +36,18 @@ line_status table_lines::next(std::string_view& line) {
   }
   if (line.ends_with('\r')) line.remove_suffix(1);
   return line_status::ok;
+}
+
+bool take_header_row(table_lines& lines, std::string_view& line, std::string& why) {
+  header_search search;
+  for (;;) {
+    const line_status got = lines.next(line);
+    if (got != line_status::ok) {
+      why = got == line_status::failed ? lines.failure() : "no header row";
+      return false;
+    }
+    if (search.next(line) == header_search::line_kind::header) return true;
+  }
 }
 
 bool names_the_columns(const std::vector<table_column>& columns, const ten_columns* named) {

@@ -75,6 +75,20 @@ table_result read_text_table(line_reader& lines, text_layout& layout, const tabl
                              record_sink& sink, std::uint64_t begin = 0,
                              std::uint64_t end = no_end);
 
+// A catalogue read through `Layout`: the reader every text layout's
+// format hands to the readers' list.
+template <class Layout>
+table_result read_layout(reader_input& in, const table_request& request, record_sink& sink) {
+  line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
+  Layout layout;
+  return read_text_table(lines, layout, request, sink, in.begin, in.end);
+}
+
+// Takes `lines` to the table's header row, the first that is neither blank
+// nor a comment, into `line`: false, with the reason in `why`, when the
+// text ends before it or cannot be read.
+bool take_header_row(table_lines& lines, std::string_view& line, std::string& why);
+
 // Whether `columns`, a header's names, name the ten columns: those named
 // on the command line (`named`), or a naming convention's -- or several,
 // or one twice, for the reading to report.

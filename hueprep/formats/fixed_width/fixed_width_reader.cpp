@@ -50,16 +50,8 @@ class bar_layout final : public text_layout {
  public:
   bool read_header(table_lines& lines, const ten_columns*, std::vector<table_column>& columns,
                    std::string& why) override {
-    header_search search;
     std::string_view line;
-    for (;;) {
-      const line_status got = lines.next(line);
-      if (got != line_status::ok) {
-        why = got == line_status::failed ? lines.failure() : "no header row";
-        return false;
-      }
-      if (search.next(line) == header_search::line_kind::header) break;
-    }
+    if (!take_header_row(lines, line, why)) return false;
     if (names_of(line, columns)) return true;
     why = "a header row without a bar ('|') between its names";
     return false;
@@ -74,12 +66,6 @@ class bar_layout final : public text_layout {
     return comment_line(line) || rule_line(line);
   }
 };
-
-table_result read(reader_input& in, const table_request& request, record_sink& sink) {
-  line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
-  bar_layout layout;
-  return read_text_table(lines, layout, request, sink, in.begin, in.end);
-}
 
 recognition bar_header(const catalogue_head& head, const ten_columns* named) {
   const header_line& first = head.first;
@@ -100,6 +86,6 @@ const catalogue_reader fixed_width_catalogue{catalogue_format::fixed_width,
                                              "row",
                                              "rows",
                                              &bar_header,
-                                             &read};
+                                             &read_layout<bar_layout>};
 
 }  // namespace hueprep::fixed_width

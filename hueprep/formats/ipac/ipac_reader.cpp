@@ -121,12 +121,6 @@ class ipac_layout final : public text_layout {
   std::vector<std::string> nulls_;
 };
 
-table_result read(reader_input& in, const table_request& request, record_sink& sink) {
-  line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
-  ipac_layout layout;
-  return read_text_table(lines, layout, request, sink, in.begin, in.end);
-}
-
 recognition ipac_header(const catalogue_head& head, const ten_columns*) {
   head_lines lines(head.bytes, head.whole);
   std::string_view line;
@@ -152,7 +146,7 @@ recognition ipac_header(const catalogue_head& head, const ten_columns*) {
 }  // namespace
 
 const catalogue_reader ipac_catalogue{
-    catalogue_format::ipac, "ipac", "an IPAC table", true, true, "row", "rows",
-    &ipac_header,           &read};
+    catalogue_format::ipac,   "ipac", "an IPAC table", true, true, "row", "rows", &ipac_header,
+    &read_layout<ipac_layout>};
 
 }  // namespace hueprep::ipac

@@ -68,12 +68,6 @@ class tab_layout final : public text_layout {
   }
 };
 
-table_result read(reader_input& in, const table_request& request, record_sink& sink) {
-  line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
-  tab_layout layout;
-  return read_text_table(lines, layout, request, sink, in.begin, in.end);
-}
-
 // The header row and the two lines under it must be in the head: a head
 // that ends before them is no VizieR table's (its header rows are short).
 recognition tab_header(const catalogue_head& head, const ten_columns* named) {
@@ -100,6 +94,6 @@ const catalogue_reader vizier_catalogue{catalogue_format::vizier_tsv,
                                         "row",
                                         "rows",
                                         &tab_header,
-                                        &read};
+                                        &read_layout<tab_layout>};
 
 }  // namespace hueprep::vizier

@@ -40,16 +40,8 @@ class basic_layout final : public blank_layout {
  public:
   bool read_header(table_lines& lines, const ten_columns*, std::vector<table_column>& columns,
                    std::string& why) override {
-    header_search search;
     std::string_view line;
-    for (;;) {
-      const line_status got = lines.next(line);
-      if (got != line_status::ok) {
-        why = got == line_status::failed ? lines.failure() : "no header row";
-        return false;
-      }
-      if (search.next(line) == header_search::line_kind::header) break;
-    }
+    if (!take_header_row(lines, line, why)) return false;
     if (names_of(line, columns)) return true;
     why = "a header row with an open quote";
     return false;
@@ -96,13 +88,6 @@ class commented_layout final : public blank_layout {
   }
 };
 
-template <class Layout>
-table_result read(reader_input& in, const table_request& request, record_sink& sink) {
-  line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
-  Layout layout;
-  return read_text_table(lines, layout, request, sink, in.begin, in.end);
-}
-
 recognition basic_header(const catalogue_head& head, const ten_columns* named) {
   const header_line& first = head.first;
   if (!first.found) return head.whole ? recognition::no : recognition::more;
@@ -134,7 +119,7 @@ const catalogue_reader basic_catalogue{catalogue_format::basic,
                                        "row",
                                        "rows",
                                        &basic_header,
-                                       &read<basic_layout>};
+                                       &read_layout<basic_layout>};
 const catalogue_reader commented_header_catalogue{
     catalogue_format::commented_header,
     "commented_header",
@@ -144,6 +129,6 @@ const catalogue_reader commented_header_catalogue{
     "row",
     "rows",
     &commented_header,
-    &read<commented_layout>};
+    &read_layout<commented_layout>};
 
 }  // namespace hueprep::whitespace
