@@ -482,6 +482,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hueprep: %s\n", e.what());
     MPI_Abort(MPI_COMM_WORLD, 1);
   }
+  // Rank 0 alone gives the job its status, and only once everything it
+  // printed is on its way: mpirun ends the other ranks as soon as one exits
+  // with a failure, and a rank 0 ended that way would lose what its
+  // standard output still held.
+  std::fflush(stdout);
+  std::fflush(stderr);
   MPI_Finalize();
-  return status;
+  return on.first() ? status : 0;
 }
