@@ -17,6 +17,7 @@
 #include "address_space.h"
 #include "hueprep/base/threads.h"
 
+namespace address_space_limit_test {
 namespace {
 
 // Maps address space until none is left, to the last page.
@@ -116,3 +117,4 @@ TEST(AddressSpaceLimitDeathTest, AThreadTakesAFewMegabytes) {
 }
 
 }  // namespace
+}  // namespace address_space_limit_test

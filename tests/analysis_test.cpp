@@ -12,6 +12,7 @@
 #include "command_output.h"
 #include "run_fixture.h"
 
+namespace analysis_test {
 namespace {
 
 using namespace hueprep_test;
@@ -149,3 +150,4 @@ TEST_F(Run, PlotInEveryFormat) {
 }
 
 }  // namespace
+}  // namespace analysis_test

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 
+namespace colours_test {
 namespace {
 
 using hueprep::form_colours;
@@ -183,3 +184,4 @@ TEST(Colours, ErrorIsRoundedOnceFromExtended) {
 }
 
 }  // namespace
+}  // namespace colours_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace columns_test {
 namespace {
 
 using namespace hueprep;
@@ -285,3 +286,4 @@ TEST(Columns, ChosenByConventionOrByName) {
 }
 
 }  // namespace
+}  // namespace columns_test

@@ -15,6 +15,7 @@
 #include "hueprep/numbers/byte_classes.h"
 #include "hueprep/numbers/free_format.h"
 
+namespace delimited_test {
 namespace {
 
 using namespace hueprep::delimited;
@@ -172,3 +173,4 @@ TEST(QuoteScan, SameVerdictAsSplitFields) {
 }
 
 }  // namespace
+}  // namespace delimited_test

@@ -16,6 +16,7 @@
 #include "hueprep/select/tables.h"
 #include "small_fits.h"
 
+namespace detection_test {
 namespace {
 
 using hueprep::catalogue_format;
@@ -278,3 +279,4 @@ TEST_F(Detected, ByTheBytesWhateverTheName) {
 }
 
 }  // namespace
+}  // namespace detection_test

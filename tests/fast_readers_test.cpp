@@ -15,6 +15,7 @@
 #include "hueprep/numbers/value_slice.h"
 #include "value_slices.h"
 
+namespace fast_readers_test {
 namespace {
 
 using namespace hueprep::numbers;
@@ -244,3 +245,4 @@ TEST(LayoutReader, PlansALayoutMetTwiceRunning) {
 }
 
 }  // namespace
+}  // namespace fast_readers_test

@@ -12,6 +12,7 @@
 #include "hueprep/formats/fits/header.h"
 #include "memory_source.h"
 
+namespace fits_header_test {
 namespace {
 
 // A header of one card for each KEYWORD=VALUE in `cards` (separated by
@@ -88,3 +89,4 @@ TEST(FitsHeader, DataSize) {
 }
 
 }  // namespace
+}  // namespace fits_header_test

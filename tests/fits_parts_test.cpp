@@ -24,6 +24,7 @@ constexpr bool brief = true;
 constexpr bool brief = false;
 #endif
 
+namespace fits_parts_test {
 namespace {
 
 using hueprep::no_end;
@@ -353,3 +354,4 @@ TEST(FitsRanges, JoinedReadingsMatchTheWholeFile) {
 }
 
 }  // namespace
+}  // namespace fits_parts_test

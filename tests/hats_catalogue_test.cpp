@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace hats_catalogue_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -106,3 +107,4 @@ TEST_F(Hats, Failures) {
 }
 
 }  // namespace
+}  // namespace hats_catalogue_test

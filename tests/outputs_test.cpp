@@ -10,6 +10,7 @@
 
 #include "hueprep/output/report.h"
 
+namespace outputs_test {
 namespace {
 
 std::string summary(std::int64_t read, std::int64_t selected, std::string_view name) {
@@ -90,3 +91,4 @@ TEST(VarDat, TwoHalvesMakeTheFileOfOneWriter) {
 }
 
 }  // namespace
+}  // namespace outputs_test

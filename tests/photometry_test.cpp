@@ -9,6 +9,7 @@
 #include "hueprep/formats/table_values.h"
 #include "hueprep/numbers/flux_magnitudes.h"
 
+namespace photometry_test {
 namespace {
 
 using namespace hueprep;
@@ -127,3 +128,4 @@ TEST(TableValues, MarkersAreNoMeasurements) {
 }
 
 }  // namespace
+}  // namespace photometry_test

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+namespace place_bytes_test {
 namespace {
 
 using hueprep::survey_place;
@@ -85,3 +86,4 @@ TEST(PlaceBytes, CutOrRunOnIsRefused) {
 }
 
 }  // namespace
+}  // namespace place_bytes_test

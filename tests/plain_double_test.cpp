@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+namespace plain_double_test {
 namespace {
 
 using hueprep::numbers::read_plain_double;
@@ -96,3 +97,4 @@ TEST(PlainDouble, RandomTokensAgreeWithFromChars) {
 }
 
 }  // namespace
+}  // namespace plain_double_test

@@ -9,6 +9,7 @@
 #include "hueprep/output/plot/density_contours.h"
 #include "hueprep/output/plot/plot_ranges.h"
 
+namespace plot_geometry_test {
 namespace {
 
 using namespace hueprep;
@@ -78,3 +79,4 @@ TEST(DensityContours, SegmentsSurroundAPeak) {
 }
 
 }  // namespace
+}  // namespace plot_geometry_test

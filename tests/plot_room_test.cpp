@@ -20,6 +20,7 @@
 #include "hueprep/output/plot/corner_plot.h"
 #include "hueprep/select/tables.h"
 
+namespace plot_room_test {
 namespace {
 
 using namespace hueprep;
@@ -70,3 +71,4 @@ TEST(PlotCanvas, KeepsTheMemoryOfItsDrawing) {
 }
 
 }  // namespace
+}  // namespace plot_room_test

@@ -9,6 +9,7 @@
 
 #include "hueprep/progress/progress_line.h"
 
+namespace progress_test {
 namespace {
 
 using hueprep::progress_figures;
@@ -110,3 +111,4 @@ TEST(Progress, IntoAFileAsPlainLinesAfterASecond) {
 }
 
 }  // namespace
+}  // namespace progress_test

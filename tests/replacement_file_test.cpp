@@ -20,6 +20,7 @@
 
 #include "hueprep/base/threads.h"
 
+namespace replacement_file_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -161,3 +162,4 @@ TEST(ReplacementFile, ASignalRemovesTheWatchedFilesOfOtherProcesses) {
 }
 
 }  // namespace
+}  // namespace replacement_file_test

@@ -9,6 +9,7 @@
 
 #include "run_fixture.h"
 
+namespace run_command_line_test {
 namespace {
 
 using namespace hueprep_test;
@@ -172,3 +173,4 @@ TEST_F(Run, CommandLine) {
 }
 
 }  // namespace
+}  // namespace run_command_line_test

@@ -3,6 +3,7 @@
 #include "run_fixture.h"
 
 namespace hueprep_test {
+namespace run_commit_test {
 namespace {
 
 TEST_F(Run, NoFileIsReplacedWhenStandardOutputFails) {
@@ -41,4 +42,5 @@ TEST_F(Run, NoFileIsReplacedWhenStandardOutputFails) {
 }
 
 }  // namespace
+}  // namespace run_commit_test
 }  // namespace hueprep_test

@@ -12,6 +12,7 @@
 
 #include "run_fixture.h"
 
+namespace run_compressed_test {
 namespace {
 
 using namespace hueprep_test;
@@ -198,3 +199,4 @@ TEST_F(Run, CompressedCatalogues) {
 }
 
 }  // namespace
+}  // namespace run_compressed_test

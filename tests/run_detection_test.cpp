@@ -14,6 +14,7 @@
 #include "run_fixture.h"
 #include "small_fits.h"
 
+namespace run_detection_test {
 namespace {
 
 using namespace hueprep_test;
@@ -344,3 +345,4 @@ TEST_F(Detection, ProgressCountsRowsOfATable) {
 }
 
 }  // namespace
+}  // namespace run_detection_test

@@ -8,6 +8,7 @@
 
 #include "run_fixture.h"
 
+namespace run_dialogue_test {
 namespace {
 
 using namespace hueprep_test;
@@ -49,3 +50,4 @@ TEST_F(Run, DialogueFailuresAndNames) {
 }
 
 }  // namespace
+}  // namespace run_dialogue_test

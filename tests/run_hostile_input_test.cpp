@@ -18,6 +18,7 @@
 
 #include "run_fixture.h"
 
+namespace run_hostile_input_test {
 namespace {
 
 using namespace hueprep_test;
@@ -610,3 +611,4 @@ std::string row_name(const ::testing::TestParamInfo<hostile_row>& row) {
 INSTANTIATE_TEST_SUITE_P(Run, HostileInput, ::testing::ValuesIn(hostile_rows()), row_name);
 
 }  // namespace
+}  // namespace run_hostile_input_test

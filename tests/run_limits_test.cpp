@@ -24,6 +24,7 @@
 
 #include "run_fixture.h"
 
+namespace run_limits_test {
 namespace {
 
 using namespace hueprep_test;
@@ -328,3 +329,4 @@ TEST_F(Limits, WithoutCairoAPlotFailsBeforeAnythingIsRead) {
 }
 
 }  // namespace
+}  // namespace run_limits_test

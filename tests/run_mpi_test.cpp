@@ -15,6 +15,7 @@
 
 #include "run_fixture.h"
 
+namespace run_mpi_test {
 namespace {
 
 using namespace hueprep_test;
@@ -263,3 +264,4 @@ TEST(Mpi, RanksGiveTheOneMachineRun) {
 #endif
 
 }  // namespace
+}  // namespace run_mpi_test

@@ -13,6 +13,7 @@
 
 #include "run_fixture.h"
 
+namespace run_options_test {
 namespace {
 
 using namespace hueprep_test;
@@ -441,3 +442,4 @@ TEST_F(Columns, ColumnsFoundByNameAreToldBeforeReading) {
 }
 
 }  // namespace
+}  // namespace run_options_test

@@ -12,6 +12,7 @@
 
 #include "run_fixture.h"
 
+namespace run_outputs_test {
 namespace {
 
 using namespace hueprep_test;
@@ -100,3 +101,4 @@ TEST_F(Run, BrokenPipeLeavesNoTemporaryFile) {
 }
 
 }  // namespace
+}  // namespace run_outputs_test

@@ -8,6 +8,7 @@
 
 #include "run_fixture.h"
 
+namespace run_parquet_test {
 namespace {
 
 using namespace hueprep_test;
@@ -270,3 +271,4 @@ TEST_F(Parquet, Refusals) {
 }
 
 }  // namespace
+}  // namespace run_parquet_test

@@ -9,6 +9,7 @@
 
 #include "run_fixture.h"
 
+namespace run_photometry_test {
 namespace {
 
 using namespace hueprep_test;
@@ -201,3 +202,4 @@ TEST_F(Photometry, UsageErrors) {
 }
 
 }  // namespace
+}  // namespace run_photometry_test

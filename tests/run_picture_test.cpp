@@ -9,6 +9,7 @@
 #include "command_output.h"
 #include "run_fixture.h"
 
+namespace run_picture_test {
 namespace {
 
 using namespace hueprep_test;
@@ -132,3 +133,4 @@ TEST_F(Picture, NoObjectAndOneObject) {
 }
 
 }  // namespace
+}  // namespace run_picture_test

@@ -8,6 +8,7 @@
 
 #include "run_fixture.h"
 
+namespace run_progress_test {
 namespace {
 
 using namespace hueprep_test;
@@ -98,3 +99,4 @@ TEST_F(Run, ProgressLine) {
 }
 
 }  // namespace
+}  // namespace run_progress_test

@@ -13,6 +13,7 @@
 
 #include "run_fixture.h"
 
+namespace run_reading_test {
 namespace {
 
 using namespace hueprep_test;
@@ -247,3 +248,4 @@ TEST_F(Run, CatalogueFromPipesAndDescriptors) {
 }
 
 }  // namespace
+}  // namespace run_reading_test

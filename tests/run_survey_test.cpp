@@ -9,6 +9,7 @@
 
 #include "run_fixture.h"
 
+namespace run_survey_test {
 namespace {
 
 using namespace hueprep_test;
@@ -229,3 +230,4 @@ TEST_F(Survey, WarningsNameTheCatalogue) {
 }
 
 }  // namespace
+}  // namespace run_survey_test

@@ -10,6 +10,7 @@
 #include "command_output.h"
 #include "run_fixture.h"
 
+namespace run_table_test {
 namespace {
 
 using namespace hueprep_test;
@@ -220,3 +221,4 @@ TEST_F(SelectionTable, RefusedOrFailedLeavesEveryFileAsItWas) {
 }
 
 }  // namespace
+}  // namespace run_table_test

@@ -10,6 +10,7 @@
 
 #include "run_fixture.h"
 
+namespace run_table_values_test {
 namespace {
 
 using namespace hueprep_test;
@@ -158,3 +159,4 @@ TEST_F(TableValues, EveryFormatGivesTheCsvRun) {
 }
 
 }  // namespace
+}  // namespace run_table_values_test

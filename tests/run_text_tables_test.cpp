@@ -9,6 +9,7 @@
 
 #include "run_fixture.h"
 
+namespace run_text_tables_test {
 namespace {
 
 using namespace hueprep_test;
@@ -177,3 +178,4 @@ TEST_F(TextTables, WhatNoReaderKnowsIsRefused) {
 }
 
 }  // namespace
+}  // namespace run_text_tables_test

@@ -9,6 +9,7 @@
 
 #include "run_fixture.h"
 
+namespace run_votable_test {
 namespace {
 
 using namespace hueprep_test;
@@ -282,3 +283,4 @@ TEST_F(VOTables, BadRowsAreTheTablesBadLines) {
 }
 
 }  // namespace
+}  // namespace run_votable_test

@@ -14,6 +14,7 @@
 
 #include "hueprep/select/joined_selection.h"
 
+namespace selection_test {
 namespace {
 
 using namespace hueprep;
@@ -182,3 +183,4 @@ TEST(Selection, BlankAndBadLinesInEachMode) {
 }
 
 }  // namespace
+}  // namespace selection_test

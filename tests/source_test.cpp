@@ -18,6 +18,7 @@
 #include "memory_source.h"
 #include "no_threads.h"
 
+namespace source_test {
 namespace {
 
 using namespace hueprep;
@@ -452,3 +453,4 @@ TEST(TextCheck, HeadGrowsUpToItsBound) {
 }
 
 }  // namespace
+}  // namespace source_test

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+namespace statistics_test {
 namespace {
 
 TEST(Statistics, NoRows) {
@@ -113,3 +114,4 @@ TEST(Statistics, SumsCarriedOverRunsGiveTheWhole) {
 }
 
 }  // namespace
+}  // namespace statistics_test

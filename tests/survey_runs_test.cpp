@@ -6,6 +6,7 @@
 
 #include <vector>
 
+namespace survey_runs_test {
 namespace {
 
 using hueprep::survey_piece;
@@ -35,3 +36,4 @@ TEST(SurveyRuns, InOrderOfAboutEqualBytes) {
 }
 
 }  // namespace
+}  // namespace survey_runs_test

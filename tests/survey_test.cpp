@@ -9,6 +9,7 @@
 
 #include "hueprep/select/read_survey.h"
 
+namespace survey_test {
 namespace {
 
 using namespace hueprep;
@@ -64,3 +65,4 @@ TEST(Survey, AFileThatShrankFailsWithTheReason) {
 }
 
 }  // namespace
+}  // namespace survey_test

@@ -11,6 +11,7 @@
 
 #include "run_fixture.h"
 
+namespace table_test {
 namespace {
 
 using namespace hueprep_test;
@@ -306,3 +307,4 @@ TEST_F(Tables, Failures) {
 }
 
 }  // namespace
+}  // namespace table_test

@@ -8,6 +8,7 @@
 #include "hueprep/formats/delimited/ecsv_arrays.h"
 #include "hueprep/formats/whitespace/blank_split.h"
 
+namespace text_fields_test {
 namespace {
 
 TEST(TextFields, SplitAtBlanks) {
@@ -77,3 +78,4 @@ TEST(TextFields, ArrayColumnsOfAnEcsvHeader) {
 }
 
 }  // namespace
+}  // namespace text_fields_test

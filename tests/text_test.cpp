@@ -14,6 +14,7 @@
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/output/edit_descriptors.h"
 
+namespace text_test {
 namespace {
 
 using namespace hueprep;
@@ -419,3 +420,4 @@ TEST(Lines, CrLfEndsALine) {
 }
 
 }  // namespace
+}  // namespace text_test

@@ -13,6 +13,7 @@
 
 #include "no_threads.h"
 
+namespace threads_test {
 namespace {
 
 using hueprep::side_thread;
@@ -92,3 +93,4 @@ TEST(SideThreadDeathTest, WithoutThreadsTheWorkRunsInPlace) {
 }
 
 }  // namespace
+}  // namespace threads_test

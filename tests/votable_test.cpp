@@ -15,6 +15,7 @@
 #include "hueprep/formats/votable/votable_reader.h"
 #include "memory_source.h"
 
+namespace votable_test {
 namespace {
 
 using namespace hueprep::votable;
@@ -210,3 +211,4 @@ TEST(VOTableBinary, RowsCutWholeAsFieldByField) {
 }
 
 }  // namespace
+}  // namespace votable_test
