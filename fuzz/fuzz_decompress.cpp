@@ -26,7 +26,7 @@ text read_all(hueprep::byte_source& source) {
   char buffer[65536];
   std::ptrdiff_t n;
   while (t.bytes.size() < most_text && (n = source.read(buffer, sizeof buffer)) > 0)
-    t.bytes.append(buffer, n);
+    t.bytes.append(buffer, static_cast<std::size_t>(n));
   t.failed = t.bytes.size() < most_text && n < 0;
   return t;
 }

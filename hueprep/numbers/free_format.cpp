@@ -157,8 +157,8 @@ enum : unsigned char { blank = 1, comma = 2, stop = 4 };
 constexpr struct class_table {
   unsigned char of[256] = {};
   constexpr class_table() {
-    of[' '] = of['\t'] = of['\r'] = of['\n'] = blank;
-    of[','] = comma;
+    of[unsigned{' '}] = of[unsigned{'\t'}] = of[unsigned{'\r'}] = of[unsigned{'\n'}] = blank;
+    of[unsigned{','}] = comma;
     of[0] = stop;
   }
 } classes;
