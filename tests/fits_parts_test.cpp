@@ -17,12 +17,9 @@
 #include "hueprep/source/descriptor_source.h"
 #include "memory_source.h"
 #include "small_fits.h"
+#include "sweeps.h"
 
-#if defined(HUEPREP_SANITIZE)
-constexpr bool brief = true;
-#else
-constexpr bool brief = false;
-#endif
+const bool brief = hueprep_test::brief_sweeps();
 
 namespace fits_parts_test {
 namespace {
@@ -318,8 +315,8 @@ TEST(FitsRanges, JoinedReadingsMatchTheWholeFile) {
     for (std::uint64_t cut = 1; cut <= c.file.size() + 1; ++cut) {
       const bool in_headers = cut + 1 < d;
       if (in_headers && cut % 61 != 1) continue;
-      // Under the sanitizers, whose readings are many times slower: the
-      // cuts at the rows' edges, and one in seven between them.
+      // A brief sweep: the cuts at the rows' edges, and one in seven
+      // between them.
       if (brief && !in_headers && cut % 7 != 0 && (cut + 1 - d) % w > 2) continue;
       SCOPED_TRACE("cut at " + std::to_string(cut));
       expect_same(read_in_parts(reader, c, {cut}), whole);

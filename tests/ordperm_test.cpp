@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "selection_order.h"
+#include "sweeps.h"
 
 namespace {
 
@@ -93,7 +94,10 @@ TEST(Ordperm, SameAsTheSelectionSortOnDistinctAndEqualValues) {
 TEST(Ordperm, ConcurrentCallsOnDifferentArrays) {
   std::mt19937 rng(9);
   std::vector<std::vector<float>> arrays;
-  for (int t = 0; t < 4; ++t) arrays.push_back(draw(rng, 20000, t % 4));
+  // The plain selection sort that checks them is quadratic: smaller arrays
+  // under the sanitizers.
+  const std::size_t size = hueprep_test::sanitized ? 5000 : 20000;
+  for (int t = 0; t < 4; ++t) arrays.push_back(draw(rng, size, t % 4));
   std::vector<std::vector<std::int32_t>> results(arrays.size());
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < arrays.size(); ++t)

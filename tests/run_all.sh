@@ -9,8 +9,12 @@
 #   5. the fuzz targets, built beside the sanitizer tests, then run two at a
 #      time on the two cores, FUZZ_SECONDS each (default 5, to keep the whole
 #      near five minutes on two cores; `fuzz/run.sh 3600` for a long run).
+# The slow differential sweeps (CTest label `sweep`) take a few of their
+# cases, different ones in the two builds; `ctest -L sweep` in a plain
+# build runs them whole.
 # Keeps going after a failing stage, so the count covers the whole suite.
 set -uo pipefail
+export HUEPREP_SWEEPS=brief
 cd "$(dirname "$0")/.."
 top=$(pwd)
 start=$(date +%s)

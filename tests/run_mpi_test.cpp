@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "sweeps.h"
 
 namespace run_mpi_test {
 namespace {
 
 using namespace hueprep_test;
 
-#if defined(HUEPREP_SANITIZE)
-constexpr bool brief = true;  // the sanitizers' runs are slow: two rank counts
-#else
-constexpr bool brief = false;
-#endif
+// Brief sweeps take two of the four rank counts: 1 and 3 under the
+// sanitizers, 2 and 4 in the plain build, so that the suite's two runs
+// cover all four.
+const bool brief = brief_sweeps();
 
 #if defined(HUEPREP_MPI_BIN)
 
@@ -35,7 +35,7 @@ constexpr bool brief = false;
 const std::string mpi_transports =
     "export OMPI_MCA_btl=self,vader OMPI_MCA_pml=ob1 OMPI_MCA_osc=pt2pt OMPI_MCA_mtl=^ofi "
     "OMPI_MCA_coll=^hcoll;" +
-    std::string(brief ? " export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;" : "");
+    std::string(sanitized ? " export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;" : "");
 // And the ranks of a failed job ended at once (mpirun's notices of a failed
 // job are left out by -q).
 const std::string mpi_setup = mpi_transports + " export OMPI_MCA_odls_base_sigkill_timeout=0;";
@@ -130,7 +130,7 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
     SCOPED_TRACE(c.what);
     const outputs one = run_program("", "'" HUEPREP_BIN "' --threads=2", c.args);
     for (int ranks = 1; ranks <= 4; ++ranks) {
-      if (brief && ranks != 1 && ranks != 3) continue;
+      if (brief && ranks % 2 != (sanitized ? 1 : 0)) continue;
       SCOPED_TRACE(std::to_string(ranks) + " ranks");
       const outputs many = run_program(mpi_setup, mpirun(ranks), c.args);
       if (std::string(c.what) == "no MAX_ERROR") {

@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "sweeps.h"
 
 namespace run_survey_test {
 namespace {
 
 using namespace hueprep_test;
 
-// Under the sanitizers, whose runs are many times slower, the sweeps
-// take a few of their cases: the plain build runs them all.
-#if defined(HUEPREP_SANITIZE)
-constexpr bool brief = true;
-#else
-constexpr bool brief = false;
-#endif
+const bool brief = hueprep_test::brief_sweeps();
 
 class Survey : public Run {
  protected:

@@ -9,20 +9,16 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "sweeps.h"
 
 namespace run_table_values_test {
 namespace {
 
 using namespace hueprep_test;
 
-// Under the sanitizers, whose runs are many times slower, each table is
-// read at the loose maximum error only, where every marker and every edge
-// of the fluxes reaches the record.
-#if defined(HUEPREP_SANITIZE)
-constexpr bool brief = true;
-#else
-constexpr bool brief = false;
-#endif
+// In a brief sweep each table is read at the loose maximum error only,
+// where every marker and every edge of the fluxes reaches the record.
+const bool brief = hueprep_test::brief_sweeps();
 
 const std::string sdss_named =
     "--columns=flux_u,ivar_u,flux_g,ivar_g,flux_r,ivar_r,flux_i,ivar_i,flux_z,ivar_z "

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "run_fixture.h"
+#include "sweeps.h"
 
 namespace run_text_tables_test {
 namespace {
@@ -16,14 +17,9 @@ using namespace hueprep_test;
 
 constexpr const char* text_tables_script = TEXT_TABLES_SCRIPT;
 
-// Under the sanitizers, whose runs are many times slower, each table is
-// read detected and in the smallest ranges only: the plain build runs
-// every way.
-#if defined(HUEPREP_SANITIZE)
-constexpr bool brief = true;
-#else
-constexpr bool brief = false;
-#endif
+// In a brief sweep each table is read detected and in the smallest
+// ranges only.
+const bool brief = hueprep_test::brief_sweeps();
 
 const std::string psf_columns =
     "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,"
