@@ -9,9 +9,10 @@
 // its own threads, the join's place relayed from rank to rank; the
 // selected rows stay on their rank. The sums of the averages, then of the
 // covariances, are relayed in row order the same way; each rank writes its
-// rows of var.dat, --ids and --components at their offsets; rank 0 prints
-// the report, draws the plot and, once every rank has succeeded, puts each
-// file in place. Every decision is taken together: a failure on any rank
+// rows of var.dat, --ids and --components at their offsets; rank 0 takes
+// every rank's rows for the table of the selection and the plot, writes
+// and draws them, prints the report and, once every rank has succeeded,
+// puts each file in place. Every decision is taken together: a failure on any rank
 // ends every rank, with the first failing rank's message.
 #include <fcntl.h>
 #include <mpi.h>
@@ -46,7 +47,9 @@
 #include "hueprep/output/plot/corner_plot.h"
 #include "hueprep/output/replacement_file.h"
 #include "hueprep/output/report.h"
+#include "hueprep/output/selection_table.h"
 #include "hueprep/select/object_ids.h"
+#include "hueprep/select/object_places.h"
 #include "hueprep/select/read_catalogue.h"
 #include "hueprep/select/read_survey.h"
 #include "hueprep/select/tables.h"
@@ -65,8 +68,8 @@ using cli::fail_writing;
 using cli::finish;
 
 // The message tags of the files written in rank order, and of the rows sent
-// to rank 0 for the plot.
-enum tags : int { var_dat_tag = 10, ids_tag, components_tag, plot_tag };
+// to rank 0 for the plot and the table.
+enum tags : int { var_dat_tag = 10, ids_tag, components_tag, rows_tag };
 
 // Whether rank 0 shows the progress line: as hueprep decides it.
 bool show_progress(cli::progress_mode mode) {
@@ -103,6 +106,7 @@ struct outputs {
   output* ids = nullptr;
   output* components = nullptr;
   output* plot = nullptr;
+  output* table = nullptr;
 
   output* add(const std::string& name) {
     all.push_back(std::make_unique<output>(name));
@@ -136,27 +140,47 @@ int fail_step(const mpi::job& on, const outputs& files, const mpi::step& step) {
   return step.status;
 }
 
+// Rows [first, end) of `column` (colours or errors) between a rank and
+// rank 0, in messages of MPI's int count.
+void send_rows(float (*column)[4], std::int64_t first, std::int64_t end) {
+  constexpr std::int64_t rows_a_message = INT_MAX / sizeof column[0];
+  for (std::int64_t k = first; k < end; k += rows_a_message) {
+    const std::int64_t n = std::min(rows_a_message, end - k);
+    MPI_Send(column[k], static_cast<int>(n * 4), MPI_FLOAT, 0, rows_tag, MPI_COMM_WORLD);
+  }
+}
+void receive_rows(float (*column)[4], std::int64_t first, std::int64_t end, int from) {
+  constexpr std::int64_t rows_a_message = INT_MAX / sizeof column[0];
+  for (std::int64_t k = first; k < end; k += rows_a_message) {
+    const std::int64_t n = std::min(rows_a_message, end - k);
+    MPI_Recv(column[k], static_cast<int>(n * 4), MPI_FLOAT, from, rows_tag, MPI_COMM_WORLD,
+             MPI_STATUS_IGNORE);
+  }
+}
+
 // Sends this rank's rows [first, end) of the colours to rank 0, which
-// takes every rank's into its own tables: the plot is drawn there.
-void gather_colours(const mpi::job& on, colour_tables& tables, std::int64_t first,
-                    std::int64_t end) {
-  constexpr std::int64_t rows_a_message = INT_MAX / sizeof tables.colours[0];
+// takes every rank's into its own tables: the plot is drawn there, and the
+// table of the selection written, for which the errors and the objects'
+// places come too (`places` not null).
+void gather_rows(const mpi::job& on, colour_tables& tables, std::int64_t first, std::int64_t end,
+                 object_places* places) {
   if (!on.first()) {
     std::int64_t range[2] = {first, end};
-    MPI_Send(range, 2, MPI_INT64_T, 0, plot_tag, MPI_COMM_WORLD);
-    for (std::int64_t k = first; k < end; k += rows_a_message) {
-      const std::int64_t n = std::min(rows_a_message, end - k);
-      MPI_Send(tables.colours[k], static_cast<int>(n * 4), MPI_FLOAT, 0, plot_tag, MPI_COMM_WORLD);
+    MPI_Send(range, 2, MPI_INT64_T, 0, rows_tag, MPI_COMM_WORLD);
+    send_rows(tables.colours, first, end);
+    if (places) {
+      send_rows(tables.errors, first, end);
+      mpi::send(places->to_bytes(), 0, rows_tag);
     }
     return;
   }
   for (int from = 1; from < on.size; ++from) {
     std::int64_t range[2];
-    MPI_Recv(range, 2, MPI_INT64_T, from, plot_tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-    for (std::int64_t k = range[0]; k < range[1]; k += rows_a_message) {
-      const std::int64_t n = std::min(rows_a_message, range[1] - k);
-      MPI_Recv(tables.colours[k], static_cast<int>(n * 4), MPI_FLOAT, from, plot_tag,
-               MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    MPI_Recv(range, 2, MPI_INT64_T, from, rows_tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    receive_rows(tables.colours, range[0], range[1], from);
+    if (places) {
+      receive_rows(tables.errors, range[0], range[1], from);
+      places->append_bytes(mpi::receive(from, rows_tag));
     }
   }
 }
@@ -231,6 +255,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
   if (line.ids) files.ids = files.add(*line.ids);
   if (line.components) files.components = files.add(*line.components);
   if (line.plot) files.plot = files.add(*line.plot);
+  if (line.table) files.table = files.add(*line.table);
   std::optional<plot_canvas> canvas;
   if (on.first()) {
     for (const auto& out : files.all) {
@@ -251,6 +276,10 @@ static int run(int argc, char** argv, const mpi::job& on) {
         } catch (const std::bad_alloc&) {  // no canvas: the plot fails when it is drawn
         }
       }
+    }
+    if (status == 0 && files.table) {
+      const char* why;
+      if (!prepare_table(files.table->name, why)) status = fail_writing(files.table->name, why);
     }
   }
   if ((status = rank0_status(on, status)) != 0) return status;
@@ -311,15 +340,18 @@ static int run(int argc, char** argv, const mpi::job& on) {
     catalogues[c].size = kinds[2 * c + 1];
   }
 
-  // Each rank's --ids lines wait in memory until their offset is known.
+  // Each rank's --ids lines wait in memory until their offset is known;
+  // the table keeps where each object stands, whether or not --ids writes
+  // it too.
   int ids_fd = -1;
   std::optional<object_ids> ids;
+  object_places places;
   if (files.ids) {
     ids_fd = ::memfd_create("hueprep-ids", MFD_CLOEXEC);
     if (mpi::agree(on, {ids_fd < 0 ? 1 : 0, files.index(files.ids), errno}).status != 0)
       return on.first() ? fail_writing(files.ids->name, std::strerror(errno)) : 1;
-    ids.emplace(ids_fd);
   }
+  if (files.ids || files.table) ids.emplace(ids_fd, files.table ? &places : nullptr);
 
   catalogue_counts counts;
   survey_options options;
@@ -412,10 +444,19 @@ static int run(int argc, char** argv, const mpi::job& on) {
     if (wrote.status != 0) return fail_step(on, files, wrote);
   }
 
-  // The plot, from every rank's rows, and the report: rank 0's.
-  if (files.plot) gather_colours(on, tables, first, end);
+  // The table and the plot, from every rank's rows, and the report: rank 0's.
+  if (files.plot || files.table)
+    gather_rows(on, tables, first, end, files.table ? &places : nullptr);
   if (on.first()) {
-    if (files.plot) {
+    if (files.table) {
+      selection_table table{&tables, counts.selected, avg, &places, &names};
+      table.two_threads = threads > 1;
+      if (line.pca || line.components) table.pc = &pc;
+      std::string why;
+      if (!write_table(files.table->file.descriptor(), table, files.table->name, why))
+        status = fail_writing(files.table->name, why.c_str());
+    }
+    if (status == 0 && files.plot) {
       const std::string title =
           (names.size() == 1 ? names[0] : std::to_string(names.size()) + " catalogues") +
           " \xe2\x80\x94 " + std::to_string(counts.selected) + " selected, maximum error " +

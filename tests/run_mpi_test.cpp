@@ -1,8 +1,9 @@
 // hueprep-mpi under mpirun on 1 to 4 ranks against hueprep on one
 // machine: standard output, standard error, the exit status, var.dat,
-// --ids, --components and the plot, byte for byte, on every format, many catalogues,
-// bad lines and failures (a failure's lines then name the rank that met
-// it); and a rank killed, which leaves no temporary file behind.
+// --ids, --components, --table and the plot, byte for byte, on every
+// format, many catalogues, bad lines and failures (a failure's lines then
+// name the rank that met it); and a rank killed, which leaves no temporary
+// file behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -49,7 +50,7 @@ class Mpi : public Run {
  protected:
   struct outputs {
     int status = -1;
-    std::string out, err, var_dat, ids, components, plot;
+    std::string out, err, var_dat, ids, components, plot, table;
   };
 
   // Runs `program` with `args` in the working directory over an old
@@ -66,7 +67,8 @@ class Mpi : public Run {
     o.out = read_file(root_ / "stdout");
     o.err = read_file(root_ / "stderr");
     for (auto [name, into] : {std::pair{"var.dat", &o.var_dat}, std::pair{"ids.txt", &o.ids},
-                              std::pair{"pc.txt", &o.components}, std::pair{"plot.png", &o.plot}}) {
+                              std::pair{"pc.txt", &o.components}, std::pair{"plot.png", &o.plot},
+                              std::pair{"table.fits", &o.table}}) {
       *into = read_file(dir_ / name);
       fs::remove(dir_ / name);
     }
@@ -106,13 +108,14 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
   } cases[] = {
       {"fixed columns, in parts", ids + "--part-size=8K cat.txt 0.1", false},
       {"CSV, in parts", ids + "--part-size=4K casjobs.csv 0.1", false},
-      {"TSV", ids + "astropy.tsv 0.1", false},
+      {"TSV, and the table of the selection", ids + "--table=table.fits astropy.tsv 0.1", false},
       {"ECSV", ids + "comma.ecsv 0.1", false},
       {"FITS, in parts", ids + "--part-size=2K dr16q.fits 0.1", false},
       {"missing values", ids + "missing.csv 0.1", false},
       {"the plot, from every rank's rows", "--plot=plot.png --part-size=8K cat.txt 0.1", false},
       {"compressed, mixed", ids + "cat.txt.gz casjobs.csv.gz dr16q.fits.gz 0.1", false},
-      {"many catalogues", ids + "-e 0.1 part00 part01 part02 part03 part04 part05 part06", false},
+      {"many catalogues, and the table of the selection",
+       ids + "--table=table.fits -e 0.1 part00 part01 part02 part03 part04 part05 part06", false},
       {"bad and blank lines, stop", ids + "--part-size=100 bad.txt quoted.csv cat.txt 0.1", false},
       {"bad and blank lines, skip", "--on-bad-line=skip --part-size=100 bad.txt quoted.csv 0.1",
        false},
@@ -147,6 +150,7 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
       EXPECT_EQ(many.ids, one.ids);
       EXPECT_EQ(many.components, one.components);
       EXPECT_EQ(many.plot, one.plot);
+      EXPECT_EQ(many.table, one.table);
       EXPECT_EQ(many.status, one.status);
       // A failure's lines, then the rank that met it when it is known.
       EXPECT_EQ(many.err.substr(0, one.err.size()), one.err);

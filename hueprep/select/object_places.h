@@ -26,6 +26,12 @@ class object_places {
     return std::string_view(ids_).substr(from, id_ends_[index(k)] - from);
   }
 
+  // The places as bytes, and the places of such bytes added after those
+  // held (with what their catalogues were made of): how places made in
+  // another process are joined to these.
+  std::string to_bytes() const;
+  void append_bytes(std::string_view bytes);
+
   // Whether any row has an identifier.
   bool any_id() const { return !ids_.empty(); }
   // Whether every catalogue read is made of lines (fixed-column text), not
