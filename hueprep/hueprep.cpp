@@ -30,6 +30,7 @@
 #include "hueprep/cli/catalogue_names.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/cli/messages.h"
+#include "hueprep/cli/outputs.h"
 #include "hueprep/output/output_file.h"
 #include "hueprep/output/plot/corner_plot.h"
 #include "hueprep/output/report.h"
@@ -51,6 +52,8 @@ using cli::command_action;
 using cli::command_line;
 using cli::fail_writing;
 using cli::finish;
+using cli::output;
+using cli::outputs;
 
 constexpr int name_size = 255;
 
@@ -59,35 +62,6 @@ bool prompt(const char* text) {
   std::fputs(text, stdout);
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
-
-bool show_progress(cli::progress_mode mode) {
-  if (mode != cli::progress_mode::automatic) return mode == cli::progress_mode::on;
-  const char* term = std::getenv("TERM");
-  return ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
-}
-
-// An output file of the run, under the name the user gave.
-struct output {
-  const std::string& name;
-  output_file file;
-  explicit output(const std::string& given) : name(given), file(given) {}
-};
-
-// The outputs asked for, in the order they are opened and put in place:
-// var.dat first, then --ids, --components, --plot and --table.
-struct outputs {
-  std::vector<std::unique_ptr<output>> all;
-  output* data = nullptr;
-  output* ids = nullptr;
-  output* components = nullptr;
-  output* plot = nullptr;
-  output* table = nullptr;
-
-  output* add(const std::string& name) {
-    all.push_back(std::make_unique<output>(name));
-    return all.back().get();
-  }
-};
 
 // What is made beside var.dat from the centred tables: the covariances,
 // their principal axes, the components file and the plot.
@@ -186,12 +160,7 @@ static int run(int argc, char** argv) {
 
   // Every output's place is decided and tried before a long reading, not
   // after it.
-  outputs files;
-  files.data = files.add(line.output);
-  if (line.ids) files.ids = files.add(*line.ids);
-  if (line.components) files.components = files.add(*line.components);
-  if (line.plot) files.plot = files.add(*line.plot);
-  if (line.table) files.table = files.add(*line.table);
+  outputs files = cli::asked_outputs(line);
   for (const auto& out : files.all)
     if (!out->file.open()) return fail_writing(out->name, out->file.reason());
   // The table keeps where each object stands, whether or not --ids writes
@@ -279,7 +248,7 @@ static int run(int argc, char** argv) {
   options.threads = threads;
   reading.side_threads = !one_thread;
   options.part_size = line.part_size;
-  options.terminal = show_progress(line.progress) ? stderr : nullptr;
+  options.terminal = cli::progress_shown(line.progress) ? stderr : nullptr;
   // Columns found by name, not named by the user, are named to the user
   // before a long reading, where a wrong choice can still be stopped; of
   // many catalogues, when they change.

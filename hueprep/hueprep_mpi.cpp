@@ -39,6 +39,7 @@
 #include "hueprep/cli/catalogue_names.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/cli/messages.h"
+#include "hueprep/cli/outputs.h"
 #include "hueprep/mpi/job.h"
 #include "hueprep/mpi/ordered_file.h"
 #include "hueprep/mpi/relay.h"
@@ -66,17 +67,12 @@ using cli::command_action;
 using cli::command_line;
 using cli::fail_writing;
 using cli::finish;
+using cli::output;
+using cli::outputs;
 
 // The message tags of the files written in rank order, and of the rows sent
 // to rank 0 for the plot and the table.
 enum tags : int { var_dat_tag = 10, ids_tag, components_tag, rows_tag };
-
-// Whether rank 0 shows the progress line: as hueprep decides it.
-bool show_progress(cli::progress_mode mode) {
-  if (mode != cli::progress_mode::automatic) return mode == cli::progress_mode::on;
-  const char* term = std::getenv("TERM");
-  return ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
-}
 
 // Which rank met a failure, after the failure's own lines.
 void tell_rank(int rank, const mpi::job& on) {
@@ -90,42 +86,24 @@ int rank0_status(const mpi::job& on, int status) {
   return status;
 }
 
-// An output file of the run, under the name the user gave; on rank 0 the
-// file, on the others its temporary name, watched.
-struct output {
-  const std::string& name;
-  output_file file;
-  std::string temporary;  // empty: written in place, by rank 0
-  std::optional<watched_temporary> watched;
-  explicit output(const std::string& given) : name(given), file(given) {}
-};
-
-struct outputs {
-  std::vector<std::unique_ptr<output>> all;
-  output* data = nullptr;
-  output* ids = nullptr;
-  output* components = nullptr;
-  output* plot = nullptr;
-  output* table = nullptr;
-
-  output* add(const std::string& name) {
-    all.push_back(std::make_unique<output>(name));
-    return all.back().get();
-  }
-  int index(const output* out) const {
-    for (std::size_t k = 0; k < all.size(); ++k)
-      if (all[k].get() == out) return static_cast<int>(k);
-    return -1;
+// The run's outputs, opened by rank 0, and each one's temporary name,
+// which every rank writes into (empty: written in place, by rank 0) and the
+// others watch, to remove it when a signal ends them first.
+struct job_outputs : outputs {
+  std::vector<std::string> temporary;
+  std::vector<std::unique_ptr<watched_temporary>> watched;
+  const std::string& temporary_of(const output* out) const {
+    return temporary[static_cast<std::size_t>(index(out))];
   }
 };
 
 // Writes this rank's bytes of `out`, from `offset` on, as `produce` hands
 // them to the sink it is given: the step, agreed by every rank.
 template <class Produce>
-mpi::step write_in_order(const mpi::job& on, const outputs& files, output* out,
+mpi::step write_in_order(const mpi::job& on, const job_outputs& files, output* out,
                          std::uint64_t offset, int tag, Produce produce) {
   const int fd = on.first() ? out->file.descriptor() : -1;
-  mpi::ordered_file file(on, out->temporary, fd, offset, tag);
+  mpi::ordered_file file(on, files.temporary_of(out), fd, offset, tag);
   produce([&file](const char* bytes, std::size_t size) { return file.put(bytes, size); });
   const int error = file.finish();
   return mpi::agree(on, {error != 0 ? 1 : 0, files.index(out), error});
@@ -250,12 +228,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
   mpi::broadcast(on, all_names, 0);
   names = split_names(all_names);
 
-  outputs files;
-  files.data = files.add(line.output);
-  if (line.ids) files.ids = files.add(*line.ids);
-  if (line.components) files.components = files.add(*line.components);
-  if (line.plot) files.plot = files.add(*line.plot);
-  if (line.table) files.table = files.add(*line.table);
+  job_outputs files{cli::asked_outputs(line), {}, {}};
   std::optional<plot_canvas> canvas;
   if (on.first()) {
     for (const auto& out : files.all) {
@@ -285,10 +258,14 @@ static int run(int argc, char** argv, const mpi::job& on) {
   if ((status = rank0_status(on, status)) != 0) return status;
   // The other ranks write into rank 0's temporary files, and remove them
   // too when a signal ends them first.
-  for (const auto& out : files.all) {
-    if (on.first()) out->temporary = out->file.temporary_name();
-    mpi::broadcast(on, out->temporary, 0);
-    if (!on.first() && !out->temporary.empty()) out->watched.emplace(out->temporary);
+  files.temporary.resize(files.all.size());
+  files.watched.resize(files.all.size());
+  for (std::size_t k = 0; k < files.all.size(); ++k) {
+    std::string& temporary = files.temporary[k];
+    if (on.first()) temporary = files.all[k]->file.temporary_name();
+    mpi::broadcast(on, temporary, 0);
+    if (!on.first() && !temporary.empty())
+      files.watched[k] = std::make_unique<watched_temporary>(temporary);
   }
 
   // Rank 0 opens every catalogue before the long reading, as hueprep does;
@@ -376,7 +353,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
     };
   // Rank 0 shows one progress line for the whole job, where hueprep would
   // show one.
-  int shown = on.first() && show_progress(line.progress);
+  int shown = on.first() && cli::progress_shown(line.progress);
   mpi::broadcast(on, &shown, sizeof shown, 0);
   options.terminal = on.first() && shown ? stderr : nullptr;
   mpi::shared_reading share(on, threads, shown != 0);
@@ -482,7 +459,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
 
   // Every rank has written all of its part: the other ranks let go of the
   // temporary names before rank 0 renames them.
-  for (const auto& out : files.all) out->watched.reset();
+  for (auto& watched : files.watched) watched.reset();
   MPI_Barrier(MPI_COMM_WORLD);
   if (on.first()) {
     for (const auto& out : files.all) {

@@ -1,6 +1,7 @@
 #include "hueprep/cli/command_line.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -422,6 +423,12 @@ void print_help(std::FILE* out) {
       "  hueprep DR16Q_v4.fits.gz 0.1\n"
       "  hueprep -e 0.1 GaiaSource/\n",
       out);
+}
+
+bool progress_shown(progress_mode mode) {
+  if (mode != progress_mode::automatic) return mode == progress_mode::on;
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
 }
 
 }  // namespace hueprep::cli

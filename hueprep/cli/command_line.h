@@ -11,6 +11,10 @@ namespace hueprep::cli {
 
 enum class progress_mode { automatic, on, off };
 
+// Whether the progress line is shown: as asked, or where standard error is
+// a terminal that is not a dumb one.
+bool progress_shown(progress_mode mode);
+
 // What the command line asks for. An answer it gives is not asked for in the
 // dialogue.
 struct command_line {

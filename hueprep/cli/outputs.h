@@ -1,0 +1,36 @@
+#pragma once
+// The output files a run was asked for, each under the name the user gave,
+// in the order they are opened and put in place: var.dat first, then
+// --ids, --components, --plot and --table.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hueprep/cli/command_line.h"
+#include "hueprep/output/output_file.h"
+
+namespace hueprep::cli {
+
+struct output {
+  const std::string& name;  // the command line's
+  output_file file;
+  explicit output(const std::string& given) : name(given), file(given) {}
+};
+
+struct outputs {
+  std::vector<std::unique_ptr<output>> all;
+  output* data = nullptr;
+  output* ids = nullptr;
+  output* components = nullptr;
+  output* plot = nullptr;
+  output* table = nullptr;
+
+  // Where `out` stands in `all`, or -1.
+  int index(const output* out) const;
+};
+
+// The outputs `line` asks for, none of them opened yet; `line` must outlive
+// them.
+outputs asked_outputs(const command_line& line);
+
+}  // namespace hueprep::cli
