@@ -4,14 +4,14 @@
 #   1. set-up: installs what the tests need, if missing (scripts/setup test);
 #   2. format: clang-format has nothing to change;
 #   3. the Release build, warnings as errors, and its tests;
-#   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (any report fails the test), built beside the Release tests;
+#   4. the same tests but the sweeps, built with AddressSanitizer and
+#      UndefinedBehaviorSanitizer (any report fails the test), built beside
+#      the Release tests;
 #   5. the fuzz targets, built beside the sanitizer tests, then run two at a
 #      time on the two cores, FUZZ_SECONDS each (default 5, to keep the whole
 #      near five minutes on two cores; `fuzz/run.sh 3600` for a long run).
 # The slow differential sweeps (CTest label `sweep`) take a few of their
-# cases, different ones in the two builds; `ctest -L sweep` in a plain
-# build runs them whole.
+# cases, in the plain build only; `ctest -L sweep` there runs them whole.
 # Keeps going after a failing stage, so the count covers the whole suite.
 set -uo pipefail
 export HUEPREP_SWEEPS=brief
@@ -52,15 +52,16 @@ build_tree() {
   fi
 }
 
-# Runs a built tree's tests: $1 the stage's name, $2 the tree. (Three at a
-# time on two cores was measured: slower, the sanitizer tests being short of
-# CPU, not of waiting.)
+# Runs a built tree's tests: $1 the stage's name, $2 the tree, then ctest's
+# own options. (Three at a time on two cores was measured: slower, the
+# sanitizer tests being short of CPU, not of waiting.)
 test_tree() {
   local name=$1 tree=$2
+  shift 2
   stage "$name: tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0" \
-    ctest --test-dir "$tree" --output-on-failure -j2 > "$tree/test-output.log" 2>&1
+    ctest --test-dir "$tree" --output-on-failure -j2 "$@" > "$tree/test-output.log" 2>&1
   grep -E 'tests passed|\*\*\*|Total Test time' "$tree/test-output.log"
   grep -q ' 0 tests failed' "$tree/test-output.log" || sed -n '/The following tests FAILED/,$p;/Failure/,+6p' "$tree/test-output.log" | head -n 60
   count_ctest "$tree/test-output.log"
@@ -119,7 +120,9 @@ targets=(free_format fields catalogue decompress tables parts votable ordperm)
 stage "fuzz: build, beside the sanitizer tests"
 background build-fuzz/stage.log env FUZZ_BUILD_ONLY=1 fuzz/run.sh 0 "${targets[@]}"
 fuzz_build=$background_pid
-((asan_failed != 0)) || test_tree sanitizers build-asan
+# The sweeps compare the same readings in many ways: the plain build runs
+# them, and under the sanitizers the fuzz target of the parts does.
+((asan_failed != 0)) || test_tree sanitizers build-asan -LE sweep
 stage "fuzz: waiting for the build"
 if finish_background "$fuzz_build" build-fuzz/stage.log; then
   seconds=${FUZZ_SECONDS:-5}

@@ -22,9 +22,8 @@ namespace {
 
 using namespace hueprep_test;
 
-// Brief sweeps take two of the four rank counts: 1 and 3 under the
-// sanitizers, 2 and 4 in the plain build, so that the suite's two runs
-// cover all four.
+// A brief sweep takes two of the four rank counts: one rank alone, and
+// three, where the middle one both receives and sends.
 const bool brief = brief_sweeps();
 
 #if defined(HUEPREP_MPI_BIN)
@@ -133,7 +132,7 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
     SCOPED_TRACE(c.what);
     const outputs one = run_program("", "'" HUEPREP_BIN "' --threads=2", c.args);
     for (int ranks = 1; ranks <= 4; ++ranks) {
-      if (brief && ranks % 2 != (sanitized ? 1 : 0)) continue;
+      if (brief && ranks != 1 && ranks != 3) continue;
       SCOPED_TRACE(std::to_string(ranks) + " ranks");
       const outputs many = run_program(mpi_setup, mpirun(ranks), c.args);
       if (std::string(c.what) == "no MAX_ERROR") {
