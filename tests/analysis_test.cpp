@@ -61,7 +61,7 @@ std::string quoted(std::initializer_list<fs::path> paths) {
 
 // What a check of tests/analysis/ prints.
 std::string check(const std::string& script, const std::string& arguments) {
-  return output_of(std::string(python) + " '" ANALYSIS_SCRIPTS "/" + script + "' " + arguments);
+  return output_of(std::string(python) + " '" + analysis_scripts + "/" + script + "' " + arguments);
 }
 
 TEST_F(Run, PrincipalComponentsAgreeWithNumpy) {

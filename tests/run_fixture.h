@@ -18,6 +18,13 @@ namespace hueprep_test {
 
 namespace fs = std::filesystem;
 
+// Where the programs and scripts the runs use are, in this build and this
+// clone: CMake writes them into test_paths.cpp, so that the test files
+// compile to the same units in every clone.
+extern const std::string hueprep_bin, hueprep_mpi_bin, make_catalogue_bin, peak_rss_bin,
+    duckdb_sql_bin, not_cairo_library, mpiexec, tables_script, text_tables_script, votables_script,
+    photometry_script, table_check_script, analysis_scripts, examples_dir;
+
 inline const std::string prompt_name = "# hueprep: Input filename of the Sloan DSS catalogue: \n";
 inline const std::string prompt_error =
     "# hueprep: Maximum magnitude error for 4 colour indices: \n";
@@ -82,14 +89,14 @@ inline constexpr const char* python = "/usr/bin/python3";
 // Writes the tables of `catalogue`, its values as CSV, TSV, ECSV and FITS,
 // into `dir` (tests/tables/make_tables.py): 0 when they were written.
 inline int make_tables_of(const fs::path& catalogue, const fs::path& dir) {
-  return shell(std::string(python) + " '" TABLES_SCRIPT "' '" + catalogue.string() + "' '" +
+  return shell(std::string(python) + " '" + tables_script + "' '" + catalogue.string() + "' '" +
                dir.string() + "'");
 }
 
 // Writes `lines` generated catalogue lines to `path`.
 inline int make_catalogue(int lines, int seed, const fs::path& path) {
-  return shell("'" MAKE_CATALOGUE_BIN "' " + std::to_string(lines) + " " + std::to_string(seed) +
-               " > '" + path.string() + "'");
+  return shell("'" + make_catalogue_bin + "' " + std::to_string(lines) + " " +
+               std::to_string(seed) + " > '" + path.string() + "'");
 }
 
 struct run_result {
@@ -122,7 +129,7 @@ class Run : public ::testing::Test {
     const std::string out = output.empty() ? (root_ / "stdout").string() : output;
     const std::string command = command_in(
         dir_, setup,
-        "'" PEAK_RSS_BIN "' '" + (root_ / "rss").string() + "' '" HUEPREP_BIN "' " + args,
+        "'" + peak_rss_bin + "' '" + (root_ / "rss").string() + "' '" + hueprep_bin + "' " + args,
         "< '" + (root_ / "stdin").string() + "' > '" + out + "' 2> '" +
             (root_ / "stderr").string() + "'");
     const int status = shell(command);

@@ -41,7 +41,7 @@ class Limits : public Run {
   // Starts the program in the working directory with `args`, standard
   // input empty, standard output and error into files beside it.
   pid_t start(const std::vector<std::string>& args) {
-    std::vector<std::string> words{HUEPREP_BIN};
+    std::vector<std::string> words{hueprep_bin};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -310,7 +310,7 @@ TEST_F(Limits, WithoutCairoAPlotFailsBeforeAnythingIsRead) {
     SCOPED_TRACE(c.what);
     fs::remove(root_ / "lib" / "libcairo.so.2");
     if (std::string(c.what) == "another library")
-      fs::copy_file(NOT_CAIRO_LIBRARY, root_ / "lib" / "libcairo.so.2");
+      fs::copy_file(not_cairo_library, root_ / "lib" / "libcairo.so.2");
     else
       write_file(root_ / "lib" / "libcairo.so.2", std::string(4096, 'x'));
     write_file(dir_ / "var.dat", "previous var.dat\n");

@@ -26,7 +26,7 @@ using namespace hueprep_test;
 // three, where the middle one both receives and sends.
 const bool brief = brief_sweeps();
 
-#if defined(HUEPREP_MPI_BIN)
+#if defined(HUEPREP_MPI)
 
 // mpirun quick on one machine: shared memory between the ranks, none of
 // the network's transports looked for. Under the sanitizers, Open MPI's
@@ -41,8 +41,8 @@ const std::string mpi_transports =
 const std::string mpi_setup = mpi_transports + " export OMPI_MCA_odls_base_sigkill_timeout=0;";
 
 std::string mpirun(int ranks) {
-  return std::string("'" MPIEXEC "' ") + (::geteuid() == 0 ? "--allow-run-as-root " : "") +
-         "--oversubscribe -q -n " + std::to_string(ranks) + " '" HUEPREP_MPI_BIN "'";
+  return std::string("'" + mpiexec + "' ") + (::geteuid() == 0 ? "--allow-run-as-root " : "") +
+         "--oversubscribe -q -n " + std::to_string(ranks) + " '" + hueprep_mpi_bin + "'";
 }
 
 class Mpi : public Run {
@@ -90,7 +90,8 @@ class Mpi : public Run {
                "\"f,\n\",20,.06,19,.03,18.5,.03,18.3,.03,18.2,.03\n");
     ASSERT_EQ(shell("cd '" + dir_.string() +
                     "' && gzip -k cat.txt && gzip -k casjobs.csv && gzip -k dr16q.fits && "
-                    "split -n l/8 -d cat.txt part && mkdir many && '" MAKE_CATALOGUE_BIN
+                    "split -n l/8 -d cat.txt part && mkdir many && '" +
+                    make_catalogue_bin +
                     "' 8000 5 > large.txt && split -n l/8 -d large.txt many/ && gzip many/* && "
                     "head -c 100000 many/07.gz > cut.gz && mv cut.gz many/07.gz"),
               0);
@@ -130,7 +131,7 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const outputs one = run_program("", "'" HUEPREP_BIN "' --threads=2", c.args);
+    const outputs one = run_program("", "'" + hueprep_bin + "' --threads=2", c.args);
     for (int ranks = 1; ranks <= 4; ++ranks) {
       if (brief && ranks != 1 && ranks != 3) continue;
       SCOPED_TRACE(std::to_string(ranks) + " ranks");

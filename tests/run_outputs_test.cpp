@@ -69,8 +69,7 @@ TEST_F(Run, InterruptedRunLeavesNoTemporaryFile) {
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   write_file(dir_ / "var.dat", "previous\n");
-  const std::string command = "cd '" + dir_.string() +
-                              "' && { '" HUEPREP_BIN
+  const std::string command = "cd '" + dir_.string() + "' && { '" + hueprep_bin +
                               "' fifo 0.1 & } ; sleep 0.5; ls; kill -TERM $!; wait $!";
   std::FILE* listing_pipe = popen(command.c_str(), "r");
   ASSERT_NE(listing_pipe, nullptr);
@@ -93,7 +92,7 @@ TEST_F(Run, BrokenPipeLeavesNoTemporaryFile) {
   // The catalogue comes once `true` has surely ended.
   ASSERT_EQ(
       shell("cd '" + dir_.string() + "' && { sleep 0.3; cat ../cat.txt > fifo; } & cd '" +
-            dir_.string() + "' && { '" HUEPREP_BIN "' fifo 0.1; echo $? > ../status; } | true"),
+            dir_.string() + "' && { '" + hueprep_bin + "' fifo 0.1; echo $? > ../status; } | true"),
       0);
   EXPECT_EQ(read_file(root_ / "status"), std::to_string(128 + SIGPIPE) + "\n");
   EXPECT_EQ(files(), (std::set<std::string>{"fifo", "var.dat"}));

@@ -66,7 +66,7 @@ class Parquet : public Run {
   int sql(const std::vector<std::string>& statements) {
     std::string args;
     for (const std::string& s : statements) args += " " + shell_quoted(s);
-    const int status = shell(command_in(dir_, "", "'" DUCKDB_SQL_BIN "'" + args,
+    const int status = shell(command_in(dir_, "", "'" + duckdb_sql_bin + "'" + args,
                                         "2> '" + (root_ / "sql.err").string() + "'"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -17,8 +17,8 @@ using namespace hueprep_test;
 class Photometry : public Run {
  protected:
   void make(const std::string& what, const std::string& more = "") {
-    ASSERT_EQ(shell(std::string(python) + " '" PHOTOMETRY_SCRIPT "' " + what + " " + more + " '" +
-                    dir_.string() + "'"),
+    ASSERT_EQ(shell(std::string(python) + " '" + photometry_script + "' " + what + " " + more +
+                    " '" + dir_.string() + "'"),
               0);
   }
 
@@ -87,9 +87,9 @@ TEST_F(Photometry, FluxesGiveTheMagnitudesNumpyComputes) {
 // A sweep-style and a Rubin-style table of the example's objects give the
 // example's report.
 TEST_F(Photometry, FluxTablesOfTheExampleGiveItsReport) {
-  make("inverse", "'" EXAMPLES_DIR "/sdss_sample.csv'");
-  expect_same({{"sweep", "sweep.fits", "'" EXAMPLES_DIR "/sdss_sample.csv'"},
-               {"Rubin", "object.csv", "'" EXAMPLES_DIR "/sdss_sample.csv'"}});
+  make("inverse", "'" + examples_dir + "/sdss_sample.csv'");
+  expect_same({{"sweep", "sweep.fits", "'" + examples_dir + "/sdss_sample.csv'"},
+               {"Rubin", "object.csv", "'" + examples_dir + "/sdss_sample.csv'"}});
 }
 
 // --deredden takes the extinction off in single precision, as astropy's

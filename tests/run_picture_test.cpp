@@ -37,7 +37,7 @@ std::string cloud(int rows) {
 }
 
 std::string script(const std::string& name) {
-  return std::string(python) + " '" ANALYSIS_SCRIPTS "/" + name + "'";
+  return std::string(python) + " '" + analysis_scripts + "/" + name + "'";
 }
 
 // The PDF's words, as one line.

@@ -55,7 +55,7 @@ TEST_F(Run, ProgressLine) {
     if (c.resized_to != 0)
       terminal_setup += " (sleep 0.5; stty cols " + std::to_string(c.resized_to) + " < /dev/tty) &";
     const std::string inner = command_in(
-        dir_, terminal_setup + slow_writer, "env " + c.env + " '" HUEPREP_BIN "' " + c.args,
+        dir_, terminal_setup + slow_writer, "env " + c.env + " '" + hueprep_bin + "' " + c.args,
         "< '" + (root_ / "answers").string() + "' > '" + (root_ / "out").string() + "'" +
             (c.terminal ? "" : " 2> '" + errors + "'"));
     write_file(root_ / "inner.sh", inner + "\n");

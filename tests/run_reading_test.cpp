@@ -103,7 +103,7 @@ TEST_F(Run, GeneratedCatalogueMatchesTheExactModel) {
 TEST_F(Run, VaryingAndFixedLayoutsMatchTheExactModel) {
   const fs::path varying = root_ / "varying.cat", fixed = root_ / "fixed.cat";
   ASSERT_EQ(make_catalogue(2000, 7, fixed), 0);
-  ASSERT_EQ(shell("'" MAKE_CATALOGUE_BIN "' --varying 2000 8 > '" + varying.string() + "'"), 0);
+  ASSERT_EQ(shell("'" + make_catalogue_bin + "' --varying 2000 8 > '" + varying.string() + "'"), 0);
   const std::string v = read_file(varying);
   const reference_output exact = check_against_model(v + read_file(fixed) + v, "0.1");
   EXPECT_EQ(exact.read, 6000);

@@ -49,7 +49,7 @@ std::string catalogue(int rows, int seed) {
   return s;
 }
 
-std::string check_script() { return std::string(python) + " '" TABLE_CHECK_SCRIPT "'"; }
+std::string check_script() { return std::string(python) + " '" + table_check_script + "'"; }
 
 class SelectionTable : public Run {
  protected:
@@ -58,7 +58,7 @@ class SelectionTable : public Run {
     write_file(dir_ / "a.csv", catalogue(60, 1));
     write_file(dir_ / "b.csv", catalogue(45, 2));
     write_file(dir_ / "#a.csv", catalogue(30, 3));
-    fs::copy_file(EXAMPLES_DIR "/sdss_sample.cat", dir_ / "s.cat");
+    fs::copy_file(examples_dir + "/sdss_sample.cat", dir_ / "s.cat");
   }
 
   // Checks `table` against the other outputs of the run that wrote it.
@@ -134,7 +134,7 @@ TEST_F(SelectionTable, EveryFormatHoldsTheSameNumbers) {
 // writes the same bytes as two.
 TEST_F(SelectionTable, ParquetHoldsWhatTheOtherOutputsHold) {
   const auto sql = [this](const std::string& statement) {
-    const int status = shell(command_in(dir_, "", "'" DUCKDB_SQL_BIN "' \"" + statement + "\"",
+    const int status = shell(command_in(dir_, "", "'" + duckdb_sql_bin + "' \"" + statement + "\"",
                                         "2> '" + (root_ / "sql.err").string() + "'"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };

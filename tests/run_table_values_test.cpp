@@ -43,7 +43,7 @@ class TableValues : public Run {
   void SetUp() override {
     Run::SetUp();
     for (const char* what : {"fluxes", "markers", "deredden"})
-      ASSERT_EQ(shell(std::string(python) + " '" PHOTOMETRY_SCRIPT "' " + what + " '" +
+      ASSERT_EQ(shell(std::string(python) + " '" + photometry_script + "' " + what + " '" +
                       dir_.string() + "'"),
                 0);
   }
@@ -52,7 +52,7 @@ class TableValues : public Run {
   // when written, 77 when DuckDB's library cannot be loaded.
   int write_parquet(const std::string& query, const std::string& path) {
     const std::string sql = "COPY (" + query + ") TO '" + path + "' (FORMAT parquet)";
-    const int status = shell(command_in(dir_, "", "'" DUCKDB_SQL_BIN "' \"" + sql + "\"",
+    const int status = shell(command_in(dir_, "", "'" + duckdb_sql_bin + "' \"" + sql + "\"",
                                         "2> '" + (root_ / "sql.err").string() + "'"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -15,8 +15,6 @@ namespace {
 
 using namespace hueprep_test;
 
-constexpr const char* text_tables_script = TEXT_TABLES_SCRIPT;
-
 // In a brief sweep each table is read detected and in the smallest
 // ranges only.
 const bool brief = hueprep_test::brief_sweeps();

@@ -60,7 +60,7 @@ class VOTables : public Run {
   // Writes table.csv and its VOTables (tests/tables/make_votables.py).
   void make_votables(int rows) {
     write_file(dir_ / "table.csv", csv_table(rows));
-    ASSERT_EQ(shell(std::string(python) + " '" VOTABLES_SCRIPT "' '" +
+    ASSERT_EQ(shell(std::string(python) + " '" + votables_script + "' '" +
                     (dir_ / "table.csv").string() + "' '" + dir_.string() + "'"),
               0);
   }
