@@ -235,16 +235,8 @@ static int run(int argc, char** argv) {
   catalogue_counts counts;
   survey_options options;
   reading_options& reading = options.reading;
-  reading.on_bad_line = line.on_bad_line;
-  reading.format = line.format;
-  reading.columns = line.columns ? &*line.columns : nullptr;
-  reading.hdu = line.hdu;
-  if (line.fluxes) reading.named_photometry = {*line.fluxes, line.flux_error_kind};
-  reading.nanomaggies_as = line.magnitudes;
-  reading.deredden = line.deredden;
-  reading.extinction = line.extinction_columns ? &*line.extinction_columns : nullptr;
+  cli::ask_reading(line, reading);
   reading.ids = ids ? &*ids : nullptr;
-  reading.id_column = line.id_column ? &*line.id_column : nullptr;
   options.threads = threads;
   reading.side_threads = !one_thread;
   options.part_size = line.part_size;

@@ -333,12 +333,8 @@ static int run(int argc, char** argv, const mpi::job& on) {
   catalogue_counts counts;
   survey_options options;
   reading_options& reading = options.reading;
-  reading.on_bad_line = line.on_bad_line;
-  reading.format = line.format;
-  reading.columns = line.columns ? &*line.columns : nullptr;
-  reading.hdu = line.hdu;
+  cli::ask_reading(line, reading);
   reading.ids = ids ? &*ids : nullptr;
-  reading.id_column = line.id_column ? &*line.id_column : nullptr;
   options.threads = threads;
   reading.side_threads = threads > 1;
   options.part_size = line.part_size;

@@ -76,9 +76,13 @@ class Mpi : public Run {
 
   // Fixture catalogues of every format, several of them, compressed ones
   // (the last of `many` cut short past what a check of its head reads),
-  // and bad and blank lines.
+  // bad and blank lines, and tables of fluxes and of extinction.
   void make_fixtures() {
     make_tables(400, 21);
+    for (const char* what : {"fluxes", "deredden"})
+      ASSERT_EQ(shell(std::string(python) + " '" + photometry_script + "' " + what + " '" +
+                      dir_.string() + "'"),
+                0);
     const std::string good = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 219);
     const std::string bad = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 x", 219);
     write_file(dir_ / "bad.txt", good + good + "\n" + good + bad + good + "\n\n" + good + "\n");
@@ -112,6 +116,12 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
       {"ECSV", ids + "comma.ecsv 0.1", false},
       {"FITS, in parts", ids + "--part-size=2K dr16q.fits 0.1", false},
       {"missing values", ids + "missing.csv 0.1", false},
+      {"extinction taken off, in parts", ids + "--deredden --part-size=4K extinction.csv 1e5",
+       false},
+      {"fluxes, the columns named, Pogson magnitudes, in parts",
+       "--columns=flux_u,sigma_u,flux_g,sigma_g,flux_r,sigma_r,flux_i,sigma_i,flux_z,sigma_z "
+       "--fluxes=nanomaggies --magnitudes=pogson --part-size=4K sdss_sigma.csv 1e5",
+       false},
       {"the plot, from every rank's rows", "--plot=plot.png --part-size=8K cat.txt 0.1", false},
       {"compressed, mixed", ids + "cat.txt.gz casjobs.csv.gz dr16q.fits.gz 0.1", false},
       {"many catalogues, and the table of the selection",

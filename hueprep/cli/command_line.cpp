@@ -425,6 +425,18 @@ void print_help(std::FILE* out) {
       out);
 }
 
+void ask_reading(const command_line& line, reading_options& reading) {
+  reading.on_bad_line = line.on_bad_line;
+  reading.format = line.format;
+  reading.columns = line.columns ? &*line.columns : nullptr;
+  reading.hdu = line.hdu;
+  if (line.fluxes) reading.named_photometry = {*line.fluxes, line.flux_error_kind};
+  reading.nanomaggies_as = line.magnitudes;
+  reading.deredden = line.deredden;
+  reading.extinction = line.extinction_columns ? &*line.extinction_columns : nullptr;
+  reading.id_column = line.id_column ? &*line.id_column : nullptr;
+}
+
 bool progress_shown(progress_mode mode) {
   if (mode != progress_mode::automatic) return mode == progress_mode::on;
   const char* term = std::getenv("TERM");

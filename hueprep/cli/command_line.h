@@ -46,6 +46,12 @@ struct command_line {
   std::optional<std::string> table;                       // --table FILE (.csv, .ecsv, .fits)
 };
 
+// The reading the command line asks for: the format, the columns and the
+// extension, what a bad line does, what the columns hold and the extinction
+// to take off, the identifiers' column. What the run itself decides (ids,
+// threads, progress) is left as it is.
+void ask_reading(const command_line& line, reading_options& reading);
+
 enum class command_action { run, help, version, usage_error };
 
 // Reads the options and arguments (getopt_long conventions: clustering,
