@@ -244,12 +244,7 @@ static int run(int argc, char** argv) {
   // Columns found by name, not named by the user, are named to the user
   // before a long reading, where a wrong choice can still be stopped; of
   // many catalogues, when they change.
-  std::string told;
-  options.columns_chosen = [&names, &told](std::size_t catalogue, const std::string& columns) {
-    if (names.size() > 1 && columns == told) return;
-    told = columns;
-    cli::tell_columns(names[catalogue], columns);
-  };
+  options.columns_chosen = cli::columns_teller(names);
   const catalogue_outcome outcome = read_survey(catalogues, max_error, tables, counts, options);
   for (const survey_catalogue& catalogue : catalogues)
     if (catalogue.fd > STDIN_FILENO) ::close(catalogue.fd);
@@ -263,10 +258,7 @@ static int run(int argc, char** argv) {
   // The covariances, their principal axes, the components and the plot are
   // made on a second thread while var.dat is written: all of them only
   // read the centred tables.
-  const std::string title =
-      (names.size() == 1 ? names[0] : std::to_string(names.size()) + " catalogues") +
-      " \xe2\x80\x94 " + std::to_string(counts.selected) + " selected, maximum error " +
-      cli::shortest(max_error);
+  const std::string title = cli::plot_title(names, counts.selected, max_error);
   std::optional<analysis> side;
   selection_table table{&tables, counts.selected, avg, &places, &names};
   table.two_threads = !one_thread;

@@ -340,13 +340,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
   options.part_size = line.part_size;
   // Columns found by name are told by rank 0, which checks every catalogue
   // as each rank does.
-  std::string told;
-  if (on.first())
-    options.columns_chosen = [&names, &told](std::size_t catalogue, const std::string& columns) {
-      if (names.size() > 1 && columns == told) return;
-      told = columns;
-      cli::tell_columns(names[catalogue], columns);
-    };
+  if (on.first()) options.columns_chosen = cli::columns_teller(names);
   // Rank 0 shows one progress line for the whole job, where hueprep would
   // show one.
   int shown = on.first() && cli::progress_shown(line.progress);
@@ -430,10 +424,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
         status = fail_writing(files.table->name, why.c_str());
     }
     if (status == 0 && files.plot) {
-      const std::string title =
-          (names.size() == 1 ? names[0] : std::to_string(names.size()) + " catalogues") +
-          " \xe2\x80\x94 " + std::to_string(counts.selected) + " selected, maximum error " +
-          cli::shortest(max_error);
+      const std::string title = cli::plot_title(names, counts.selected, max_error);
       std::string why;
       try {
         if (!canvas) throw std::bad_alloc();

@@ -189,4 +189,20 @@ void tell_columns(std::string_view name, const std::string& columns) {
   std::fprintf(stderr, ": reading columns %s\n", columns.c_str());
 }
 
+std::function<void(std::size_t, const std::string&)> columns_teller(
+    const std::vector<std::string>& names) {
+  return [&names, told = std::string()](std::size_t catalogue, const std::string& columns) mutable {
+    if (names.size() > 1 && columns == told) return;
+    told = columns;
+    tell_columns(names[catalogue], columns);
+  };
+}
+
+std::string plot_title(const std::vector<std::string>& names, std::int64_t selected,
+                       float max_error) {
+  return (names.size() == 1 ? names[0] : std::to_string(names.size()) + " catalogues") +
+         " \xe2\x80\x94 " + std::to_string(selected) + " selected, maximum error " +
+         shortest(max_error);
+}
+
 }  // namespace hueprep::cli

@@ -3,6 +3,9 @@
 // line, one blank first), each with its reason on standard error, and the
 // warnings a reading leaves. Only the main routine and this file write
 // messages; the stages below report outcomes.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,5 +45,16 @@ int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& count
 // when the survey's conventions chose them, told before a long reading
 // where a wrong choice can still be stopped.
 void tell_columns(std::string_view name, const std::string& columns);
+
+// What the survey's reading tells of the columns chosen (its
+// columns_chosen): each catalogue's, as tell_columns does; of many
+// catalogues, only where they change. `names` must outlive it.
+std::function<void(std::size_t catalogue, const std::string& columns)> columns_teller(
+    const std::vector<std::string>& names);
+
+// The plot's title: the catalogue (or how many), the objects selected and
+// the maximum error.
+std::string plot_title(const std::vector<std::string>& names, std::int64_t selected,
+                       float max_error);
 
 }  // namespace hueprep::cli
