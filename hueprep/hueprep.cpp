@@ -8,7 +8,6 @@
 // and the plot are made beside it; print the report; and only then, with
 // everything written, put each output file in place. Failures and
 // warnings are worded in cli/messages.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +29,7 @@
 #include "hueprep/cli/catalogue_names.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/cli/messages.h"
+#include "hueprep/cli/open_catalogues.h"
 #include "hueprep/cli/outputs.h"
 #include "hueprep/output/output_file.h"
 #include "hueprep/output/plot/corner_plot.h"
@@ -198,40 +198,8 @@ static int run(int argc, char** argv) {
   // Every catalogue is opened before the long reading: a name that names
   // no file, or one that an output would overwrite, fails the run first.
   std::vector<survey_catalogue> catalogues;
-  for (const std::string& name : names) {
-    survey_catalogue& catalogue = catalogues.emplace_back();
-    catalogue.name = name;
-    const bool from_stdin = name == "-" && !line.catalogues.empty();
-    const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
-    if (fd < 0) return cli::fail_reading(name, std::strerror(errno));
-    struct stat file;
-    const bool known = ::fstat(fd, &file) == 0;
-    // A HATS catalogue: its partitions' Parquet files, each read as a part.
-    if (known && S_ISDIR(file.st_mode) && !from_stdin && parquet::is_hats_directory(name)) {
-      ::close(fd);
-      std::string why;
-      if (!parquet::hats_partitions(name, catalogue.partitions, why))
-        return cli::fail_reading(name, why.c_str());
-      catalogue.regular = true;
-      for (const auto& partition : catalogue.partitions) catalogue.size += partition.size;
-      continue;
-    }
-    for (const auto& out : files.all) {
-      if (known && out->file.overwrites(file)) {
-        if (!from_stdin) ::close(fd);
-        return fail_writing(out->name,
-                            "the catalogue itself: writing the data file would destroy it");
-      }
-    }
-    // A regular file is opened again as it is read; anything else is read
-    // once, from this descriptor.
-    catalogue.regular = !from_stdin && known && S_ISREG(file.st_mode);
-    catalogue.size = known && S_ISREG(file.st_mode) ? static_cast<std::uint64_t>(file.st_size) : 0;
-    if (catalogue.regular)
-      ::close(fd);
-    else
-      catalogue.fd = fd;
-  }
+  if (const int status = cli::open_catalogues(line, names, files, catalogues); status != 0)
+    return status;
   catalogue_counts counts;
   survey_options options;
   reading_options& reading = options.reading;
@@ -246,8 +214,7 @@ static int run(int argc, char** argv) {
   // many catalogues, when they change.
   options.columns_chosen = cli::columns_teller(names);
   const catalogue_outcome outcome = read_survey(catalogues, max_error, tables, counts, options);
-  for (const survey_catalogue& catalogue : catalogues)
-    if (catalogue.fd > STDIN_FILENO) ::close(catalogue.fd);
+  cli::close_catalogues(catalogues);
   if (const int status = cli::tell_reading(outcome, counts, names, max_error, tables.rows);
       status >= 0)
     return status;

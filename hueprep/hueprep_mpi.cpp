@@ -39,6 +39,7 @@
 #include "hueprep/cli/catalogue_names.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/cli/messages.h"
+#include "hueprep/cli/open_catalogues.h"
 #include "hueprep/cli/outputs.h"
 #include "hueprep/mpi/job.h"
 #include "hueprep/mpi/ordered_file.h"
@@ -163,6 +164,50 @@ void gather_rows(const mpi::job& on, colour_tables& tables, std::int64_t first, 
   }
 }
 
+// What each catalogue is, as bytes: whether it is a regular file, its size,
+// and a HATS catalogue's partitions, their paths and sizes; and the
+// catalogues of `names` such bytes describe.
+std::string catalogue_kinds(const std::vector<survey_catalogue>& catalogues) {
+  std::string kinds;
+  auto put = [&kinds](std::uint64_t value) {
+    kinds.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  for (const survey_catalogue& catalogue : catalogues) {
+    put(catalogue.regular);
+    put(catalogue.size);
+    put(catalogue.partitions.size());
+    for (const auto& partition : catalogue.partitions) {
+      put(partition.size);
+      put(partition.path.size());
+      kinds += partition.path;
+    }
+  }
+  return kinds;
+}
+void take_catalogue_kinds(std::string_view kinds, const std::vector<std::string>& names,
+                          std::vector<survey_catalogue>& catalogues) {
+  auto take = [&kinds] {
+    std::uint64_t value;
+    std::memcpy(&value, kinds.data(), sizeof value);
+    kinds.remove_prefix(sizeof value);
+    return value;
+  };
+  catalogues.assign(names.size(), {});
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    survey_catalogue& catalogue = catalogues[c];
+    catalogue.name = names[c];
+    catalogue.regular = take() != 0;
+    catalogue.size = take();
+    catalogue.partitions.resize(take());
+    for (auto& partition : catalogue.partitions) {
+      partition.size = take();
+      const std::size_t length = take();
+      partition.path = kinds.substr(0, length);
+      kinds.remove_prefix(length);
+    }
+  }
+}
+
 // The names joined by NUL, which no file name holds, and apart again.
 std::string joined_names(const std::vector<std::string>& names) {
   std::string all;
@@ -269,53 +314,14 @@ static int run(int argc, char** argv, const mpi::job& on) {
   }
 
   // Rank 0 opens every catalogue before the long reading, as hueprep does;
-  // the others learn what it is (a regular file, and its size), so that
-  // every rank cuts the same parts.
-  std::vector<survey_catalogue> catalogues(names.size());
-  std::vector<std::uint64_t> kinds(2 * names.size());
-  for (std::size_t c = 0; c < names.size() && on.first(); ++c) {
-    survey_catalogue& catalogue = catalogues[c];
-    catalogue.name = names[c];
-    const bool from_stdin = names[c] == "-" && !line.catalogues.empty();
-    const int fd = from_stdin ? STDIN_FILENO : open_catalogue(names[c]);
-    if (fd < 0) {
-      status = cli::fail_reading(names[c], std::strerror(errno));
-      break;
-    }
-    struct stat file;
-    const bool known = ::fstat(fd, &file) == 0;
-    for (const auto& out : files.all) {
-      if (known && out->file.overwrites(file)) {
-        if (!from_stdin) ::close(fd);
-        status =
-            fail_writing(out->name, "the catalogue itself: writing the data file would destroy it");
-        break;
-      }
-    }
-    if (status != 0) break;
-    catalogue.regular = !from_stdin && known && S_ISREG(file.st_mode);
-    catalogue.size = known && S_ISREG(file.st_mode) ? static_cast<std::uint64_t>(file.st_size) : 0;
-    if (catalogue.regular)
-      ::close(fd);
-    else
-      catalogue.fd = fd;
-    kinds[2 * c] = catalogue.regular;
-    kinds[2 * c + 1] = catalogue.size;
-  }
-  auto close_catalogues = [&catalogues] {
-    for (const survey_catalogue& catalogue : catalogues)
-      if (catalogue.fd > STDIN_FILENO) ::close(catalogue.fd);
-  };
-  if ((status = rank0_status(on, status)) != 0) {
-    close_catalogues();
-    return status;
-  }
-  mpi::broadcast(on, kinds.data(), kinds.size() * sizeof kinds[0], 0);
-  for (std::size_t c = 0; c < names.size() && !on.first(); ++c) {
-    catalogues[c].name = names[c];
-    catalogues[c].regular = kinds[2 * c] != 0;
-    catalogues[c].size = kinds[2 * c + 1];
-  }
+  // the others learn what each is (a regular file, its size, a HATS
+  // catalogue's partitions), so that every rank cuts the same parts.
+  std::vector<survey_catalogue> catalogues;
+  if (on.first()) status = cli::open_catalogues(line, names, files, catalogues);
+  if ((status = rank0_status(on, status)) != 0) return status;
+  std::string kinds = on.first() ? catalogue_kinds(catalogues) : std::string();
+  mpi::broadcast(on, kinds, 0);
+  if (!on.first()) take_catalogue_kinds(kinds, names, catalogues);
 
   // Each rank's --ids lines wait in memory until their offset is known;
   // the table keeps where each object stands, whether or not --ids writes
@@ -349,7 +355,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
   mpi::shared_reading share(on, threads, shown != 0);
   options.share = &share;
   const catalogue_outcome outcome = read_survey(catalogues, max_error, tables, counts, options);
-  close_catalogues();
+  cli::close_catalogues(catalogues);
   if (on.first()) {
     status = cli::tell_reading(outcome, counts, names, max_error, tables.rows);
     if (status == 1 && share.ended_on >= 0) tell_rank(share.ended_on, on);

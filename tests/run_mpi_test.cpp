@@ -100,10 +100,29 @@ class Mpi : public Run {
                     "head -c 100000 many/07.gz > cut.gz && mv cut.gz many/07.gz"),
               0);
   }
+
+  // A HATS catalogue of casjobs.csv's rows in three partitions, where
+  // DuckDB is installed to write them: whether it was made.
+  bool make_hats() {
+    fs::create_directories(dir_ / "hats/dataset/Norder=1/Dir=0");
+    for (int part = 0; part < 3; ++part) {
+      const std::string sql =
+          "COPY (SELECT * FROM read_csv('casjobs.csv', skip=1, header=true) LIMIT 150 OFFSET " +
+          std::to_string(150 * part) +
+          ") TO 'hats/dataset/Norder=1/Dir=0/Npix=" + std::to_string(part) +
+          ".parquet' (FORMAT parquet)";
+      if (shell(command_in(dir_, "", "'" + duckdb_sql_bin + "' \"" + sql + "\"", "2> /dev/null")) !=
+          0)
+        return false;
+    }
+    write_file(dir_ / "hats/properties", "obs_collection=casjobs\n");
+    return true;
+  }
 };
 
 TEST_F(Mpi, RanksGiveTheOneMachineRun) {
   make_fixtures();
+  const bool hats = make_hats();
   const std::string ids = "--ids=ids.txt --components=pc.txt --pca ";
   struct {
     const char* what;
@@ -116,6 +135,7 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
       {"ECSV", ids + "comma.ecsv 0.1", false},
       {"FITS, in parts", ids + "--part-size=2K dr16q.fits 0.1", false},
       {"missing values", ids + "missing.csv 0.1", false},
+      {"a HATS catalogue, its partitions shared", ids + "--table=table.fits hats 0.1", false},
       {"extinction taken off, in parts", ids + "--deredden --part-size=4K extinction.csv 1e5",
        false},
       {"fluxes, the columns named, Pogson magnitudes, in parts",
@@ -141,6 +161,7 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!hats && c.args.find(" hats ") != std::string::npos) continue;  // no DuckDB here
     const outputs one = run_program("", "'" + hueprep_bin + "' --threads=2", c.args);
     for (int ranks = 1; ranks <= 4; ++ranks) {
       if (brief && ranks != 1 && ranks != 3) continue;

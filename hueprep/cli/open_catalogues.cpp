@@ -1,0 +1,74 @@
+#include "hueprep/cli/open_catalogues.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "hueprep/cli/messages.h"
+#include "hueprep/formats/parquet/hats_catalogue.h"
+#include "hueprep/select/read_catalogue.h"
+
+namespace hueprep::cli {
+namespace {
+
+// Opens one catalogue: 0, or the status of its failure, told.
+int open_one(const command_line& line, const std::string& name, const outputs& files,
+             survey_catalogue& catalogue) {
+  catalogue.name = name;
+  const bool from_stdin = name == "-" && !line.catalogues.empty();
+  const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
+  if (fd < 0) return fail_reading(name, std::strerror(errno));
+  struct stat file;
+  const bool known = ::fstat(fd, &file) == 0;
+  // A HATS catalogue: its partitions' Parquet files, each read as a part.
+  if (known && S_ISDIR(file.st_mode) && !from_stdin && parquet::is_hats_directory(name)) {
+    ::close(fd);
+    std::string why;
+    if (!parquet::hats_partitions(name, catalogue.partitions, why))
+      return fail_reading(name, why.c_str());
+    catalogue.regular = true;
+    for (const auto& partition : catalogue.partitions) catalogue.size += partition.size;
+    return 0;
+  }
+  for (const auto& out : files.all) {
+    if (known && out->file.overwrites(file)) {
+      if (!from_stdin) ::close(fd);
+      return fail_writing(out->name,
+                          "the catalogue itself: writing the data file would destroy it");
+    }
+  }
+  // A regular file is opened again as it is read; anything else is read
+  // once, from this descriptor.
+  catalogue.regular = !from_stdin && known && S_ISREG(file.st_mode);
+  catalogue.size = known && S_ISREG(file.st_mode) ? static_cast<std::uint64_t>(file.st_size) : 0;
+  if (catalogue.regular)
+    ::close(fd);
+  else
+    catalogue.fd = fd;
+  return 0;
+}
+
+}  // namespace
+
+int open_catalogues(const command_line& line, const std::vector<std::string>& names,
+                    const outputs& files, std::vector<survey_catalogue>& catalogues) {
+  catalogues.clear();
+  for (const std::string& name : names) {
+    if (const int status = open_one(line, name, files, catalogues.emplace_back()); status != 0) {
+      close_catalogues(catalogues);
+      return status;
+    }
+  }
+  return 0;
+}
+
+void close_catalogues(std::vector<survey_catalogue>& catalogues) {
+  for (survey_catalogue& catalogue : catalogues) {
+    if (catalogue.fd > STDIN_FILENO) ::close(catalogue.fd);
+    catalogue.fd = -1;
+  }
+}
+
+}  // namespace hueprep::cli
