@@ -148,6 +148,21 @@ class Run : public ::testing::Test {
     ASSERT_EQ(make_tables_of(dir_ / "cat.txt", dir_), 0);
   }
 
+  // bad.txt: fixed-column lines, a bad one and blank ones among them;
+  // quoted.csv: quoted fields that hold line ends, a blank line and a bad
+  // row.
+  void write_bad_and_quoted() {
+    const std::string good = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 219);
+    const std::string bad = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 x", 219);
+    write_file(dir_ / "bad.txt", good + good + "\n" + good + bad + good + "\n\n" + good + "\n");
+    write_file(dir_ / "quoted.csv",
+               "name,u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
+               "\"a\nb\",20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n"
+               "\"c\n\n\nd\",20,.04,19,.03,18.5,.03,18.3,.03,18.2,.03\n\n"
+               "e,20,.05,19,.03,18.5,.03,18.3,.03,18.2,x\n"
+               "\"f,\n\",20,.06,19,.03,18.5,.03,18.3,.03,18.2,.03\n");
+  }
+
   // The names left in the working directory.
   std::set<std::string> files() const {
     std::set<std::string> names;

@@ -83,15 +83,7 @@ class Mpi : public Run {
       ASSERT_EQ(shell(std::string(python) + " '" + photometry_script + "' " + what + " '" +
                       dir_.string() + "'"),
                 0);
-    const std::string good = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 219);
-    const std::string bad = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 x", 219);
-    write_file(dir_ / "bad.txt", good + good + "\n" + good + bad + good + "\n\n" + good + "\n");
-    write_file(dir_ / "quoted.csv",
-               "name,u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
-               "\"a\nb\",20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n"
-               "\"c\n\n\nd\",20,.04,19,.03,18.5,.03,18.3,.03,18.2,.03\n\n"
-               "e,20,.05,19,.03,18.5,.03,18.3,.03,18.2,x\n"
-               "\"f,\n\",20,.06,19,.03,18.5,.03,18.3,.03,18.2,.03\n");
+    write_bad_and_quoted();
     ASSERT_EQ(shell("cd '" + dir_.string() +
                     "' && gzip -k cat.txt && gzip -k casjobs.csv && gzip -k dr16q.fits && "
                     "split -n l/8 -d cat.txt part && mkdir many && '" +

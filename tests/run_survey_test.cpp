@@ -80,15 +80,7 @@ TEST_F(Survey, ThreadsAndPartsGiveTheOneThreadRun) {
 // Bad lines and blank lines at every place a part may start or end, in
 // each mode; a quoted field's line ends where a part may be cut.
 TEST_F(Survey, BadAndBlankLinesAtEveryCut) {
-  const std::string good = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03", 219);
-  const std::string bad = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 x", 219);
-  write_file(dir_ / "bad.txt", good + good + "\n" + good + bad + good + "\n\n" + good + "\n");
-  write_file(dir_ / "quoted.csv",
-             "name,u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
-             "\"a\nb\",20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n"
-             "\"c\n\n\nd\",20,.04,19,.03,18.5,.03,18.3,.03,18.2,.03\n\n"
-             "e,20,.05,19,.03,18.5,.03,18.3,.03,18.2,x\n"
-             "\"f,\n\",20,.06,19,.03,18.5,.03,18.3,.03,18.2,.03\n");
+  write_bad_and_quoted();
   // Rows that read well only from their start: a part that begins inside
   // the quotes finds rows of two fields there, bad in every mode.
   write_file(dir_ / "quoted_good.csv",
