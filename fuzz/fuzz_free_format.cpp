@@ -1,7 +1,10 @@
 // Free-format reading of arbitrary bytes, as a value slice and as a stream:
 // never outside its input, and every outcome and value equal to a plain
 // reference reading (tokens checked by hand, converted by strtof, which
-// rounds correctly).
+// rounds correctly). And the fast reading of a table's decimal as a double,
+// where it takes the bytes, equal to std::from_chars's.
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/layout_reader.h"
+#include "hueprep/numbers/plain_double.h"
 #include "hueprep/numbers/slice_reader.h"
 
 namespace {
@@ -85,6 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char> slice(reinterpret_cast<const char*>(data) + 1,
                           reinterpret_cast<const char*>(data) + size);
   const std::string text(slice.begin(), slice.end());
+  const char* const end = slice.data() + slice.size();
+  if (double fast; hueprep::numbers::read_plain_double(slice.data(), end, fast)) {
+    const char* first = slice.data() + (!slice.empty() && slice[0] == '+');  // from_chars takes no '+'
+    double plain;
+    const auto [stop, error] = std::from_chars(first, end, plain);
+    if (stop != end || error != std::errc() ||
+        std::bit_cast<std::uint64_t>(fast) != std::bit_cast<std::uint64_t>(plain))
+      std::abort();
+  }
   float got[10], want[10];
   const read_status want_status = reference_read(text, want, count);
   check_same(hueprep::numbers::read_reals(slice.data(), slice.data() + slice.size(), got, count),
