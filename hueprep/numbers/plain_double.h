@@ -16,37 +16,38 @@ inline bool read_plain_double(const char* first, const char* last, double& value
   static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
   const char* p = first;
   bool negative = false;
   if (p != last && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  // The digits before the point and after it, each run in a loop of its
+  // own: a loop that asked at every byte whether the point was passed
+  // would cost a mispredicted branch more per value.
   std::uint64_t digits = 0;
-  int count = 0, scale = 0;
-  bool any = false, point = false;
-  for (; p != last; ++p) {
-    if (*p >= '0' && *p <= '9') {
-      any = true;
-      // Leading zeros take no place among the nineteen.
-      if (digits != 0 || *p != '0') {
-        if (++count > 19) return false;
-        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-      }
-      scale -= point ? 1 : 0;
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const char* whole = p;
+  while (p != last && digit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+  long count = p - whole;
+  int scale = 0;
+  if (p != last && *p == '.') {
+    const char* decimals = ++p;
+    while (p != last && digit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    scale = -static_cast<int>(p - decimals);
+    count += p - decimals;
   }
-  if (!any) return false;
+  // Nineteen digits, leading zeros among them, cannot overflow; more are
+  // left to the general reading.
+  if (count == 0 || count > 19) return false;
   if (p != last) {
     if (*p != 'e' && *p != 'E') return false;
     ++p;
     bool below = false;
     if (p != last && (*p == '-' || *p == '+')) below = *p++ == '-';
-    int exponent = 0, exponent_digits = 0;
-    for (; p != last && *p >= '0' && *p <= '9' && exponent_digits < 4; ++p, ++exponent_digits)
+    if (last - p < 1 || last - p > 3) return false;
+    int exponent = 0;
+    for (; p != last; ++p) {
+      if (!digit(*p)) return false;
       exponent = exponent * 10 + (*p - '0');
-    if (exponent_digits == 0 || exponent_digits > 3 || p != last) return false;
+    }
     scale += below ? -exponent : exponent;
   }
   if (digits > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
