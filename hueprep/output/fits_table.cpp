@@ -4,9 +4,11 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "hueprep/base/write_all.h"
@@ -18,13 +20,16 @@ namespace {
 
 using fits::cfitsio_writers;
 
-// Rows handed to CFITSIO at a time, packed first as FITS has them, so
-// that no copy of the whole table is made.
+// Rows packed at a time as FITS has them, and written: no copy of the
+// whole table is made.
 constexpr std::int64_t rows_at_once = 4096;
 
-// The file CFITSIO builds in memory grows by this much at a time (a FITS
-// file is made of 2880-byte blocks); the file is its first data_end bytes.
-constexpr std::size_t memory_step = 2880 * 364;
+// A FITS file is made of blocks of this many bytes.
+constexpr std::size_t fits_block = 2880;
+
+// The memory file of the header grows by this much at a time: the primary
+// header and the table's, a few blocks.
+constexpr std::size_t header_step = fits_block * 4;
 
 struct free_buffer {
   void operator()(void* p) const { std::free(p); }
@@ -87,6 +92,23 @@ void pack_rows(const selection_table& table, const std::vector<output_column>& c
   }
 }
 
+// Sets NAXIS2, the table's row count, to `rows` among the header cards in
+// [first, last): its value right-justified in columns 11 to 30 of its
+// 80-column card, the fixed format the standard gives integers. False when
+// the header holds no such card.
+bool set_row_count(char* first, char* last, std::int64_t rows) {
+  constexpr std::size_t card = 80;
+  constexpr std::string_view keyword = "NAXIS2  = ";
+  for (char* c = first; static_cast<std::size_t>(last - c) >= card; c += card) {
+    if (std::string_view(c, keyword.size()) != keyword) continue;
+    char value[21];
+    std::snprintf(value, sizeof value, "%20lld", static_cast<long long>(rows));
+    std::memcpy(c + keyword.size(), value, 20);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool load_fits_writing(const char*& why) { return fits::cfitsio_writing(why) != nullptr; }
@@ -137,21 +159,18 @@ bool write_fits_table(int fd, const selection_table& table, std::string& why) {
     units.push_back(unit_texts.back().empty() ? none : unit_texts.back().data());
   }
 
+  // CFITSIO makes the header, for a table of no rows; the rows go to the
+  // file from here, a bufferful at a time. Built whole in CFITSIO's memory
+  // file, a table of millions of rows took a copy of itself in memory,
+  // grown step by step, each step copied and cleared.
   void* memory = nullptr;
   std::size_t size = 0;
   fitsfile* file = nullptr;
   int status = 0;
-  fitsio->create_memfile(&file, &memory, &size, memory_step, std::realloc, &status);
+  fitsio->create_memfile(&file, &memory, &size, header_step, std::realloc, &status);
   LONGLONG header_start = 0, data_start = 0, data_end = 0;
-  fitsio->create_table(file, BINARY_TBL, table.rows, static_cast<int>(columns.size()), names.data(),
+  fitsio->create_table(file, BINARY_TBL, 0, static_cast<int>(columns.size()), names.data(),
                        form_texts.data(), units.data(), "SELECTION", &status);
-  std::vector<char> rows(row_size * static_cast<std::size_t>(std::min(table.rows, rows_at_once)));
-  for (std::int64_t from = 0; from < table.rows && status == 0; from += rows_at_once) {
-    const std::int64_t to = std::min(table.rows, from + rows_at_once);
-    pack_rows(table, columns, widths, from, to, rows.data());
-    fitsio->write_bytes(file, from + 1, 1, static_cast<LONGLONG>(row_size) * (to - from),
-                        reinterpret_cast<unsigned char*>(rows.data()), &status);
-  }
   fitsio->hdu_address(file, &header_start, &data_start, &data_end, &status);
   if (file != nullptr) {
     int closing = 0;
@@ -159,14 +178,36 @@ bool write_fits_table(int fd, const selection_table& table, std::string& why) {
     if (status == 0) status = closing;
   }
   const std::unique_ptr<void, free_buffer> owned(memory);
+  char* const header = static_cast<char*>(memory);
+  const auto header_size = static_cast<std::size_t>(data_start);
   if (status != 0) {
     char text[FLEN_STATUS] = "";
     fitsio->get_errstatus(status, text);
     why = std::string("cannot write the FITS table: ") + text;
     return false;
   }
-  const std::size_t length = std::min(static_cast<std::size_t>(data_end), size);
-  if (!write_all(fd, memory, length)) {
+  if (header_size > size ||
+      !set_row_count(header + header_start, header + header_size, table.rows)) {
+    why = "cannot write the FITS table: CFITSIO made no NAXIS2 card";
+    return false;
+  }
+  if (!write_all(fd, header, header_size)) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::vector<char> rows(row_size * static_cast<std::size_t>(std::min(table.rows, rows_at_once)));
+  for (std::int64_t from = 0; from < table.rows; from += rows_at_once) {
+    const std::int64_t to = std::min(table.rows, from + rows_at_once);
+    pack_rows(table, columns, widths, from, to, rows.data());
+    if (!write_all(fd, rows.data(), row_size * static_cast<std::size_t>(to - from))) {
+      why = std::strerror(errno);
+      return false;
+    }
+  }
+  // The data end on a whole block, filled with zeros.
+  const std::size_t data = row_size * static_cast<std::size_t>(table.rows);
+  const char zeros[fits_block] = {};
+  if (data % fits_block != 0 && !write_all(fd, zeros, fits_block - data % fits_block)) {
     why = std::strerror(errno);
     return false;
   }
