@@ -11,10 +11,9 @@ void object_places::in_catalogue(std::size_t catalogue, const char* unit) {
 }
 
 void object_places::add(std::int64_t number, std::string_view id) {
-  catalogues_.push_back(current_);
-  numbers_.push_back(number);
-  ids_.append(id);
-  id_ends_.push_back(ids_.size());
+  const std::string_view kept = ids_.keep(id);
+  places_.push_back({current_, number, kept.data(), kept.size()});
+  any_id_ = any_id_ || !id.empty();
 }
 
 namespace {
@@ -39,13 +38,13 @@ std::string object_places::to_bytes() const {
   std::string bytes;
   put(bytes, static_cast<std::uint8_t>(seen_));
   put(bytes, static_cast<std::uint8_t>(all_lines_));
-  put(bytes, static_cast<std::uint64_t>(numbers_.size()));
-  for (std::size_t k = 0; k < numbers_.size(); ++k) {
-    put(bytes, static_cast<std::uint64_t>(catalogues_[k]));
-    put(bytes, numbers_[k]);
-    put(bytes, static_cast<std::uint64_t>(id_ends_[k] - (k == 0 ? 0 : id_ends_[k - 1])));
+  put(bytes, static_cast<std::uint64_t>(places_.size()));
+  for (std::size_t k = 0; k < places_.size(); ++k) {
+    put(bytes, static_cast<std::uint64_t>(places_[k].catalogue));
+    put(bytes, places_[k].number);
+    put(bytes, static_cast<std::uint64_t>(places_[k].id_size));
   }
-  bytes += ids_;
+  for (std::size_t k = 0; k < places_.size(); ++k) bytes.append(places_[k].id, places_[k].id_size);
   return bytes;
 }
 
@@ -57,14 +56,18 @@ void object_places::append_bytes(std::string_view bytes) {
     all_lines_ = all_lines_ && all_lines;
   }
   const auto rows = take<std::uint64_t>(bytes);
-  std::size_t end = ids_.size();
+  // The rows' catalogues, numbers and identifiers' sizes, then the
+  // identifiers, one after the other.
+  std::string_view ids = bytes.substr(static_cast<std::size_t>(rows) * 3 * sizeof(std::uint64_t));
   for (std::uint64_t k = 0; k < rows; ++k) {
-    catalogues_.push_back(static_cast<std::size_t>(take<std::uint64_t>(bytes)));
-    numbers_.push_back(take<std::int64_t>(bytes));
-    end += static_cast<std::size_t>(take<std::uint64_t>(bytes));
-    id_ends_.push_back(end);
+    const auto catalogue = static_cast<std::size_t>(take<std::uint64_t>(bytes));
+    const auto number = take<std::int64_t>(bytes);
+    const auto id_size = static_cast<std::size_t>(take<std::uint64_t>(bytes));
+    const std::string_view kept = ids_.keep(ids.substr(0, id_size));
+    ids.remove_prefix(id_size);
+    places_.push_back({catalogue, number, kept.data(), kept.size()});
+    any_id_ = any_id_ || id_size != 0;
   }
-  ids_.append(bytes);
 }
 
 }  // namespace hueprep

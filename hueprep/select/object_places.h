@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "hueprep/base/block_list.h"
 
 namespace hueprep {
 
@@ -18,12 +19,12 @@ class object_places {
 
   void add(std::int64_t number, std::string_view id);
 
-  std::int64_t size() const { return static_cast<std::int64_t>(numbers_.size()); }
-  std::size_t catalogue(std::int64_t k) const { return catalogues_[index(k)]; }
-  std::int64_t number(std::int64_t k) const { return numbers_[index(k)]; }
+  std::int64_t size() const { return static_cast<std::int64_t>(places_.size()); }
+  std::size_t catalogue(std::int64_t k) const { return places_[index(k)].catalogue; }
+  std::int64_t number(std::int64_t k) const { return places_[index(k)].number; }
   std::string_view id(std::int64_t k) const {
-    const std::size_t from = k == 0 ? 0 : id_ends_[index(k) - 1];
-    return std::string_view(ids_).substr(from, id_ends_[index(k)] - from);
+    const place& p = places_[index(k)];
+    return {p.id, p.id_size};
   }
 
   // The places as bytes, and the places of such bytes added after those
@@ -33,7 +34,7 @@ class object_places {
   void append_bytes(std::string_view bytes);
 
   // Whether any row has an identifier.
-  bool any_id() const { return !ids_.empty(); }
+  bool any_id() const { return any_id_; }
   // Whether every catalogue read is made of lines (fixed-column text), not
   // of a table's rows.
   bool all_lines() const { return seen_ && all_lines_; }
@@ -44,10 +45,15 @@ class object_places {
   std::size_t current_ = 0;
   bool seen_ = false;
   bool all_lines_ = true;
-  std::vector<std::size_t> catalogues_;
-  std::vector<std::int64_t> numbers_;
-  std::vector<std::size_t> id_ends_;  // where each row's identifier ends in ids_
-  std::string ids_;
+  bool any_id_ = false;
+  struct place {
+    std::size_t catalogue;
+    std::int64_t number;
+    const char* id;  // in ids_
+    std::size_t id_size;
+  };
+  block_list<place> places_;
+  text_blocks ids_;
 };
 
 }  // namespace hueprep
