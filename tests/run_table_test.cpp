@@ -211,6 +211,23 @@ TEST_F(SelectionTable, RefusedOrFailedLeavesEveryFileAsItWas) {
     EXPECT_EQ(files(),
               (std::set<std::string>{"a.csv", "b.csv", "#a.csv", "s.cat", "var.dat", "ids.txt"}));
   }
+  // A table that cannot be written whole fails the run, whichever of the
+  // threads meets the limit: a file size limit of 1.2 MB, which var.dat
+  // (0.87 MB) keeps within and the table (1.6 MB) does not, part way
+  // through its rows.
+  write_file(dir_ / "big.csv", catalogue(12000, 5));
+  for (const char* threads : {"--threads=1", "--threads=2"}) {
+    SCOPED_TRACE(threads);
+    write_file(dir_ / "t.csv", previous);
+    const run_result r = run("", "trap '' XFSZ; prlimit --pid $$ --fsize=1228800;", "",
+                             std::string(threads) + " --table=t.csv big.csv 0.1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.ends_with("\nhueprep: t.csv: File too large\n")) << r.err;
+    EXPECT_EQ(read_file(dir_ / "t.csv"), previous);
+    EXPECT_EQ(read_file(dir_ / "var.dat"), previous);
+  }
+  fs::remove(dir_ / "big.csv");
+  fs::remove(dir_ / "t.csv");
   // A run whose standard output fails keeps the old table too.
   write_file(dir_ / "t.fits", previous);
   const run_result full = run("", "", "/dev/full", "--table=t.fits a.csv 0.1");

@@ -1,8 +1,12 @@
 #include "hueprep/output/selection_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "hueprep/base/threads.h"
 #include "hueprep/base/write_all.h"
@@ -17,6 +21,44 @@ constexpr const char* colour_names[4] = {"u_g", "g_r", "g_i", "g_z"};
 
 // Text gathered and written in pieces of about this size.
 constexpr std::size_t piece = 1 << 16;
+
+// Rows made at a time by one thread, into memory of its own.
+constexpr std::int64_t chunk_rows = 4096;
+
+// The turns of the chunks of rows: chunk k is written once chunks 0 to
+// k - 1 are, unless one of them failed.
+class chunk_turns {
+ public:
+  // Waits for chunk k's turn: false when a chunk before it failed.
+  bool wait(std::int64_t k) {
+    std::unique_lock lock(mutex_);
+    turn_.wait(lock, [&] { return failed_ || written_ == k; });
+    return !failed_;
+  }
+  // Chunk k is written (`ok`), or failed for `error`.
+  void done(std::int64_t k, bool ok, int error) {
+    const std::lock_guard lock(mutex_);
+    if (!ok) {
+      failed_ = true;
+      error_ = error;
+    }
+    written_ = k + 1;
+    turn_.notify_all();
+  }
+  // Whether every chunk was written; if not, errno is the failure's.
+  bool succeeded() {
+    const std::lock_guard lock(mutex_);
+    if (failed_) errno = error_;
+    return !failed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::int64_t written_ = 0;
+  bool failed_ = false;
+  int error_ = 0;
+};
 
 class text_out {
  public:
@@ -33,14 +75,19 @@ class text_out {
   // delimiter, a quote, a line end or a blank (which some readers strip),
   // or starts with '#' (which would make a row's first field a comment).
   void field(std::string_view s) {
-    if (s.find_first_of(",\"\r\n \t") == std::string_view::npos && !s.starts_with('#'))
-      return put(s);
+    if (!needs_quotes(s)) return put(s);
     put('"');
     for (const char c : s) {
       if (c == '"') put('"');
       put(c);
     }
     put('"');
+  }
+  static bool needs_quotes(std::string_view s) {
+    if (s.starts_with('#')) return true;
+    for (const char c : s)
+      if (c == ',' || c == '"' || c == '\r' || c == '\n' || c == ' ' || c == '\t') return true;
+    return false;
   }
   // Ends a row: written out once a piece is gathered, unless the text is
   // kept whole (no descriptor).
@@ -49,6 +96,8 @@ class text_out {
     return fd_ < 0 || text_.size() < piece || flush();
   }
   bool write_to(int fd) const { return write_all(fd, text_.data(), text_.size()); }
+  void clear() { text_.clear(); }
+  const std::string& text() const { return text_; }
   bool flush() {
     const bool ok = write_all(fd_, text_.data(), text_.size());
     text_.clear();
@@ -118,13 +167,15 @@ std::vector<output_column> table_columns(const selection_table& table) {
 
 namespace {
 
-// Rows [from, to) of the table, one line each.
-bool put_rows(text_out& out, const selection_table& table, std::int64_t from, std::int64_t to) {
+// Rows [from, to) of the table, one line each; `fields`: each catalogue's
+// name as a field.
+bool put_rows(text_out& out, const selection_table& table, const std::vector<std::string>& fields,
+              std::int64_t from, std::int64_t to) {
   const bool with_id = table.places->any_id();
   double offset[4];
   for (int j = 0; j < 4; ++j) offset[j] = colour_offset(j);
   for (std::int64_t k = from; k < to; ++k) {
-    out.field((*table.catalogues)[table.places->catalogue(k)]);
+    out.put(fields[table.places->catalogue(k)]);
     out.put(',');
     out.number(table.places->number(k));
     if (with_id) {
@@ -173,23 +224,46 @@ bool write_text_table(int fd, const selection_table& table, bool ecsv) {
     if (c != 0) out.put(',');
     out.put(columns[c].name);
   }
-  if (!out.row_done()) return false;
-  // On two threads, the second half of the rows is made into memory beside
-  // the first, which is written as it is made, and follows it: the same
-  // bytes as one thread's.
-  const std::int64_t half = table.two_threads ? table.rows / 2 : table.rows;
-  text_out second(-1);
-  auto make_second = [&] { put_rows(second, table, half, table.rows); };
-  side_thread beside;
-  if (half < table.rows) beside.run(make_second);
-  const bool first = put_rows(out, table, 0, half) && out.flush();
-  const int error = errno;
-  beside.wait();
-  if (!first) {
-    errno = error;
-    return false;
+  if (!out.row_done() || !out.flush()) return false;
+  // The rows are made a chunk at a time, on two threads in turn: each
+  // thread makes its chunk into its own memory, then writes it once the
+  // chunk before it is written. The same bytes as one thread's, in the
+  // memory of two chunks.
+  const std::int64_t chunks = (table.rows + chunk_rows - 1) / chunk_rows;
+  // The catalogues' names, as fields once, not at every row.
+  std::vector<std::string> fields;
+  for (const std::string& name : *table.catalogues) {
+    text_out field(-1);
+    field.field(name);
+    fields.push_back(field.text());
   }
-  return second.write_to(fd);
+  chunk_turns turns;
+  const auto make_chunks = [&](std::int64_t first, std::int64_t step) {
+    text_out chunk(-1);
+    for (std::int64_t k = first; k < chunks; k += step) {
+      bool made = false;
+      try {
+        chunk.clear();
+        made = put_rows(chunk, table, fields, k * chunk_rows,
+                        std::min(table.rows, (k + 1) * chunk_rows));
+      } catch (const std::bad_alloc&) {
+      }
+      // Failed, the turn is still taken: the other thread must not wait
+      // for a chunk that will never come.
+      if (!turns.wait(k)) return;
+      const bool written = made && chunk.write_to(fd);
+      turns.done(k, written, made ? errno : ENOMEM);
+    }
+  };
+  auto odd_chunks = [&] { make_chunks(1, 2); };
+  side_thread beside;
+  if (table.two_threads && chunks > 1 && beside.start(odd_chunks)) {
+    make_chunks(0, 2);
+    beside.wait();
+  } else {
+    make_chunks(0, 1);
+  }
+  return turns.succeeded();
 }
 
 bool prepare_table(std::string_view name, const char*& why) {

@@ -32,7 +32,7 @@ struct selection_table {
   const object_places* places;                 // where each row's object stands
   const std::vector<std::string>* catalogues;  // the catalogues' names, by index
   const principal_components* pc = nullptr;    // the projections too, when given
-  bool two_threads = false;                    // whether a thread beside may make half of it
+  bool two_threads = false;                    // whether a thread beside may share the work
 };
 
 // A column of the table: what it holds, its name, unit and type.
@@ -61,8 +61,8 @@ inline double table_projection(const selection_table& table, std::int64_t k, int
 
 // Writes the table as CSV (RFC 4180, a header row of the column names) or
 // ECSV (the same rows under the YAML header of names, units and types),
-// every number as the shortest text that reads back to it; the second half
-// of the rows made on a second thread when `table.two_threads`. False, with
+// every number as the shortest text that reads back to it; the rows made
+// on two threads in turn when `table.two_threads`. False, with
 // errno set, when a write fails.
 bool write_text_table(int fd, const selection_table& table, bool ecsv);
 
