@@ -1,5 +1,7 @@
 #include "hueprep/output/parquet_table.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,20 +17,6 @@ namespace {
 
 using parquet::duckdb_routines;
 
-const char* sql_type(column_kind kind) {
-  switch (kind) {
-    case column_kind::text:
-      return "VARCHAR";
-    case column_kind::integer:
-      return "BIGINT";
-    case column_kind::single:
-      return "FLOAT";
-    case column_kind::real:
-      break;
-  }
-  return "DOUBLE";
-}
-
 // A database of its own, in memory, on one thread, so that the file's bytes
 // never depend on the machine; closed with everything it holds.
 class database {
@@ -37,7 +25,6 @@ class database {
   database(const database&) = delete;
   database& operator=(const database&) = delete;
   ~database() {
-    if (appender_ != nullptr) db_.appender_destroy(&appender_);
     if (connection_ != nullptr) db_.disconnect(&connection_);
     if (database_ != nullptr) db_.close(&database_);
   }
@@ -81,26 +68,117 @@ class database {
     return ok;
   }
 
-  duckdb_appender appender(const char* table, std::string& why) {
-    if (db_.appender_create(connection_, nullptr, table, &appender_) != DuckDBSuccess) {
-      appender_fails(why);
-      return nullptr;
-    }
-    return appender_;
-  }
-
-  bool appender_fails(std::string& why) {
-    const char* error = appender_ != nullptr ? db_.appender_error(appender_) : nullptr;
-    why = std::string("DuckDB cannot write the table: ") + (error != nullptr ? error : "");
-    return false;
-  }
+  duckdb_connection connection() const { return connection_; }
 
  private:
   const duckdb_routines& db_;
   duckdb_database database_ = nullptr;
   duckdb_connection connection_ = nullptr;
-  duckdb_appender appender_ = nullptr;
 };
+
+// The routines, loaded before any query runs: what DuckDB's callbacks
+// reach them by.
+const duckdb_routines& routines() {
+  const char* unloaded = nullptr;
+  return *parquet::duckdb(unloaded);
+}
+
+duckdb_type duckdb_type_of(column_kind kind) {
+  switch (kind) {
+    case column_kind::text:
+      return DUCKDB_TYPE_VARCHAR;
+    case column_kind::integer:
+      return DUCKDB_TYPE_BIGINT;
+    case column_kind::single:
+      return DUCKDB_TYPE_FLOAT;
+    case column_kind::real:
+      break;
+  }
+  return DUCKDB_TYPE_DOUBLE;
+}
+
+// The table's rows as a table function of the database, which hands them
+// to the query a chunk at a time, straight from the selection: no copy of
+// the table is made in DuckDB's own.
+struct selection_rows {
+  const selection_table* table;
+  const std::vector<output_column>* columns;
+  double offset[4];
+  std::int64_t next = 0;  // the row the next chunk begins with
+
+  static void bind(duckdb_bind_info info);
+  static void init(duckdb_init_info) {}
+  static void fill(duckdb_function_info info, duckdb_data_chunk output);
+};
+
+void selection_rows::bind(duckdb_bind_info info) {
+  const duckdb_routines& db = routines();
+  const auto& rows = *static_cast<const selection_rows*>(db.bind_get_extra_info(info));
+  for (const output_column& c : *rows.columns) {
+    duckdb_logical_type type = db.create_logical_type(duckdb_type_of(c.kind));
+    db.bind_add_result_column(info, c.name.c_str(), type);
+    db.destroy_logical_type(&type);
+  }
+}
+
+void selection_rows::fill(duckdb_function_info info, duckdb_data_chunk output) {
+  const duckdb_routines& db = routines();
+  auto& rows = *static_cast<selection_rows*>(db.function_get_extra_info(info));
+  const selection_table& table = *rows.table;
+  const auto capacity = static_cast<std::int64_t>(db.vector_size());
+  const std::int64_t from = rows.next, count = std::min(capacity, table.rows - from);
+  for (std::size_t c = 0; c < rows.columns->size(); ++c) {
+    const output_column& column = (*rows.columns)[c];
+    const duckdb_vector vector = db.data_chunk_get_vector(output, c);
+    void* data = db.vector_get_data(vector);
+    for (std::int64_t r = 0; r < count; ++r) {
+      const std::int64_t k = from + r;
+      const auto at = static_cast<std::size_t>(r);
+      switch (column.value) {
+        case column_value::catalogue: {
+          const std::string& name = (*table.catalogues)[table.places->catalogue(k)];
+          db.vector_assign_string_element_len(vector, at, name.data(), name.size());
+          break;
+        }
+        case column_value::number:
+          static_cast<std::int64_t*>(data)[at] = table.places->number(k);
+          break;
+        case column_value::id: {
+          const std::string_view id = table.places->id(k);
+          db.vector_assign_string_element_len(vector, at, id.data(), id.size());
+          break;
+        }
+        case column_value::colour:
+          static_cast<double*>(data)[at] =
+              true_colour(*table.tables, k, column.index, table.avg, rows.offset);
+          break;
+        case column_value::error:
+          static_cast<float*>(data)[at] = table_error(table, k, column.index);
+          break;
+        case column_value::projection:
+          static_cast<double*>(data)[at] = table_projection(table, k, column.index);
+          break;
+      }
+    }
+  }
+  db.data_chunk_set_size(output, static_cast<idx_t>(count));
+  rows.next = from + count;
+}
+
+// Registers `rows` as the table function selection_rows() of `base`.
+bool register_rows(const duckdb_routines& db, database& base, selection_rows& rows,
+                   std::string& why) {
+  duckdb_table_function function = db.create_table_function();
+  db.table_function_set_name(function, "selection_rows");
+  db.table_function_set_extra_info(function, &rows, nullptr);
+  db.table_function_set_bind(function, &selection_rows::bind);
+  db.table_function_set_init(function, &selection_rows::init);
+  db.table_function_set_function(function, &selection_rows::fill);
+  const bool registered = db.register_table_function(base.connection(), function) == DuckDBSuccess;
+  db.destroy_table_function(&function);
+  if (!registered) why = "DuckDB cannot take the table's rows";
+  return registered;
+}
 
 }  // namespace
 
@@ -114,55 +192,16 @@ bool write_parquet_table(int fd, const selection_table& table, std::string& why)
   database base(*db);
   if (!base.open(why)) return false;
   const std::vector<output_column> columns = table_columns(table);
-  std::string create = "CREATE TABLE selection (";
   std::string metadata;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    create += (c == 0 ? "\"" : ", \"") + columns[c].name + "\" " + sql_type(columns[c].kind);
-    if (columns[c].unit != nullptr)
-      metadata += (metadata.empty() ? "'unit:" : ", 'unit:") + columns[c].name + "': '" +
-                  columns[c].unit + "'";
-  }
-  if (!base.run(create + ")", why)) return false;
-  const duckdb_appender rows = base.appender("selection", why);
-  if (rows == nullptr) return false;
-  double offset[4];
-  for (int j = 0; j < 4; ++j) offset[j] = colour_offset(j);
-  for (std::int64_t k = 0; k < table.rows; ++k) {
-    bool ok = true;
-    for (const output_column& c : columns) {
-      switch (c.value) {
-        case column_value::catalogue: {
-          const std::string& name = (*table.catalogues)[table.places->catalogue(k)];
-          ok = db->append_varchar_length(rows, name.data(), name.size()) == DuckDBSuccess;
-          break;
-        }
-        case column_value::number:
-          ok = db->append_int64(rows, table.places->number(k)) == DuckDBSuccess;
-          break;
-        case column_value::id: {
-          const std::string_view id = table.places->id(k);
-          ok = db->append_varchar_length(rows, id.data(), id.size()) == DuckDBSuccess;
-          break;
-        }
-        case column_value::colour:
-          ok = db->append_double(rows, true_colour(*table.tables, k, c.index, table.avg, offset)) ==
-               DuckDBSuccess;
-          break;
-        case column_value::error:
-          ok = db->append_float(rows, table_error(table, k, c.index)) == DuckDBSuccess;
-          break;
-        case column_value::projection:
-          ok = db->append_double(rows, table_projection(table, k, c.index)) == DuckDBSuccess;
-          break;
-      }
-      if (!ok) return base.appender_fails(why);
-    }
-    if (db->appender_end_row(rows) != DuckDBSuccess) return base.appender_fails(why);
-  }
-  if (db->appender_close(rows) != DuckDBSuccess) return base.appender_fails(why);
+  for (const output_column& c : columns)
+    if (c.unit != nullptr)
+      metadata += (metadata.empty() ? "'unit:" : ", 'unit:") + c.name + "': '" + c.unit + "'";
+  selection_rows rows{&table, &columns, {}};
+  for (int j = 0; j < 4; ++j) rows.offset[j] = colour_offset(j);
+  if (!register_rows(*db, base, rows, why)) return false;
   // Written through the descriptor's own name: the file is the temporary
   // one beside the table's final name, renamed with the run's other files.
-  return base.run("COPY selection TO '/proc/self/fd/" + std::to_string(fd) +
+  return base.run("COPY (SELECT * FROM selection_rows()) TO '/proc/self/fd/" + std::to_string(fd) +
                       "' (FORMAT parquet, USE_TMP_FILE false, KV_METADATA {" + metadata + "})",
                   why);
 }
