@@ -30,7 +30,10 @@ TEST(TextBlocks, KeepsEveryTextWhereItWasPut) {
   given.push_back(std::string(1 << 20, 'y'));
   std::vector<std::string_view> kept;
   for (const std::string& text : given) kept.push_back(texts.keep(text));
-  for (std::size_t k = 0; k < given.size(); ++k) ASSERT_EQ(kept[k], given[k]) << k;
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    ASSERT_EQ(kept[k], given[k]) << k;
+    ASSERT_NE(kept[k].data(), nullptr) << k;  // a place to copy from, even when empty
+  }
 }
 
 // The places of the --table, by number and identifier, read back in order,

@@ -34,7 +34,7 @@ class text_blocks {
  public:
   // A copy of `text`, kept as long as this is.
   std::string_view keep(std::string_view text) {
-    if (text.empty()) return {};
+    if (text.empty()) return std::string_view("", 0);  // never a null pointer to copy from
     if (block_size_ - used_ < text.size()) {
       block_size_ = std::max(text.size(), least_block);
       blocks_.emplace_back(new char[block_size_]);
