@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <new>
+#include <optional>
 
 #include "hueprep/base/threads.h"
 #include "hueprep/base/write_all.h"
@@ -239,19 +239,21 @@ bool write_text_table(int fd, const selection_table& table, bool ecsv) {
   }
   chunk_turns turns;
   const auto make_chunks = [&](std::int64_t first, std::int64_t step) {
-    text_out chunk(-1);
+    std::optional<text_out> chunk;
     for (std::int64_t k = first; k < chunks; k += step) {
+      // Only memory can fail the making of a chunk (its text grows). A
+      // chunk not made still takes its turn, failed: the other thread
+      // must not wait for a chunk that will never come.
       bool made = false;
       try {
-        chunk.clear();
-        made = put_rows(chunk, table, fields, k * chunk_rows,
+        if (!chunk) chunk.emplace(-1);
+        chunk->clear();
+        made = put_rows(*chunk, table, fields, k * chunk_rows,
                         std::min(table.rows, (k + 1) * chunk_rows));
-      } catch (const std::bad_alloc&) {
+      } catch (...) {
       }
-      // Failed, the turn is still taken: the other thread must not wait
-      // for a chunk that will never come.
       if (!turns.wait(k)) return;
-      const bool written = made && chunk.write_to(fd);
+      const bool written = made && chunk->write_to(fd);
       turns.done(k, written, made ? errno : ENOMEM);
     }
   };
