@@ -167,6 +167,20 @@ TEST_F(SelectionTable, ParquetHoldsWhatTheOtherOutputsHold) {
             "unit:u_g,mag\nunit:g_r,mag\nunit:g_i,mag\nunit:g_z,mag\nunit:u_g_err,mag\n"
             "unit:g_r_err,mag\nunit:g_i_err,mag\nunit:g_z_err,mag\nunit:pc1,mag\nunit:pc2,mag\n"
             "unit:pc3,mag\nunit:pc4,mag\n");
+
+  // Parquet's text is UTF-8: an identifier in Latin-1 fails the run, and
+  // the table is left as it was.
+  write_file(dir_ / "latin.csv",
+             header + "obj\xe9,20.1,0.02,19.2,0.01,18.9,0.01,18.7,0.01,18.6,0.02\n");
+  write_file(dir_ / "t.parquet", "previous\n");
+  const run_result latin = run("", "", "", "--table=t.parquet latin.csv 0.1");
+  EXPECT_EQ(latin.status, 1);
+  EXPECT_TRUE(
+      latin.err.ends_with("\nhueprep: t.parquet: cannot write the table: the identifier of "
+                          "the object at row 1 of latin.csv is not UTF-8, as Parquet's "
+                          "text must be\n"))
+      << latin.err;
+  EXPECT_EQ(read_file(dir_ / "t.parquet"), "previous\n");
 }
 
 // What the table's name may be, and a table that cannot be written: the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hueprep/base/utf8.h"
 #include "hueprep/formats/parquet/duckdb_library.h"
 #include "hueprep/select/colours.h"
 
@@ -188,6 +189,24 @@ bool write_parquet_table(int fd, const selection_table& table, std::string& why)
   if (db == nullptr) {
     why = unloaded;
     return false;
+  }
+  // Parquet's strings are UTF-8, and DuckDB takes a string's bytes as
+  // they are given: what is not UTF-8 would make a file no reader reads.
+  for (const std::string& name : *table.catalogues) {
+    if (!valid_utf8(name)) {
+      why = "cannot write the table: a catalogue's name is not UTF-8, as Parquet's text must be";
+      return false;
+    }
+  }
+  for (std::int64_t k = 0; k < table.rows; ++k) {
+    if (!valid_utf8(table.places->id(k))) {
+      why = "cannot write the table: the identifier of the object at " +
+            std::string(table.places->all_lines() ? "line " : "row ") +
+            std::to_string(table.places->number(k)) + " of " +
+            (*table.catalogues)[table.places->catalogue(k)] +
+            " is not UTF-8, as Parquet's text must be";
+      return false;
+    }
   }
   database base(*db);
   if (!base.open(why)) return false;
