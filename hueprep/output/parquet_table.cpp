@@ -1,7 +1,10 @@
 #include "hueprep/output/parquet_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -105,10 +108,9 @@ struct selection_rows {
   const selection_table* table;
   const std::vector<output_column>* columns;
   double offset[4];
-  std::int64_t next = 0;  // the row the next chunk begins with
 
   static void bind(duckdb_bind_info info);
-  static void init(duckdb_init_info) {}
+  static void init(duckdb_init_info info);
   static void fill(duckdb_function_info info, duckdb_data_chunk output);
 };
 
@@ -122,12 +124,22 @@ void selection_rows::bind(duckdb_bind_info info) {
   }
 }
 
+// Each scan of the rows starts at the first: where the next chunk begins
+// is the scan's own.
+void selection_rows::init(duckdb_init_info info) {
+  const duckdb_routines& db = routines();
+  auto* next = new (std::nothrow) std::int64_t(0);
+  if (next == nullptr) return db.init_set_error(info, std::strerror(ENOMEM));
+  db.init_set_init_data(info, next, [](void* p) { delete static_cast<std::int64_t*>(p); });
+}
+
 void selection_rows::fill(duckdb_function_info info, duckdb_data_chunk output) {
   const duckdb_routines& db = routines();
-  auto& rows = *static_cast<selection_rows*>(db.function_get_extra_info(info));
+  const auto& rows = *static_cast<const selection_rows*>(db.function_get_extra_info(info));
+  std::int64_t& next = *static_cast<std::int64_t*>(db.function_get_init_data(info));
   const selection_table& table = *rows.table;
   const auto capacity = static_cast<std::int64_t>(db.vector_size());
-  const std::int64_t from = rows.next, count = std::min(capacity, table.rows - from);
+  const std::int64_t from = next, count = std::min(capacity, table.rows - from);
   for (std::size_t c = 0; c < rows.columns->size(); ++c) {
     const output_column& column = (*rows.columns)[c];
     const duckdb_vector vector = db.data_chunk_get_vector(output, c);
@@ -163,7 +175,7 @@ void selection_rows::fill(duckdb_function_info info, duckdb_data_chunk output) {
     }
   }
   db.data_chunk_set_size(output, static_cast<idx_t>(count));
-  rows.next = from + count;
+  next = from + count;
 }
 
 // Registers `rows` as the table function selection_rows() of `base`.

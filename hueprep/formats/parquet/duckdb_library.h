@@ -54,6 +54,9 @@
   X(bind_get_extra_info)              \
   X(bind_add_result_column)           \
   X(function_get_extra_info)          \
+  X(function_get_init_data)           \
+  X(init_set_init_data)               \
+  X(init_set_error)                   \
   X(create_logical_type)              \
   X(vector_size)                      \
   X(vector_assign_string_element_len) \
