@@ -55,7 +55,7 @@ bool twin(const std::string& s) {
     const auto c = static_cast<unsigned char>(s[k]);
     const int length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
     if (length == 0 || k + static_cast<std::size_t>(length) > s.size()) return false;
-    char32_t point = length == 1 ? c : c & (0x7F >> length);
+    auto point = static_cast<char32_t>(length == 1 ? c : c & (0x7F >> length));
     for (int m = 1; m < length; ++m) {
       const auto next = static_cast<unsigned char>(s[k + static_cast<std::size_t>(m)]);
       if ((next & 0xC0) != 0x80) return false;
