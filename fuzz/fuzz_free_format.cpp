@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(slice.begin(), slice.end());
   const char* const end = slice.data() + slice.size();
   if (double fast; hueprep::numbers::read_plain_double(slice.data(), end, fast)) {
-    const char* first = slice.data() + (!slice.empty() && slice[0] == '+');  // from_chars takes no '+'
+    const char* first =
+        slice.data() + (!slice.empty() && slice[0] == '+');  // from_chars takes no '+'
     double plain;
     const auto [stop, error] = std::from_chars(first, end, plain);
     if (stop != end || error != std::errc() ||
