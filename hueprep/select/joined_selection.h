@@ -19,7 +19,8 @@ namespace hueprep {
 
 // What reading one part gave.
 struct part_result {
-  explicit part_result(std::int64_t kept_rows) : rows(kept_rows) {}
+  explicit part_result(std::int64_t kept_rows, selected_rows::block_pool* pool = nullptr)
+      : rows(kept_rows, pool) {}
   // Its rows kept in the tables themselves, from row `at` on.
   part_result(colour_tables& tables, std::int64_t at) : rows(tables, at) {}
 

@@ -122,7 +122,8 @@ class part_board {
         max_error_(max_error),
         options_(options),
         kept_rows_(kept_rows),
-        window_(2 * options.threads + 1) {}
+        window_(2 * options.threads + 1),
+        blocks_(window_) {}
 
   // Lets every part be read ahead of the join: a process sharing the
   // reading joins its run only once the runs before it are joined.
@@ -312,7 +313,7 @@ class part_board {
     // joined: its rows go straight to their place in the tables.
     auto result = in_place_ != nullptr
                       ? std::make_unique<part_result>(*tables_, in_place_->stored())
-                      : std::make_unique<part_result>(kept_rows_);
+                      : std::make_unique<part_result>(kept_rows_, &blocks_);
     reading_options reading = options_.reading;
     reading.named_fits = fits::named_fits(catalogue.name);
     reading.header_only = j.check;
@@ -384,6 +385,8 @@ class part_board {
   const survey_options& options_;
   std::int64_t kept_rows_;
   std::size_t window_;
+  // Before the slots: the parts they hold give their blocks back to it.
+  selected_rows::block_pool blocks_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<job> jobs_;

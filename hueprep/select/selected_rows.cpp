@@ -13,11 +13,34 @@ void selected_rows::add(const float colour[4], const float error[4]) {
     return;
   }
   const std::int64_t row = size_ % block_rows;
-  if (row == 0) blocks_.emplace_back(new block);  // left uninitialised: each row is written
+  if (row == 0) {
+    std::unique_ptr<block> fresh = pool_ != nullptr ? pool_->take() : nullptr;
+    blocks_.push_back(
+        fresh ? std::move(fresh)
+              : std::unique_ptr<block>(new block));  // left uninitialised: each row is written
+  }
   block& last = *blocks_.back();
   std::memcpy(last.colours[row], colour, sizeof(float[4]));
   std::memcpy(last.errors[row], error, sizeof(float[4]));
   ++size_;
+}
+
+selected_rows::~selected_rows() {
+  if (pool_ != nullptr)
+    for (auto& b : blocks_) pool_->give(std::move(b));
+}
+
+std::unique_ptr<selected_rows::block> selected_rows::block_pool::take() {
+  const std::lock_guard lock(mutex_);
+  if (free_.empty()) return nullptr;
+  std::unique_ptr<block> b = std::move(free_.back());
+  free_.pop_back();
+  return b;
+}
+
+void selected_rows::block_pool::give(std::unique_ptr<block> b) {
+  const std::lock_guard lock(mutex_);
+  if (free_.size() < most_) free_.push_back(std::move(b));
 }
 
 void selected_rows::add_id(std::int64_t number, std::string_view id) {

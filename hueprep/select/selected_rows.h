@@ -5,6 +5,7 @@
 // growing never copies those already kept.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,31 @@
 namespace hueprep {
 
 class selected_rows {
+  struct block;
+
  public:
-  // Keeps up to `most` rows (the tables' size: more are of no use).
-  explicit selected_rows(std::int64_t most) : most_(most) {}
+  // Blocks of rows that parts no longer hold, kept for the parts after
+  // them: memory once faulted in is written again, not asked for anew. At
+  // most `most` are kept; the pool must outlive the rows that take from it.
+  class block_pool {
+   public:
+    explicit block_pool(std::size_t most) : most_(most) {}
+    std::unique_ptr<block> take();
+    void give(std::unique_ptr<block> b);
+
+   private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<block>> free_;
+    std::size_t most_;
+  };
+
+  // Keeps up to `most` rows (the tables' size: more are of no use), in
+  // blocks from `pool` when one is given.
+  explicit selected_rows(std::int64_t most, block_pool* pool = nullptr)
+      : most_(most), pool_(pool) {}
+  selected_rows(const selected_rows&) = delete;
+  selected_rows& operator=(const selected_rows&) = delete;
+  ~selected_rows();
 
   // Keeps the rows in `tables` themselves, from row `at` on, where a part
   // read in its turn -- on one thread -- is joined: nothing is copied then.
@@ -56,6 +79,7 @@ class selected_rows {
   };
 
   std::int64_t most_;
+  block_pool* pool_ = nullptr;
   std::int64_t size_ = 0;
   colour_tables* tables_ = nullptr;  // where the rows are kept in place, if they are
   std::int64_t at_ = 0;
