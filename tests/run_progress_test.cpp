@@ -15,21 +15,13 @@ using namespace hueprep_test;
 
 // A reading that lasts over a second shows a progress line on standard error
 // when that is a terminal (not a dumb one) or when --progress asks for it, and
-// erases it; standard output is what it always is.
+// erases it; standard output is what it always is. The cases, which mostly
+// wait for their catalogue, run at once, each in a directory of its own.
 TEST_F(Run, ProgressLine) {
   const fs::path generated = root_ / "generated.cat";
   ASSERT_EQ(make_catalogue(4000, 9, generated), 0);
   fs::copy_file(generated, dir_ / "cat.txt");
   const run_result plain = run("cat.txt\n0.1\n");
-  const std::string fifo = (root_ / "fifo").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // The catalogue in ten pieces, 0.2 s apart: the reading lasts about 2 s,
-  // and the progress line is refreshed several times.
-  const std::string slow_writer =
-      "{ for k in 0 1 2 3 4 5 6 7 8 9; do tail -c +$((k * 260000 + 1)) cat.txt | head -c 260000; "
-      "sleep 0.2; done; } > '" +
-      fifo + "' &";
-  write_file(root_ / "answers", fifo + "\n0.1\n");
 
   struct Case {
     const char* what;
@@ -48,22 +40,43 @@ TEST_F(Run, ProgressLine) {
       {"a file", false, "TERM=xterm", "", false},
       {"a file, --progress", false, "TERM=dumb", "--progress", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string errors = (root_ / "errors").string();
+  const std::size_t count = sizeof cases / sizeof cases[0];
+  const auto place = [this](std::size_t k) { return root_ / ("case" + std::to_string(k)); };
+  std::string all;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Case& c = cases[k];
+    const fs::path at = place(k);
+    fs::create_directories(at / "work");
+    fs::copy_file(generated, at / "work" / "cat.txt");
+    const std::string fifo = (at / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The catalogue in ten pieces, 0.2 s apart: the reading lasts about
+    // 2 s, and the progress line is refreshed several times.
+    const std::string slow_writer =
+        "{ for k in 0 1 2 3 4 5 6 7 8 9; do tail -c +$((k * 260000 + 1)) cat.txt | head -c 260000; "
+        "sleep 0.2; done; } > '" +
+        fifo + "' &";
+    write_file(at / "answers", fifo + "\n0.1\n");
     std::string terminal_setup = "stty cols " + std::to_string(c.columns) + " rows 24;";
     if (c.resized_to != 0)
       terminal_setup += " (sleep 0.5; stty cols " + std::to_string(c.resized_to) + " < /dev/tty) &";
-    const std::string inner = command_in(
-        dir_, terminal_setup + slow_writer, "env " + c.env + " '" + hueprep_bin + "' " + c.args,
-        "< '" + (root_ / "answers").string() + "' > '" + (root_ / "out").string() + "'" +
-            (c.terminal ? "" : " 2> '" + errors + "'"));
-    write_file(root_ / "inner.sh", inner + "\n");
-    const std::string command = "script -qec \"sh '" + (root_ / "inner.sh").string() +
-                                "'\" /dev/null < /dev/null > '" + (root_ / "terminal").string() +
-                                "'";
-    ASSERT_EQ(shell(command), 0);
-    const std::string shown = read_file(c.terminal ? root_ / "terminal" : fs::path(errors));
+    const std::string inner =
+        command_in(at / "work", terminal_setup + slow_writer,
+                   "env " + c.env + " '" + hueprep_bin + "' " + c.args,
+                   "< '" + (at / "answers").string() + "' > '" + (at / "out").string() + "'" +
+                       (c.terminal ? "" : " 2> '" + (at / "errors").string() + "'"));
+    write_file(at / "inner.sh", inner + "\n");
+    all += "{ script -qec \"sh '" + (at / "inner.sh").string() + "'\" /dev/null < /dev/null > '" +
+           (at / "terminal").string() + "'; echo $? > '" + (at / "status").string() + "'; } & ";
+  }
+  ASSERT_EQ(shell(all + "wait"), 0);
+
+  for (std::size_t k = 0; k < count; ++k) {
+    const Case& c = cases[k];
+    const fs::path at = place(k);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read_file(at / "status"), "0\n");
+    const std::string shown = read_file(c.terminal ? at / "terminal" : at / "errors");
     if (!c.shown) {
       EXPECT_EQ(shown.find("hueprep: "), std::string::npos) << shown;
     } else if (c.terminal) {
@@ -72,9 +85,9 @@ TEST_F(Run, ProgressLine) {
       EXPECT_EQ(shown.rfind("\r\033[Khueprep: ", 0), 0u) << shown;
       EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
       std::vector<std::string> lines;
-      for (std::size_t at = 0; (at = shown.find("\r\033[K", at)) != std::string::npos;) {
-        at += 4;
-        lines.push_back(shown.substr(at, shown.find("\r\033[K", at) - at));
+      for (std::size_t from = 0; (from = shown.find("\r\033[K", from)) != std::string::npos;) {
+        from += 4;
+        lines.push_back(shown.substr(from, shown.find("\r\033[K", from) - from));
       }
       lines.pop_back();  // the erasing
       ASSERT_GE(lines.size(), 2u) << shown;
@@ -94,7 +107,7 @@ TEST_F(Run, ProgressLine) {
       EXPECT_EQ(shown.back(), '\n') << shown;
       EXPECT_EQ(shown.find_first_of("\r\033"), std::string::npos) << shown;
     }
-    EXPECT_EQ(after_summary(read_file(root_ / "out")), after_summary(plain.out));
+    EXPECT_EQ(after_summary(read_file(at / "out")), after_summary(plain.out));
   }
 }
 
