@@ -181,6 +181,16 @@ TEST_F(SelectionTable, ParquetHoldsWhatTheOtherOutputsHold) {
                           "text must be\n"))
       << latin.err;
   EXPECT_EQ(read_file(dir_ / "t.parquet"), "previous\n");
+  // So is a catalogue's name that a row holds.
+  write_file(dir_ / "lat\xe9.csv",
+             header + "obj1,20.1,0.02,19.2,0.01,18.9,0.01,18.7,0.01,18.6,0.02\n");
+  const run_result named = run("", "", "", "--table=t.parquet 'lat\xe9.csv' 0.1");
+  EXPECT_EQ(named.status, 1);
+  EXPECT_TRUE(
+      named.err.ends_with("the catalogue name of the object at row 1 of lat\xe9.csv is not "
+                          "UTF-8, as Parquet's text must be\n"))
+      << named.err;
+  EXPECT_EQ(read_file(dir_ / "t.parquet"), "previous\n");
 }
 
 // What the table's name may be, and a table that cannot be written: the

@@ -204,21 +204,19 @@ bool write_parquet_table(int fd, const selection_table& table, std::string& why)
   }
   // Parquet's strings are UTF-8, and DuckDB takes a string's bytes as
   // they are given: what is not UTF-8 would make a file no reader reads.
-  for (const std::string& name : *table.catalogues) {
-    if (!valid_utf8(name)) {
-      why = "cannot write the table: a catalogue's name is not UTF-8, as Parquet's text must be";
-      return false;
-    }
-  }
+  // A catalogue's name is checked where a row holds it.
+  std::vector<char> name_is_utf8;
+  for (const std::string& name : *table.catalogues) name_is_utf8.push_back(valid_utf8(name));
+  const auto refuse = [&](const char* what, std::int64_t k) {
+    why = std::string("cannot write the table: the ") + what + " of the object at " +
+          (table.places->all_lines() ? "line " : "row ") + std::to_string(table.places->number(k)) +
+          " of " + (*table.catalogues)[table.places->catalogue(k)] +
+          " is not UTF-8, as Parquet's text must be";
+    return false;
+  };
   for (std::int64_t k = 0; k < table.rows; ++k) {
-    if (!valid_utf8(table.places->id(k))) {
-      why = "cannot write the table: the identifier of the object at " +
-            std::string(table.places->all_lines() ? "line " : "row ") +
-            std::to_string(table.places->number(k)) + " of " +
-            (*table.catalogues)[table.places->catalogue(k)] +
-            " is not UTF-8, as Parquet's text must be";
-      return false;
-    }
+    if (name_is_utf8[table.places->catalogue(k)] == 0) return refuse("catalogue name", k);
+    if (!valid_utf8(table.places->id(k))) return refuse("identifier", k);
   }
   database base(*db);
   if (!base.open(why)) return false;
