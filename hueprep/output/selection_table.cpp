@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <optional>
 
 #include "hueprep/base/threads.h"
 #include "hueprep/base/write_all.h"
@@ -18,9 +17,6 @@ namespace hueprep {
 namespace {
 
 constexpr const char* colour_names[4] = {"u_g", "g_r", "g_i", "g_z"};
-
-// Text gathered and written in pieces of about this size.
-constexpr std::size_t piece = 1 << 16;
 
 // Rows made at a time by one thread, into memory of its own.
 constexpr std::int64_t chunk_rows = 4096;
@@ -60,9 +56,10 @@ class chunk_turns {
   int error_ = 0;
 };
 
+// Text made in memory: the header, a catalogue's name as a field, a chunk
+// of rows.
 class text_out {
  public:
-  explicit text_out(int fd) : fd_(fd) { text_.reserve(piece + 1024); }
   void put(std::string_view s) { text_.append(s); }
   void put(char c) { text_.push_back(c); }
   template <class T>
@@ -89,23 +86,11 @@ class text_out {
       if (c == ',' || c == '"' || c == '\r' || c == '\n' || c == ' ' || c == '\t') return true;
     return false;
   }
-  // Ends a row: written out once a piece is gathered, unless the text is
-  // kept whole (no descriptor).
-  bool row_done() {
-    put('\n');
-    return fd_ < 0 || text_.size() < piece || flush();
-  }
   bool write_to(int fd) const { return write_all(fd, text_.data(), text_.size()); }
   void clear() { text_.clear(); }
   const std::string& text() const { return text_; }
-  bool flush() {
-    const bool ok = write_all(fd_, text_.data(), text_.size());
-    text_.clear();
-    return ok;
-  }
 
  private:
-  int fd_;
   std::string text_;
 };
 
@@ -169,7 +154,7 @@ namespace {
 
 // Rows [from, to) of the table, one line each; `fields`: each catalogue's
 // name as a field.
-bool put_rows(text_out& out, const selection_table& table, const std::vector<std::string>& fields,
+void put_rows(text_out& out, const selection_table& table, const std::vector<std::string>& fields,
               std::int64_t from, std::int64_t to) {
   const bool with_id = table.places->any_id();
   double offset[4];
@@ -196,16 +181,15 @@ bool put_rows(text_out& out, const selection_table& table, const std::vector<std
         out.number(table_projection(table, k, c));
       }
     }
-    if (!out.row_done()) return false;
+    out.put('\n');
   }
-  return true;
 }
 
 }  // namespace
 
 bool write_text_table(int fd, const selection_table& table, bool ecsv) {
   const std::vector<output_column> columns = table_columns(table);
-  text_out out(fd);
+  text_out out;
   if (ecsv) {
     out.put("# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n");
     for (const output_column& column : columns) {
@@ -224,7 +208,8 @@ bool write_text_table(int fd, const selection_table& table, bool ecsv) {
     if (c != 0) out.put(',');
     out.put(columns[c].name);
   }
-  if (!out.row_done() || !out.flush()) return false;
+  out.put('\n');
+  if (!out.write_to(fd)) return false;
   // The rows are made a chunk at a time, on two threads in turn: each
   // thread makes its chunk into its own memory, then writes it once the
   // chunk before it is written. The same bytes as one thread's, in the
@@ -233,27 +218,26 @@ bool write_text_table(int fd, const selection_table& table, bool ecsv) {
   // The catalogues' names, as fields once, not at every row.
   std::vector<std::string> fields;
   for (const std::string& name : *table.catalogues) {
-    text_out field(-1);
+    text_out field;
     field.field(name);
     fields.push_back(field.text());
   }
   chunk_turns turns;
   const auto make_chunks = [&](std::int64_t first, std::int64_t step) {
-    std::optional<text_out> chunk;
+    text_out chunk;
     for (std::int64_t k = first; k < chunks; k += step) {
       // Only memory can fail the making of a chunk (its text grows). A
       // chunk not made still takes its turn, failed: the other thread
       // must not wait for a chunk that will never come.
       bool made = false;
       try {
-        if (!chunk) chunk.emplace(-1);
-        chunk->clear();
-        made = put_rows(*chunk, table, fields, k * chunk_rows,
-                        std::min(table.rows, (k + 1) * chunk_rows));
+        chunk.clear();
+        put_rows(chunk, table, fields, k * chunk_rows, std::min(table.rows, (k + 1) * chunk_rows));
+        made = true;
       } catch (...) {
       }
       if (!turns.wait(k)) return;
-      const bool written = made && chunk->write_to(fd);
+      const bool written = made && chunk.write_to(fd);
       turns.done(k, written, made ? errno : ENOMEM);
     }
   };
