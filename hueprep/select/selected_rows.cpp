@@ -14,10 +14,9 @@ void selected_rows::add(const float colour[4], const float error[4]) {
   }
   const std::int64_t row = size_ % block_rows;
   if (row == 0) {
-    std::unique_ptr<block> fresh = pool_ != nullptr ? pool_->take() : nullptr;
-    blocks_.push_back(
-        fresh ? std::move(fresh)
-              : std::unique_ptr<block>(new block));  // left uninitialised: each row is written
+    std::unique_ptr<block> next = pool_ != nullptr ? pool_->take() : nullptr;
+    if (!next) next.reset(new block);  // left uninitialised: each row is written
+    blocks_.push_back(std::move(next));
   }
   block& last = *blocks_.back();
   std::memcpy(last.colours[row], colour, sizeof(float[4]));
