@@ -30,12 +30,14 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "hueprep/analysis/principal_components.h"
 #include "hueprep/analysis/statistics.h"
 #include "hueprep/base/address_space_limit.h"
+#include "hueprep/base/byte_record.h"
 #include "hueprep/cli/catalogue_names.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/cli/messages.h"
@@ -159,53 +161,47 @@ void gather_rows(const mpi::job& on, colour_tables& tables, std::int64_t first, 
     receive_rows(tables.colours, range[0], range[1], from);
     if (places) {
       receive_rows(tables.errors, range[0], range[1], from);
-      places->append_bytes(mpi::receive(from, rows_tag));
+      if (!places->append_bytes(mpi::receive(from, rows_tag)))
+        throw std::runtime_error("the places of rank " + std::to_string(from) +
+                                 "'s rows came cut short");
     }
   }
 }
 
 // What each catalogue is, as bytes: whether it is a regular file, its size,
 // and a HATS catalogue's partitions, their paths and sizes; and the
-// catalogues of `names` such bytes describe.
+// catalogues of `names` such bytes describe (false when they are not whole).
 std::string catalogue_kinds(const std::vector<survey_catalogue>& catalogues) {
-  std::string kinds;
-  auto put = [&kinds](std::uint64_t value) {
-    kinds.append(reinterpret_cast<const char*>(&value), sizeof value);
-  };
+  byte_writer out;
   for (const survey_catalogue& catalogue : catalogues) {
-    put(catalogue.regular);
-    put(catalogue.size);
-    put(catalogue.partitions.size());
+    out.put(catalogue.regular);
+    out.put(catalogue.size);
+    out.put(static_cast<std::uint64_t>(catalogue.partitions.size()));
     for (const auto& partition : catalogue.partitions) {
-      put(partition.size);
-      put(partition.path.size());
-      kinds += partition.path;
+      out.put(partition.size);
+      out.put(partition.path);
     }
   }
-  return kinds;
+  return std::move(out.bytes);
 }
-void take_catalogue_kinds(std::string_view kinds, const std::vector<std::string>& names,
+bool take_catalogue_kinds(std::string_view kinds, const std::vector<std::string>& names,
                           std::vector<survey_catalogue>& catalogues) {
-  auto take = [&kinds] {
-    std::uint64_t value;
-    std::memcpy(&value, kinds.data(), sizeof value);
-    kinds.remove_prefix(sizeof value);
-    return value;
-  };
+  byte_reader in(kinds);
   catalogues.assign(names.size(), {});
-  for (std::size_t c = 0; c < names.size(); ++c) {
+  for (std::size_t c = 0; c < names.size() && in.ok(); ++c) {
     survey_catalogue& catalogue = catalogues[c];
     catalogue.name = names[c];
-    catalogue.regular = take() != 0;
-    catalogue.size = take();
-    catalogue.partitions.resize(take());
-    for (auto& partition : catalogue.partitions) {
-      partition.size = take();
-      const std::size_t length = take();
-      partition.path = kinds.substr(0, length);
-      kinds.remove_prefix(length);
+    std::uint64_t partitions = 0;
+    in.get(catalogue.regular);
+    in.get(catalogue.size);
+    in.get(partitions);
+    for (std::uint64_t k = 0; k < partitions && in.ok(); ++k) {
+      auto& partition = catalogue.partitions.emplace_back();
+      in.get(partition.size);
+      in.get(partition.path);
     }
   }
+  return in.whole();
 }
 
 // The names joined by NUL, which no file name holds, and apart again.
@@ -321,7 +317,8 @@ static int run(int argc, char** argv, const mpi::job& on) {
   if ((status = rank0_status(on, status)) != 0) return status;
   std::string kinds = on.first() ? catalogue_kinds(catalogues) : std::string();
   mpi::broadcast(on, kinds, 0);
-  if (!on.first()) take_catalogue_kinds(kinds, names, catalogues);
+  if (!on.first() && !take_catalogue_kinds(kinds, names, catalogues))
+    throw std::runtime_error("the catalogues' kinds came from rank 0 cut short");
 
   // Each rank's --ids lines wait in memory until their offset is known;
   // the table keeps where each object stands, whether or not --ids writes

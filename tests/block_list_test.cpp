@@ -47,7 +47,10 @@ TEST(ObjectPlaces, KeepEveryRowAndComeBackFromBytes) {
   joined.in_catalogue(0, "line");
   joined.add(7, "");
   EXPECT_FALSE(joined.any_id());
-  joined.append_bytes(places.to_bytes());
+  const std::string bytes = places.to_bytes();
+  hueprep::object_places cut;
+  EXPECT_FALSE(cut.append_bytes(std::string_view(bytes).substr(0, bytes.size() - 1)));
+  EXPECT_TRUE(joined.append_bytes(bytes));
   ASSERT_EQ(joined.size(), 100001);
   EXPECT_EQ(joined.number(0), 7);
   EXPECT_TRUE(joined.any_id());

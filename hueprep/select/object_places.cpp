@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "hueprep/base/byte_record.h"
+
 namespace hueprep {
 
 void object_places::in_catalogue(std::size_t catalogue, const char* unit) {
@@ -11,63 +13,51 @@ void object_places::in_catalogue(std::size_t catalogue, const char* unit) {
 }
 
 void object_places::add(std::int64_t number, std::string_view id) {
+  add_place(current_, number, id);
+}
+
+void object_places::add_place(std::size_t catalogue, std::int64_t number, std::string_view id) {
   const std::string_view kept = ids_.keep(id);
-  places_.push_back({current_, number, kept.data(), kept.size()});
+  places_.push_back({catalogue, number, kept.data(), kept.size()});
   any_id_ = any_id_ || !id.empty();
 }
 
-namespace {
-
-template <class T>
-void put(std::string& bytes, const T& value) {
-  bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-template <class T>
-T take(std::string_view& bytes) {
-  T value{};
-  std::memcpy(&value, bytes.data(), sizeof value);
-  bytes.remove_prefix(sizeof value);
-  return value;
-}
-
-}  // namespace
-
 // seen, all lines, the row count, then each row's catalogue, number and
-// identifier's length, then the identifiers.
+// identifier.
 std::string object_places::to_bytes() const {
-  std::string bytes;
-  put(bytes, static_cast<std::uint8_t>(seen_));
-  put(bytes, static_cast<std::uint8_t>(all_lines_));
-  put(bytes, static_cast<std::uint64_t>(places_.size()));
+  byte_writer out;
+  out.put(static_cast<std::uint8_t>(seen_));
+  out.put(static_cast<std::uint8_t>(all_lines_));
+  out.put(static_cast<std::uint64_t>(places_.size()));
   for (std::size_t k = 0; k < places_.size(); ++k) {
-    put(bytes, static_cast<std::uint64_t>(places_[k].catalogue));
-    put(bytes, places_[k].number);
-    put(bytes, static_cast<std::uint64_t>(places_[k].id_size));
+    out.put(static_cast<std::uint64_t>(places_[k].catalogue));
+    out.put(places_[k].number);
+    out.put(std::string_view(places_[k].id, places_[k].id_size));
   }
-  for (std::size_t k = 0; k < places_.size(); ++k) bytes.append(places_[k].id, places_[k].id_size);
-  return bytes;
+  return std::move(out.bytes);
 }
 
-void object_places::append_bytes(std::string_view bytes) {
-  const bool seen = take<std::uint8_t>(bytes) != 0;
-  const bool all_lines = take<std::uint8_t>(bytes) != 0;
-  if (seen) {
+bool object_places::append_bytes(std::string_view bytes) {
+  byte_reader in(bytes);
+  std::uint8_t seen = 0, all_lines = 0;
+  std::uint64_t rows = 0;
+  in.get(seen);
+  in.get(all_lines);
+  in.get(rows);
+  if (seen != 0) {
     seen_ = true;
-    all_lines_ = all_lines_ && all_lines;
+    all_lines_ = all_lines_ && all_lines != 0;
   }
-  const auto rows = take<std::uint64_t>(bytes);
-  // The rows' catalogues, numbers and identifiers' sizes, then the
-  // identifiers, one after the other.
-  std::string_view ids = bytes.substr(static_cast<std::size_t>(rows) * 3 * sizeof(std::uint64_t));
-  for (std::uint64_t k = 0; k < rows; ++k) {
-    const auto catalogue = static_cast<std::size_t>(take<std::uint64_t>(bytes));
-    const auto number = take<std::int64_t>(bytes);
-    const auto id_size = static_cast<std::size_t>(take<std::uint64_t>(bytes));
-    const std::string_view kept = ids_.keep(ids.substr(0, id_size));
-    ids.remove_prefix(id_size);
-    places_.push_back({catalogue, number, kept.data(), kept.size()});
-    any_id_ = any_id_ || id_size != 0;
+  for (std::uint64_t k = 0; k < rows && in.ok(); ++k) {
+    std::uint64_t catalogue = 0;
+    std::int64_t number = 0;
+    std::string_view id;
+    in.get(catalogue);
+    in.get(number);
+    in.get(id);
+    add_place(static_cast<std::size_t>(catalogue), number, id);
   }
+  return in.whole();
 }
 
 }  // namespace hueprep

@@ -29,9 +29,10 @@ class object_places {
 
   // The places as bytes, and the places of such bytes added after those
   // held (with what their catalogues were made of): how places made in
-  // another process are joined to these.
+  // another process are joined to these. False when `bytes` are not whole
+  // places.
   std::string to_bytes() const;
-  void append_bytes(std::string_view bytes);
+  bool append_bytes(std::string_view bytes);
 
   // Whether any row has an identifier.
   bool any_id() const { return any_id_; }
@@ -41,6 +42,7 @@ class object_places {
 
  private:
   static std::size_t index(std::int64_t k) { return static_cast<std::size_t>(k); }
+  void add_place(std::size_t catalogue, std::int64_t number, std::string_view id);
 
   std::size_t current_ = 0;
   bool seen_ = false;

@@ -1,63 +1,17 @@
 #include "hueprep/select/place_bytes.h"
 
-#include <cstring>
-#include <type_traits>
+#include "hueprep/base/byte_record.h"
 
 namespace hueprep {
 namespace {
 
-class writer {
- public:
-  template <class T>
-  void put(const T& value) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-  }
-  void put(const std::string& text) {
-    put(static_cast<std::uint64_t>(text.size()));
-    bytes += text;
-  }
-  // A unit: one of the readers' words, "line" or "row".
-  void put_unit(const char* unit) { put(std::string(unit)); }
-  std::string bytes;
-};
-
-class reader {
- public:
-  explicit reader(const std::string& from) : bytes_(from) {}
-  template <class T>
-  void get(T& value) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    if (bytes_.size() - at_ < sizeof value) {
-      ok_ = false;
-      return;
-    }
-    std::memcpy(&value, bytes_.data() + at_, sizeof value);
-    at_ += sizeof value;
-  }
-  void get(std::string& text) {
-    std::uint64_t size = 0;
-    get(size);
-    if (bytes_.size() - at_ < size) {
-      ok_ = false;
-      return;
-    }
-    text.assign(bytes_, at_, size);
-    at_ += size;
-  }
-  void get_unit(const char*& unit) {
-    std::string word;
-    get(word);
-    unit = word == "row" ? "row" : "line";
-  }
-  bool ok() const { return ok_; }  // nothing read past the end
-  bool whole() const { return ok_ && at_ == bytes_.size(); }
-
- private:
-  const std::string& bytes_;
-  std::size_t at_ = 0;
-  bool ok_ = true;
-};
+// A unit: one of the readers' words, "line" or "row".
+void put_unit(byte_writer& out, const char* unit) { out.put(std::string_view(unit)); }
+void get_unit(byte_reader& in, const char*& unit) {
+  std::string_view word;
+  in.get(word);
+  unit = word == "row" ? "row" : "line";
+}
 
 // Each field in one order, for writing and for reading.
 void each_field(auto& place, auto put_unit, auto put_all) {
@@ -75,9 +29,9 @@ void each_field(auto& place, auto put_unit, auto put_all) {
 }  // namespace
 
 std::string place_bytes(const survey_place& place) {
-  writer out;
+  byte_writer out;
   each_field(
-      place, [&](const char* unit) { out.put_unit(unit); },
+      place, [&](const char* unit) { put_unit(out, unit); },
       [&](const auto&... fields) { (out.put(fields), ...); });
   out.put(static_cast<std::uint64_t>(place.outcome.empty_catalogues.size()));
   for (const std::size_t c : place.outcome.empty_catalogues) out.put(c);
@@ -90,9 +44,9 @@ std::string place_bytes(const survey_place& place) {
 }
 
 bool place_from_bytes(const std::string& bytes, survey_place& place) {
-  reader in(bytes);
+  byte_reader in(bytes);
   each_field(
-      place, [&](const char*& unit) { in.get_unit(unit); },
+      place, [&](const char*& unit) { get_unit(in, unit); },
       [&](auto&... fields) { (in.get(fields), ...); });
   std::uint64_t count = 0;
   in.get(count);
