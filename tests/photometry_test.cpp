@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "hueprep/formats/table_values.h"
 #include "hueprep/numbers/flux_magnitudes.h"
+#include "hueprep/select/colours.h"
 
 namespace photometry_test {
 namespace {
@@ -125,6 +127,82 @@ TEST(TableValues, MarkersAreNoMeasurements) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(measured(c.k, c.value), c.measured);
   }
+}
+
+// The quick turning away of objects of fluxes on estimates of their u and
+// g errors, against the exact reading: wherever it turns an object away,
+// the exact reading turns it away too or finds a value missing; wherever
+// the exact errors are beyond the limit by more than the estimates' margin,
+// it turns the object away. Fluxes and errors drawn over the whole range
+// of doubles and about the limit itself, with the values that have no
+// magnitude among them.
+TEST(TableValues, FluxesTurnedAwayOnEstimatesAreTurnedAwayExactly) {
+  std::mt19937_64 random(20270103);
+  const auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const double specials[] = {0.0, -0.0, -1.0, -9999.0, -999.0, nan, inf, -inf, 1e-310, 1e300};
+  const auto any_value = [&]() {
+    if (random() % 8 == 0) return specials[random() % std::size(specials)];
+    const double magnitude = std::pow(10.0, uniform(-200, 200));
+    return random() % 4 == 0 ? -magnitude : magnitude;
+  };
+  long fired = 0, sure = 0;
+  for (const float max_error : {0.06f, 1e-3f, 0.5f, 30.0f}) {
+    const error_limit limit(max_error);
+    for (const auto scale :
+         {flux_scale::nanomaggies_asinh, flux_scale::nanomaggies_pogson, flux_scale::nanojansky}) {
+      for (const auto errors : {flux_errors::sigma, flux_errors::inverse_variance}) {
+        value_plan plan;
+        plan.values = scale == flux_scale::nanojansky ? column_values::nanojansky
+                                                      : column_values::nanomaggies;
+        plan.errors = errors;
+        plan.scale = scale;
+        for (int n = 0; n < 20000; ++n) {
+          double flux[10] = {};
+          for (int k = 0; k < 4; ++k) flux[k] = any_value();
+          if (n % 2 == 0) {
+            // Errors about the limit: sigma_m = sqrt(s) / sqrt(2) for each
+            // band, s the sum of squares the limit stands at, moved a little.
+            for (int b = 0; b < 2; ++b) {
+              flux[2 * b] = std::pow(10.0, uniform(-3, 6));
+              const double wanted =
+                  std::sqrt(static_cast<double>(limit.squared) / 2) * (1 + uniform(-1e-5, 1e-5));
+              const double one = numbers::flux_magnitude_error(scale, b, flux[2 * b], 1.0);
+              const double sigma = wanted / one;
+              flux[2 * b + 1] = errors == flux_errors::sigma ? sigma : 1 / (sigma * sigma);
+            }
+          }
+          float record[10] = {};
+          const bool decided =
+              flux_value(plan, 1, flux, record[1]) && flux_value(plan, 3, flux, record[3]);
+          const bool exact = !decided || u_error_beyond(record, limit);
+          const bool quick = fluxes_turned_away_on_u_g(plan, flux, limit.surely_beyond);
+          SCOPED_TRACE(testing::Message()
+                       << "max " << max_error << ", scale " << static_cast<int>(scale)
+                       << ", errors " << static_cast<int>(errors) << ": " << flux[0] << " "
+                       << flux[1] << " " << flux[2] << " " << flux[3]);
+          if (quick) {
+            EXPECT_TRUE(exact);
+            ++fired;
+          }
+          // Well beyond, the values far from overflow and underflow: told.
+          const double u = record[1], g = record[3];
+          const auto moderate = [](double x) {
+            return std::fabs(x) > 0x1p-100 && std::fabs(x) < 0x1p100;
+          };
+          if (decided && moderate(flux[0]) && moderate(flux[1]) && moderate(flux[2]) &&
+              moderate(flux[3]) && u * u + g * g > limit.surely_beyond * (1 + 0x1p-17)) {
+            EXPECT_TRUE(quick);
+            ++sure;
+          }
+        }
+      }
+    }
+  }
+  // Both sides were tried many times over.
+  EXPECT_GT(fired, 20000);
+  EXPECT_GT(sure, 20000);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // values (u, err u, g, err g, r, err r, i, err i, z, err z), and the lines or
 // rows it cannot read. The selection is one; the readers know only this.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ class record_sink {
   virtual bool turned_away_on_u_g(const float record[10]) const = 0;
   // then with all five errors in place.
   virtual bool turned_away_on_errors(const float record[10]) const = 0;
+  // A sum of the u and g errors squared, in double, above which an object
+  // is surely turned away: a reader that computes the errors may turn
+  // objects away on estimates of them, with a margin for its estimates.
+  // Infinite where nothing is sure.
+  virtual double u_g_surely_beyond() const { return std::numeric_limits<double>::infinity(); }
 
   // A line or row whose values cannot be read, numbered from 1, and why.
   // False when the reading ends there.

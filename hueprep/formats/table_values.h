@@ -109,14 +109,50 @@ bool record_value(const value_plan& plan, int k, raw_values& raw, float record[1
   return true;
 }
 
+// Whether an object of fluxes is surely turned away on its u-g colour
+// error, told from its raw u and g values (places 0 to 3) by estimates of
+// the two errors squared, with no root taken: `beyond` is the sink's
+// u_g_surely_beyond(). An estimate is within 2^-48 of the square of the
+// error in double, and rounding that to single moves its square by less
+// than 2^-22, so a margin of 2^-20 leaves no doubt: where this holds, the
+// exact reading turns the object away too, or finds a value of it missing,
+// and either way the object is counted and not selected.
+inline bool fluxes_turned_away_on_u_g(const value_plan& plan, const double flux[10],
+                                      double beyond) {
+  const bool ivar = plan.errors == flux_errors::inverse_variance;
+  const double u = numbers::flux_magnitude_error_squared(plan.scale, 0, flux[0], flux[1], ivar);
+  const double g = numbers::flux_magnitude_error_squared(plan.scale, 1, flux[2], flux[3], ivar);
+  return u + g > beyond * (1 + 0x1p-20);  // false for a NaN
+}
+
+// Reads an object of a table whose values are converted, errors first, and
+// gives it to `sink`; `decode(place)` as for record_value. An object of
+// fluxes has its u and g values decoded first, and most are turned away on
+// those (fluxes_turned_away_on_u_g) before any error is computed exactly.
+template <class Decode>
+void read_converted_errors_first(const value_plan& plan, raw_values& raw, record_sink& sink,
+                                 float record[10], Decode&& decode) {
+  if (plan.values == column_values::magnitudes) {
+    read_errors_first(sink, record,
+                      [&](int k) { return record_value(plan, k, raw, record, decode); });
+    return;
+  }
+  if (!(decode(0) && decode(1) && decode(2) && decode(3)) ||
+      fluxes_turned_away_on_u_g(plan, raw.flux, sink.u_g_surely_beyond())) {
+    sink.count_only();
+    return;
+  }
+  const auto decode_rest = [&](int place) { return place < 4 || decode(place); };
+  read_errors_first(sink, record,
+                    [&](int k) { return record_value(plan, k, raw, record, decode_rest); });
+}
+
 // Gives `sink` an object whose raw values are all read and none missing:
 // its record's values converted errors first, so that an object its errors
 // turn away has no magnitude computed.
 inline void read_raw_values(const value_plan& plan, raw_values& raw, record_sink& sink,
                             float record[10]) {
-  read_errors_first(sink, record, [&](int k) {
-    return record_value(plan, k, raw, record, [](int) { return true; });
-  });
+  read_converted_errors_first(plan, raw, sink, record, [](int) { return true; });
 }
 
 }  // namespace hueprep

@@ -13,13 +13,11 @@ const double pogson = 2.5 / std::log(10.0);
 
 constexpr double maggies_per_nanomaggy = 1e-9;
 
-constexpr double softening[5] = {1.4e-10, 0.9e-10, 1.2e-10, 1.8e-10, 7.4e-10};
-
 // ln b of each band, taken once.
 struct log_softening {
   double value[5];
   log_softening() {
-    for (int b = 0; b < 5; ++b) value[b] = std::log(softening[b]);
+    for (int b = 0; b < 5; ++b) value[b] = std::log(asinh_softening(b));
   }
 };
 const log_softening ln_b;
@@ -31,8 +29,6 @@ double asinh_norm(double f, double two_b) {
 }
 
 }  // namespace
-
-double asinh_softening(int band) { return softening[band]; }
 
 double flux_magnitude(flux_scale scale, int band, double flux) {
   if (!std::isfinite(flux)) return nan;

@@ -103,6 +103,7 @@ class selection final : public record_sink {
   bool turned_away_on_errors(const float record[10]) const override {
     return !errors_within(record, limit_);
   }
+  double u_g_surely_beyond() const override { return limit_.surely_beyond; }
 
   // A line or row whose values cannot be read, numbered from 1, and why.
   // False when the reading ends there.

@@ -427,9 +427,7 @@ class fits_walker {
           const auto decode_place = [&](int place) {
             return decode_raw(*by_place[place], p + by_place[place]->offset);
           };
-          read_errors_first(sink_, record, [&](int k) {
-            return record_value(plan, k, raw, record, decode_place);
-          });
+          read_converted_errors_first(plan, raw, sink_, record, decode_place);
           continue;
         }
         // The errors first: most objects are turned away on them, and their
