@@ -16,6 +16,7 @@
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/layout_reader.h"
 #include "hueprep/numbers/plain_double.h"
+#include "hueprep/numbers/short_double.h"
 #include "hueprep/numbers/slice_reader.h"
 
 namespace {
@@ -97,6 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [stop, error] = std::from_chars(first, end, plain);
     if (stop != end || error != std::errc() ||
         std::bit_cast<std::uint64_t>(fast) != std::bit_cast<std::uint64_t>(plain))
+      std::abort();
+  }
+  // The short reading of a flux, the slice ending a buffer after 16 bytes
+  // of the classes it tells: the plain reading's value wherever it takes one.
+  if (!slice.empty() && slice.size() <= 16) {
+    char padded[32];
+    std::memset(padded, data[0] % 2 ? '9' : '.', sizeof padded);
+    std::memcpy(padded + 32 - slice.size(), slice.data(), slice.size());
+    double fast, plain;
+    if (hueprep::numbers::read_short_double(padded + 32, slice.size(), fast) &&
+        (!hueprep::numbers::read_plain_double(slice.data(), end, plain) ||
+         std::bit_cast<std::uint64_t>(fast) != std::bit_cast<std::uint64_t>(plain)))
       std::abort();
   }
   float got[10], want[10];

@@ -8,8 +8,11 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
+
+#include "hueprep/numbers/short_double.h"
 
 namespace plain_double_test {
 namespace {
@@ -94,6 +97,91 @@ TEST(PlainDouble, RandomTokensAgreeWithFromChars) {
   }
   // Most tokens of this kind take the fast path.
   EXPECT_GT(taken, 100000);
+}
+
+// The short reading of a token against the plain one: where it takes a
+// token, the same double, bit for bit; and it takes every token of its form
+// (a leading minus, digits and a point, no exponent, at most 15 digits in
+// 16 bytes). Each token ends a buffer whose bytes before it are of the
+// classes it tells, so that a byte outside the field that is taken for one
+// of its own shows.
+bool short_form(const std::string& token) {
+  int digits = 0;
+  for (const char c : token) digits += c >= '0' && c <= '9';
+  double ignored;
+  return token.size() <= 16 && digits <= 15 && token.find_first_of("eE+") == std::string::npos &&
+         read_plain_double(token.data(), token.data() + token.size(), ignored);
+}
+
+void check_short(const std::string& token, const char* before) {
+  char buffer[48];
+  std::memset(buffer, 0, sizeof buffer);
+  std::memcpy(buffer, before, 32);
+  std::memcpy(buffer + 32 - token.size(), token.data(), token.size());
+  double fast = -1, plain = -2;
+  const bool took = hueprep::numbers::read_short_double(buffer + 32, token.size(), fast);
+  ASSERT_EQ(took, short_form(token)) << token;
+  if (!took) return;
+  ASSERT_TRUE(read_plain_double(token.data(), token.data() + token.size(), plain)) << token;
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(plain)) << token;
+}
+
+TEST(ShortDouble, AgreesWithThePlainReading) {
+  const char* befores[] = {"00000000000000000000000000000000", "-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.",
+                           "99999999999999999999999999999999", ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,"};
+  const char* cases[] = {"0",
+                         "-0",
+                         "7798.30127",
+                         "421.110107",
+                         "-0.0421",
+                         ".5",
+                         "5.",
+                         "-.5",
+                         "-",
+                         ".",
+                         "-.",
+                         "123456789012345",
+                         "1234567890123456",
+                         "12345678.9012345",
+                         "1234567.89012345",
+                         "0.00000000000001",
+                         "00000000000000001",
+                         "1.2.3",
+                         "1-2",
+                         "--1",
+                         "1e5",
+                         "+1",
+                         " 1",
+                         "1 ",
+                         "12a",
+                         "",
+                         "999999999999999",
+                         "-99999999999999.9"};
+  for (const char* before : befores)
+    for (const char* token : cases) check_short(token, before);
+  // Every token of up to five bytes of digits, points and minus signs.
+  const char alphabet[] = "019.-";
+  for (int size = 1; size <= 5; ++size) {
+    int count = 1;
+    for (int k = 0; k < size; ++k) count *= 5;
+    for (int n = 0; n < count; ++n) {
+      std::string token;
+      for (int k = 0, m = n; k < size; ++k, m /= 5) token += alphabet[m % 5];
+      check_short(token, befores[n % 4]);
+    }
+  }
+  // Random fluxes of up to 17 digits, the point anywhere.
+  std::mt19937_64 rng(20270103);
+  for (int n = 0; n < 200000; ++n) {
+    std::string token = rng() % 4 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(rng() % 17);
+    const int point = static_cast<int>(rng() % static_cast<unsigned>(digits + 2)) - 1;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) token += '.';
+      token += static_cast<char>('0' + rng() % 10);
+    }
+    check_short(token, befores[rng() % 4]);
+  }
 }
 
 }  // namespace

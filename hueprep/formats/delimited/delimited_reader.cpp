@@ -317,11 +317,16 @@ class table_reader {
 
   // read_values for a table whose values are converted: fluxes read in
   // double and turned into magnitudes, or magnitudes with their extinction
-  // taken off. Every field is read first, as there.
+  // taken off. Every field is read first, as there; a flux as the archives
+  // print one by the fast path of a record split without quotes.
   bool read_converted(std::int64_t row, float values[10]) {
     const int count = raw_places(plan_);
+    const bool fluxes = plan_.values != column_values::magnitudes;
     bool missing = false;
     for (int k = 0; k < count; ++k) {
+      if (fluxes && k < 10 && plain_ && element_[k] < 0 &&
+          row_.short_double(position_[k], raw_.flux[k]))
+        continue;
       std::string_view text = field_text(position_[k]);
       if (element_[k] >= 0 && !list_element(text, element_[k], text)) return not_a_list(row, k);
       const value_status status = read_raw_field(plan_, k, text, raw_);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "hueprep/numbers/plain_decimal.h"
+#include "hueprep/numbers/short_double.h"
 
 namespace hueprep::delimited {
 
@@ -49,6 +50,14 @@ class plain_row {
 
   // The value of the field at positions[k], once plain() has told it plain.
   float value(int k) const { return numbers::read_plain_digits(digits_[k], points_[k], minus_[k]); }
+
+  // The field at `position` of the record last split read as a flux is
+  // printed (numbers/short_double.h), into `value`: false when it is not of
+  // that form, or ends in the record's first 16 bytes.
+  bool short_double(std::size_t position, double& value) const {
+    const std::uint32_t end = bounds_[position + 1], size = end - (bounds_[position] + 1);
+    return end >= 16 && numbers::read_short_double(record_.data() + end, size, value);
+  }
 
  private:
   // Records up to this long take the fast path (archives' rows are a few
