@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "hueprep/formats/field_value.h"
 #include "hueprep/numbers/short_double.h"
 
 namespace plain_double_test {
@@ -97,6 +98,46 @@ TEST(PlainDouble, RandomTokensAgreeWithFromChars) {
   }
   // Most tokens of this kind take the fast path.
   EXPECT_GT(taken, 100000);
+}
+
+// A token of the plain form, of any size, is a number: from_chars reads it
+// whole (out of range at worst), and so does the reading of a table's
+// field, which converts it later only when it is asked for. Tokens of up
+// to six bytes of digits, points, exponents and signs, and long ones.
+TEST(PlainDouble, ThePlainFormIsANumber) {
+  const char alphabet[] = "09.e-+E";
+  int of_the_form = 0;
+  const auto check = [&](const std::string& token) {
+    const bool form =
+        hueprep::numbers::plain_double_form(token.data(), token.data() + token.size());
+    double value;
+    const char* first = token.data() + (!token.empty() && token[0] == '+');
+    const auto [end, error] = std::from_chars(first, token.data() + token.size(), value);
+    const bool whole = end == token.data() + token.size() &&
+                       (error == std::errc() || error == std::errc::result_out_of_range);
+    if (form) {
+      ++of_the_form;
+      ASSERT_TRUE(whole) << token;
+      ASSERT_EQ(hueprep::read_field_double(token, value), hueprep::value_status::ok) << token;
+    }
+    // What the fast reading takes is of the form.
+    if (read_plain_double(token.data(), token.data() + token.size(), value)) {
+      ASSERT_TRUE(form) << token;
+    }
+  };
+  for (int size = 1; size <= 6; ++size) {
+    int count = 1;
+    for (int k = 0; k < size; ++k) count *= 7;
+    for (int n = 0; n < count; ++n) {
+      std::string token;
+      for (int k = 0, m = n; k < size; ++k, m /= 7) token += alphabet[m % 7];
+      check(token);
+    }
+  }
+  for (const char* token : {"1234567890123456789012345.5e-300", "-9e999", "1e-999",
+                            "3.66437566e-28", "1e1000", "1.5e", "1e+-5", "nan", " 1"})
+    check(token);
+  EXPECT_GT(of_the_form, 1000);
 }
 
 // The short reading of a token against the plain one: where it takes a

@@ -3,6 +3,8 @@
 // its numbers, so that the same text gives the same single.
 #include <string_view>
 
+#include "hueprep/numbers/plain_double.h"
+
 namespace hueprep {
 
 enum class value_status { ok, missing, bad };
@@ -15,5 +17,13 @@ value_status read_field_value(std::string_view text, float& value);
 // The same in double, as a flux is read (rounded once, from the text): a
 // value out of double's range is infinite, or 0.
 value_status read_field_double(std::string_view text, double& value);
+
+// Whether read_field_double reads `text` as a number, told by its form
+// alone and without converting it: true for the form tables print their
+// reals in (a sign, digits with a point, an exponent of up to three
+// digits); false says only that `text` is not of that form.
+inline bool plain_double_field(std::string_view text) {
+  return numbers::plain_double_form(text.data(), text.data() + text.size());
+}
 
 }  // namespace hueprep

@@ -317,18 +317,28 @@ class table_reader {
 
   // read_values for a table whose values are converted: fluxes read in
   // double and turned into magnitudes, or magnitudes with their extinction
-  // taken off. Every field is read first, as there; a flux as the archives
-  // print one by the fast path of a record split without quotes.
+  // taken off. Every field is checked first, as there: a flux as the
+  // archives print one is read by the fast path of a record split without
+  // quotes, and a flux with an exponent, sure to be a number by its form,
+  // is converted only when it is asked for (most are a faint band's, of
+  // objects turned away on another).
   bool read_converted(std::int64_t row, float values[10]) {
     const int count = raw_places(plan_);
     const bool fluxes = plan_.values != column_values::magnitudes;
+    unsigned deferred = 0;
+    std::string_view deferred_text[10];
     bool missing = false;
     for (int k = 0; k < count; ++k) {
-      if (fluxes && k < 10 && plain_ && element_[k] < 0 &&
-          row_.short_double(position_[k], raw_.flux[k]))
+      const bool flux = fluxes && k < 10;
+      if (flux && plain_ && element_[k] < 0 && row_.short_double(position_[k], raw_.flux[k]))
         continue;
       std::string_view text = field_text(position_[k]);
       if (element_[k] >= 0 && !list_element(text, element_[k], text)) return not_a_list(row, k);
+      if (flux && plain_double_field(text)) {
+        deferred |= 1u << k;
+        deferred_text[k] = text;
+        continue;
+      }
       const value_status status = read_raw_field(plan_, k, text, raw_);
       if (status == value_status::bad) return not_a_number(row, k, text);
       missing |= status == value_status::missing;
@@ -340,7 +350,13 @@ class table_reader {
     if (sink_.wants_ids())
       sink_.at(row, id_position_ >= 0 ? field_text(static_cast<std::size_t>(id_position_))
                                       : std::string_view());
-    read_raw_values(plan_, raw_, sink_, values);
+    read_converted_errors_first(plan_, raw_, sink_, values, [&](int place) {
+      if (place < 10 && (deferred >> place & 1) != 0) {
+        deferred &= ~(1u << place);
+        read_raw_field(plan_, place, deferred_text[place], raw_);  // a number, by its form
+      }
+      return true;
+    });
     return true;
   }
 
