@@ -326,7 +326,6 @@ class table_reader {
     const int count = raw_places(plan_);
     const bool fluxes = plan_.values != column_values::magnitudes;
     unsigned deferred = 0;
-    std::string_view deferred_text[10];
     bool missing = false;
     for (int k = 0; k < count; ++k) {
       const bool flux = fluxes && k < 10;
@@ -336,7 +335,6 @@ class table_reader {
       if (element_[k] >= 0 && !list_element(text, element_[k], text)) return not_a_list(row, k);
       if (flux && plain_double_field(text)) {
         deferred |= 1u << k;
-        deferred_text[k] = text;
         continue;
       }
       const value_status status = read_raw_field(plan_, k, text, raw_);
@@ -353,7 +351,9 @@ class table_reader {
     read_converted_errors_first(plan_, raw_, sink_, values, [&](int place) {
       if (place < 10 && (deferred >> place & 1) != 0) {
         deferred &= ~(1u << place);
-        read_raw_field(plan_, place, deferred_text[place], raw_);  // a number, by its form
+        std::string_view text = field_text(position_[place]);
+        if (element_[place] >= 0) list_element(text, element_[place], text);
+        read_raw_field(plan_, place, text, raw_);  // a number, by its form
       }
       return true;
     });
