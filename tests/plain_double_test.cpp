@@ -100,6 +100,22 @@ TEST(PlainDouble, RandomTokensAgreeWithFromChars) {
   EXPECT_GT(taken, 100000);
 }
 
+// Calls check(token, n) for every token of 1 to `longest` bytes of
+// `alphabet`, n counting them.
+template <class Check>
+void every_token(const std::string& alphabet, int longest, Check check) {
+  const int letters = static_cast<int>(alphabet.size());
+  int n = 0;
+  for (int size = 1, count = letters; size <= longest; ++size, count *= letters) {
+    for (int code = 0; code < count; ++code) {
+      std::string token;
+      for (int k = 0, m = code; k < size; ++k, m /= letters)
+        token += alphabet[static_cast<std::size_t>(m % letters)];
+      check(token, n++);
+    }
+  }
+}
+
 // A token of the plain form, of any size, is a number: from_chars reads it
 // whole (out of range at worst), and so does the reading of a table's
 // field, which converts it later only when it is asked for. Tokens of up
@@ -125,15 +141,7 @@ TEST(PlainDouble, ThePlainFormIsANumber) {
       ASSERT_TRUE(form) << token;
     }
   };
-  for (int size = 1; size <= 6; ++size) {
-    int count = 1;
-    for (int k = 0; k < size; ++k) count *= 7;
-    for (int n = 0; n < count; ++n) {
-      std::string token;
-      for (int k = 0, m = n; k < size; ++k, m /= 7) token += alphabet[m % 7];
-      check(token);
-    }
-  }
+  every_token(alphabet, 6, [&](const std::string& token, int) { check(token); });
   for (const char* token : {"1234567890123456789012345.5e-300", "-9e999", "1e-999",
                             "3.66437566e-28", "1e1000", "1.5e", "1e+-5", "nan", " 1"})
     check(token);
@@ -201,16 +209,8 @@ TEST(ShortDouble, AgreesWithThePlainReading) {
   for (const char* before : befores)
     for (const char* token : cases) check_short(token, before);
   // Every token of up to five bytes of digits, points and minus signs.
-  const char alphabet[] = "019.-";
-  for (int size = 1; size <= 5; ++size) {
-    int count = 1;
-    for (int k = 0; k < size; ++k) count *= 5;
-    for (int n = 0; n < count; ++n) {
-      std::string token;
-      for (int k = 0, m = n; k < size; ++k, m /= 5) token += alphabet[m % 5];
-      check_short(token, befores[n % 4]);
-    }
-  }
+  every_token("019.-", 5,
+              [&](const std::string& token, int n) { check_short(token, befores[n % 4]); });
   // Random fluxes of up to 17 digits, the point anywhere.
   std::mt19937_64 rng(20270103);
   for (int n = 0; n < 200000; ++n) {
