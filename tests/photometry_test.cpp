@@ -135,7 +135,8 @@ TEST(TableValues, MarkersAreNoMeasurements) {
 // the exact errors are beyond the limit by more than the estimates' margin,
 // it turns the object away. Fluxes and errors drawn over the whole range
 // of doubles and about the limit itself, with the values that have no
-// magnitude among them.
+// magnitude among them; limits of 0 and below the normal singles too,
+// where the errors that decide round to subnormal singles or to 0.
 TEST(TableValues, FluxesTurnedAwayOnEstimatesAreTurnedAwayExactly) {
   std::mt19937_64 random(20270103);
   const auto uniform = [&](double low, double high) {
@@ -148,7 +149,7 @@ TEST(TableValues, FluxesTurnedAwayOnEstimatesAreTurnedAwayExactly) {
     return random() % 4 == 0 ? -magnitude : magnitude;
   };
   long fired = 0, sure = 0;
-  for (const float max_error : {0.06f, 1e-3f, 0.5f, 30.0f}) {
+  for (const float max_error : {0.06f, 1e-3f, 0.5f, 30.0f, 0.0f, 1e-40f, 1e-44f}) {
     const error_limit limit(max_error);
     for (const auto scale :
          {flux_scale::nanomaggies_asinh, flux_scale::nanomaggies_pogson, flux_scale::nanojansky}) {
@@ -186,13 +187,15 @@ TEST(TableValues, FluxesTurnedAwayOnEstimatesAreTurnedAwayExactly) {
             EXPECT_TRUE(exact);
             ++fired;
           }
-          // Well beyond, the values far from overflow and underflow: told.
+          // Well beyond, the values far from overflow and underflow, and the
+          // limit not so small that the errors deciding are subnormal: told.
           const double u = record[1], g = record[3];
           const auto moderate = [](double x) {
             return std::fabs(x) > 0x1p-100 && std::fabs(x) < 0x1p100;
           };
-          if (decided && moderate(flux[0]) && moderate(flux[1]) && moderate(flux[2]) &&
-              moderate(flux[3]) && u * u + g * g > limit.surely_beyond * (1 + 0x1p-17)) {
+          if (decided && limit.surely_beyond >= 0x1p-200 && moderate(flux[0]) &&
+              moderate(flux[1]) && moderate(flux[2]) && moderate(flux[3]) &&
+              u * u + g * g > limit.surely_beyond * (1 + 0x1p-17)) {
             EXPECT_TRUE(quick);
             ++sure;
           }

@@ -113,12 +113,15 @@ bool record_value(const value_plan& plan, int k, raw_values& raw, float record[1
 // error, told from its raw u and g values (places 0 to 3) by estimates of
 // the two errors squared, with no root taken: `beyond` is the sink's
 // u_g_surely_beyond(). An estimate is within 2^-48 of the square of the
-// error in double, and rounding that to single moves its square by less
-// than 2^-22, so a margin of 2^-20 leaves no doubt: where this holds, the
-// exact reading turns the object away too, or finds a value of it missing,
-// and either way the object is counted and not selected.
+// error in double; rounding that to a normal single moves its square by
+// less than 2^-22, so a margin of 2^-20 leaves no doubt: where this holds,
+// the exact reading turns the object away too, or finds a value of it
+// missing, and either way the object is counted and not selected. Only
+// for a limit whose square is 2^-200 or more: below it the errors that
+// decide are subnormal singles, which rounding may take to zero.
 inline bool fluxes_turned_away_on_u_g(const value_plan& plan, const double flux[10],
                                       double beyond) {
+  if (!(beyond >= 0x1p-200)) return false;
   const bool ivar = plan.errors == flux_errors::inverse_variance;
   const double u = numbers::flux_magnitude_error_squared(plan.scale, 0, flux[0], flux[1], ivar);
   const double g = numbers::flux_magnitude_error_squared(plan.scale, 1, flux[2], flux[3], ivar);
