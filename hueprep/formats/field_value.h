@@ -20,8 +20,9 @@ value_status read_field_double(std::string_view text, double& value);
 
 // Whether read_field_double reads `text` as a number, told by its form
 // alone and without converting it: true for the form tables print their
-// reals in (a sign, digits with a point, an exponent of up to three
-// digits); false says only that `text` is not of that form.
+// reals in (an optional sign, digits with at most one point, an optional
+// exponent of one to three digits); false says only that `text` is not of
+// that form.
 inline bool plain_double_field(std::string_view text) {
   return numbers::plain_double_form(text.data(), text.data() + text.size());
 }

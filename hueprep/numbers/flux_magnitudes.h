@@ -29,7 +29,8 @@ constexpr double asinh_softening(int band) {
 // no magnitude: those are missing, whatever it says.
 inline double flux_magnitude_error_squared(flux_scale scale, int band, double flux, double error,
                                            bool inverse_variance) {
-  constexpr double pogson_squared = 1.1788231063225867;  // (2.5 / ln 10)^2
+  // The square of the double 2.5 / ln 10 the errors are computed with.
+  constexpr double pogson_squared = 1.1788231063225867;
   double denominator = flux * flux;
   if (scale == flux_scale::nanomaggies_asinh) {
     const double two_b = 2e9 * asinh_softening(band);  // in nanomaggies

@@ -7,7 +7,9 @@
 // a vector where the processor has AVX2. Fields and values are those that
 // split_fields and read_reals, the general reading, give; a record with a
 // quote is left to them, and so is a field of nine bytes (a minus, seven
-// digits and a point) or one that ends in the record's first 8 bytes.
+// digits and a point) or one that ends in the record's first 8 bytes. A
+// flux, a double of up to 15 digits, is told and converted from the 16
+// bytes that end with it (short_double.h).
 #include <cstdint>
 #include <cstring>
 #include <string_view>
