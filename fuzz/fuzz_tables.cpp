@@ -7,8 +7,10 @@
 // read_plain_decimal takes (of at most 8 bytes, ending past the line's
 // first 8), with its values.
 // The first byte chooses: even, a CSV after a header row of the ten
-// columns; odd, a FITS file after a header of a binary table of ten E
-// columns, whose rows come from the bytes.
+// columns (of magnitudes, or one time in two of Rubin's fluxes in
+// nanojanskys, against a plain reading of every field in double and the
+// exact magnitudes of the fluxes); odd, a FITS file after a header of a
+// binary table of ten E columns, whose rows come from the bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +24,8 @@
 
 #include "hueprep/formats/delimited/plain_split.h"
 #include "hueprep/formats/delimited/split_fields.h"
+#include "hueprep/formats/field_value.h"
+#include "hueprep/formats/table_values.h"
 #include "hueprep/numbers/byte_classes.h"
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/numbers/plain_decimal.h"
@@ -65,6 +69,10 @@ std::string fits_file(long rows, const std::string& data) {
   return h + t + data;
 }
 
+const char* const flux_header_row =
+    "u_psfFlux,u_psfFluxErr,g_psfFlux,g_psfFluxErr,r_psfFlux,r_psfFluxErr,i_psfFlux,"
+    "i_psfFluxErr,z_psfFlux,z_psfFluxErr\n";
+
 struct plain_result {
   std::int64_t read = 0, selected = 0;
   bool bad = false;
@@ -73,7 +81,7 @@ struct plain_result {
 // The CSV's rows, each split at its commas; the reading stops at the first
 // row that is not ten numbers (comment lines and blank rows at the end are
 // no rows).
-plain_result plain_csv(const std::string& rows, float max_error) {
+plain_result plain_csv(const std::string& rows, float max_error, bool fluxes) {
   const hueprep::error_limit limit(max_error);
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < rows.size();) {
@@ -102,7 +110,22 @@ plain_result plain_csv(const std::string& rows, float max_error) {
     }
     float record[10];
     bool missing = false, bad = false;
-    for (int k = 0; k < 10 && !bad; ++k) {
+    if (fluxes) {
+      // Every field read in double first, then the magnitudes of all ten.
+      double flux[10];
+      for (int k = 0; k < 10 && !bad; ++k) {
+        const auto status =
+            hueprep::read_field_double(fields[static_cast<std::size_t>(k)], flux[k]);
+        bad = status == hueprep::value_status::bad;
+        missing |= status == hueprep::value_status::missing;
+      }
+      hueprep::value_plan plan;
+      plan.values = hueprep::column_values::nanojansky;
+      plan.scale = hueprep::numbers::flux_scale::nanojansky;
+      for (int k = 0; k < 10 && !bad && !missing; ++k)
+        missing = !hueprep::flux_value(plan, k, flux, record[k]);
+    }
+    for (int k = 0; k < 10 && !bad && !fluxes; ++k) {
       std::string f = fields[static_cast<std::size_t>(k)];
       const std::size_t first = f.find_first_not_of(" \t"), last = f.find_last_not_of(" \t");
       f = first == std::string::npos ? "" : f.substr(first, last - first + 1);
@@ -201,13 +224,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           size - 1 - sizeof max_error);
   hueprep::catalogue_counts counts;
   if (data[0] % 2 == 0) {
-    const auto outcome =
-        read(header_row + bytes, max_error, hueprep::catalogue_format::csv, counts);
+    const bool fluxes = data[0] % 4 == 2;
+    const auto outcome = read((fluxes ? flux_header_row : header_row) + bytes, max_error,
+                              hueprep::catalogue_format::csv, counts);
     compare_plain_split(bytes);
     if (bytes.find('"') != std::string::npos || bytes.find('\0') != std::string::npos) return 0;
     // Text the check refuses (control bytes) is not compared.
     if (outcome.status == hueprep::catalogue_status::read_failed) return 0;
-    const plain_result plain = plain_csv(bytes, max_error);
+    const plain_result plain = plain_csv(bytes, max_error, fluxes);
     if (outcome.status != hueprep::catalogue_status::read) std::abort();
     if (plain.read != counts.read || plain.selected != counts.selected) std::abort();
     if (plain.bad != outcome.stopped_early) std::abort();
