@@ -236,6 +236,11 @@ TEST_F(Detection, RowsLongerThanTheReadingBuffer) {
     note_lines += (k == 1 ? "#line " : "line ") + std::to_string(k) + "\n";
   std::string unclosed = header + ",note\n" + joined(values(0), ",") + ",\"never closed\n";
   while (unclosed.size() < (65u << 20)) unclosed += std::string(1000, 'z') + "\n";
+  // The same after 3,000 rows, read in parts: the row is told in the
+  // file's numbers, not its part's.
+  std::string late_unclosed = header + ",note\n";
+  for (int k = 0; k < 3000; ++k) late_unclosed += joined(values(k % 6), ",") + ",x\n";
+  late_unclosed += unclosed.substr(unclosed.find('\n') + 1);
   for (const std::string mode : {"", "--on-bad-line=stop", "--on-bad-line=skip"}) {
     SCOPED_TRACE(mode);
     check({
@@ -252,7 +257,11 @@ TEST_F(Detection, RowsLongerThanTheReadingBuffer) {
   check({{"a quoted field that does not end within 64 MiB", unclosed, "--on-bad-line=skip", 1,
           read_failure,
           "hueprep: t: row 1 is longer than 64 MiB, the most a row may hold: a quoted field that "
-          "does not end?\n"}});
+          "does not end?\n"},
+         {"the same in row 3,001, read in parts on three threads", late_unclosed,
+          "--threads=3 --part-size=16K", 1, read_failure,
+          "hueprep: t: row 3001 is longer than 64 MiB, the most a row may hold: a quoted field "
+          "that does not end?\n"}});
 }
 
 // Comment lines among the rows are no rows, as astropy reads them.

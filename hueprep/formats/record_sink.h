@@ -66,6 +66,10 @@ struct table_result {
   std::uint64_t first = 0;
   std::uint64_t last = 0;
   std::int64_t units = 0;
+  // Of a failure at a line or row of the part: its number, from the part's
+  // start, told before the reason in the catalogue's own numbers ("row
+  // 40001 is longer ..."); 0 when the reason names none.
+  std::int64_t reason_at = 0;
 };
 
 }  // namespace hueprep

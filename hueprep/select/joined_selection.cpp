@@ -60,7 +60,11 @@ bool joined_selection::join(const part_result& part, std::size_t catalogue,
     case catalogue_status::columns_unknown:
     case catalogue_status::option_unfit:
       outcome_.status = got.status;
-      outcome_.reason = got.reason;
+      // A failure at a line or row is told in the catalogue's numbers.
+      outcome_.reason = part.reason_at == 0
+                            ? got.reason
+                            : std::string(got.unit) + " " +
+                                  std::to_string(part.reason_at + units_before) + " " + got.reason;
       outcome_.catalogue = catalogue;
       ended_ = true;
       return false;

@@ -46,6 +46,9 @@ struct part_result {
   std::uint64_t first = 0, last = 0;             // where its first record starts, and its last ends
   std::string columns;                           // the columns a naming convention chose, when told
   std::int64_t units = 0;                        // the lines or rows it numbered
+  // Of a failure at one of its lines or rows: its number from the part's
+  // start, which the join tells before outcome.reason (0: none).
+  std::int64_t reason_at = 0;
 };
 
 class joined_selection {

@@ -162,6 +162,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
     case table_result::read:
       break;
     case table_result::failed:
+      part.reason_at = read.reason_at;
       return fail_part(part, read.reason.c_str());
     case table_result::columns_unknown:
       outcome.status = catalogue_status::columns_unknown;

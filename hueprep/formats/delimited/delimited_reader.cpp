@@ -96,9 +96,11 @@ class table_reader {
  private:
   enum class record_status { record, end, failed };
 
-  // What row `row` is called in a reason: the header row is row 0.
-  static std::string row_name(std::int64_t row) {
-    return row == 0 ? "the header row" : "row " + std::to_string(row);
+  // A failure at row `row` of the part (the header row is row 0): the
+  // reason after its name, which the join tells in the catalogue's numbers.
+  void fail_at(std::int64_t row, const std::string& reason) {
+    failure_ = row == 0 ? "the header row " + reason : reason;
+    failure_at_ = row;
   }
 
   // Makes `line`, just handed out by the line reader, whole where the
@@ -113,8 +115,8 @@ class table_reader {
         line = long_line_;
         return true;
       case line_reader::rest_status::too_long:
-        failure_ =
-            row_name(row) + " is longer than " + most_record_text + ", the most a row may hold";
+        fail_at(row,
+                std::string("is longer than ") + most_record_text + ", the most a row may hold");
         return false;
       case line_reader::rest_status::failed:
         break;
@@ -161,8 +163,8 @@ class table_reader {
       }
       if (!make_whole(line, row)) return record_status::failed;
       if (joined_.size() + 1 + line.size() > most_record) {
-        failure_ = row_name(row) + " is longer than " + most_record_text +
-                   ", the most a row may hold: a quoted field that does not end?";
+        fail_at(row, std::string("is longer than ") + most_record_text +
+                         ", the most a row may hold: a quoted field that does not end?");
         return record_status::failed;
       }
       joined_ += '\n';
@@ -232,6 +234,7 @@ class table_reader {
       if (got == record_status::failed) {
         result.status = table_result::failed;
         result.reason = failure_;
+        result.reason_at = failure_at_;
         return;
       }
       if (got == record_status::end) {
@@ -366,7 +369,8 @@ class table_reader {
   std::uint64_t record_start_ = 0;  // where the record last read starts
   char delimiter_;
   bool ecsv_ = false;
-  std::string failure_;  // why the text could not be read
+  std::string failure_;          // why the text could not be read
+  std::int64_t failure_at_ = 0;  // the row it names, from the part's start (0: none)
   std::vector<table_column> header_;
   // The fields of the ten values, then of the extinction when it is taken off.
   std::size_t position_[15] = {};
