@@ -163,18 +163,25 @@ TEST_F(Survey, FailuresNameTheCatalogue) {
   make_tables(50, 3);
   write_file(dir_ / "list", "cat.txt\nnone.txt\n");
   write_file(dir_ / "var.dat", "old\n");
+  const std::string read_once =
+      "the same stream as -, named before it: a pipe or standard input is read once, so name it "
+      "only once\n";
   struct {
-    std::string args, err;
+    std::string args, err, input = "";
   } cases[] = {
       {"--files-from=list 0.1", "hueprep: none.txt: No such file or directory\n"},
       {"cat.txt none.txt 0.1", "hueprep: none.txt: No such file or directory\n"},
       {"short.csv casjobs.csv --columns=u,err_u,g,err_g,r,err_r,i,err_i,z,err_z 0.1",
        "hueprep: casjobs.csv: "},
       {"--files-from=missing-list 0.1", "hueprep: missing-list: No such file or directory\n"},
+      // Standard input twice: on several threads its bytes would be taken
+      // by two parts at once.
+      {"--threads=8 - cat.txt - 0.1", "hueprep: -: " + read_once, read_file(dir_ / "cat.txt")},
+      {"--threads=1 - - 0.1", "hueprep: -: " + read_once, read_file(dir_ / "cat.txt")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const run_result r = run("", "", "", "--no-progress " + c.args);
+    const run_result r = run(c.input, "", "", "--no-progress " + c.args);
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
     EXPECT_EQ(read_file(dir_ / "var.dat"), "old\n");

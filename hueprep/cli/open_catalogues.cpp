@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "hueprep/cli/messages.h"
 #include "hueprep/formats/parquet/hats_catalogue.h"
@@ -13,9 +14,19 @@
 namespace hueprep::cli {
 namespace {
 
+// A stream opened as a catalogue (a pipe, standard input, a device): it is
+// read once, so the same one named again is refused -- two parts would
+// take its bytes from each other, and on one thread the second would be
+// empty (a pipe's end) or wait for a writer that never comes (a FIFO).
+struct opened_stream {
+  dev_t device;
+  ino_t inode;
+  const std::string* name;
+};
+
 // Opens one catalogue: 0, or the status of its failure, told.
 int open_one(const command_line& line, const std::string& name, const outputs& files,
-             survey_catalogue& catalogue) {
+             std::vector<opened_stream>& streams, survey_catalogue& catalogue) {
   catalogue.name = name;
   const bool from_stdin = name == "-" && !line.catalogues.empty();
   const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
@@ -39,9 +50,24 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
                           "the catalogue itself: writing the data file would destroy it");
     }
   }
+  // Standard input, and anything but a regular file, is read from this
+  // descriptor, once.
+  const bool stream = from_stdin || (known && !S_ISREG(file.st_mode));
+  if (stream && known) {
+    for (const opened_stream& seen : streams) {
+      if (seen.device == file.st_dev && seen.inode == file.st_ino) {
+        if (!from_stdin) ::close(fd);
+        const std::string why = "the same stream as " + *seen.name +
+                                ", named before it: a pipe or standard input is read once, so "
+                                "name it only once";
+        return fail_reading(name, why.c_str());
+      }
+    }
+    streams.push_back({file.st_dev, file.st_ino, &name});
+  }
   // A regular file is opened again as it is read; anything else is read
   // once, from this descriptor.
-  catalogue.regular = !from_stdin && known && S_ISREG(file.st_mode);
+  catalogue.regular = !stream && known;
   catalogue.size = known && S_ISREG(file.st_mode) ? static_cast<std::uint64_t>(file.st_size) : 0;
   if (catalogue.regular)
     ::close(fd);
@@ -55,8 +81,10 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
 int open_catalogues(const command_line& line, const std::vector<std::string>& names,
                     const outputs& files, std::vector<survey_catalogue>& catalogues) {
   catalogues.clear();
+  std::vector<opened_stream> streams;
   for (const std::string& name : names) {
-    if (const int status = open_one(line, name, files, catalogues.emplace_back()); status != 0) {
+    if (const int status = open_one(line, name, files, streams, catalogues.emplace_back());
+        status != 0) {
       close_catalogues(catalogues);
       return status;
     }
