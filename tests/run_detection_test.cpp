@@ -172,7 +172,13 @@ TEST_F(Detection, HeaderRowAfterBlankLinesCommentsAndAByteOrderMark) {
        "numbers; the rest of the file was not read\n"
        "hueprep: warning: no object was selected (maximum error 0.1)\n",
        "", false, "", "t", "", ""},
+      // Comment lines with no record are an empty catalogue; named
+      // fixed-column text, they are its bad records, as always.
       {"comment lines alone", "#Table1\n#\n", "", 0, summary(0, 0),
+       "hueprep: warning: t: the catalogue is empty; no object was selected\n", "", false, "", "t",
+       "", ""},
+      {"comment lines alone, read as fixed-column text", "#Table1\n#\n", "--format=fixed", 0,
+       summary(0, 0),
        "hueprep: warning: reading stopped at line 1 of t: columns 164-218 do not hold ten "
        "numbers; the rest of the file was not read\n"
        "hueprep: warning: no object was selected (maximum error 0.1)\n",

@@ -136,6 +136,18 @@ TEST_F(Survey, ManyCataloguesReadAsOne) {
   EXPECT_EQ(mixed.run.status, 0);
   EXPECT_EQ(mixed.var_dat, twice.var_dat);
   EXPECT_EQ(after_summary(mixed.run.out), after_summary(twice.run.out));
+  // Comment lines alone are an empty catalogue, on any number of threads:
+  // the catalogues after it are read all the same.
+  write_file(dir_ / "comments.csv", "#Table1\n# no rows\n");
+  for (const std::string threads : {"--threads=1", "--threads=8"}) {
+    SCOPED_TRACE(threads);
+    const outputs with_empty = run_all(threads + " -e 0.1 cat.txt comments.csv scalar.fits");
+    EXPECT_EQ(with_empty.run.status, 0);
+    EXPECT_EQ(with_empty.var_dat, twice.var_dat);
+    EXPECT_NE(with_empty.run.err.find("hueprep: warning: comments.csv: the catalogue is empty\n"),
+              std::string::npos)
+        << with_empty.run.err;
+  }
 }
 
 // Memory: a fixed part, and a part per thread (its buffer, its head of

@@ -150,7 +150,7 @@ TEST_F(TextTables, WhatNoReaderKnowsIsRefused) {
        "hueprep: warning: reading stopped at line 1 of cat.txt: columns 164-218 do not hold ten "
        "numbers; the rest of the file was not read\n"},
       {"comment lines alone", "# nothing selected\n# today\n", "", 0,
-       "hueprep: warning: reading stopped at line 1 of cat.txt"},
+       "hueprep: warning: cat.txt: the catalogue is empty"},
       {"an empty file", "", "", 0, "hueprep: warning: cat.txt: the catalogue is empty"},
   };
   for (const auto& c : cases) {

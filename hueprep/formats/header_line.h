@@ -45,6 +45,7 @@ struct header_line {
   bool found = false;  // false: the head holds only blank and comment lines
   bool whole = false;  // the line ends within the head
   std::string_view line;
+  bool comments = false;  // a comment line comes before it (or, not found, in the head)
 };
 header_line find_header_line(std::string_view head, bool whole_text);
 

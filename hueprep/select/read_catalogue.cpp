@@ -15,6 +15,7 @@
 #include "hueprep/base/threads.h"
 #include "hueprep/formats/fits/cfitsio.h"
 #include "hueprep/formats/fits/fits_signature.h"
+#include "hueprep/formats/header_line.h"
 #include "hueprep/formats/parquet/parquet_signature.h"
 #include "hueprep/progress/progress.h"
 #include "hueprep/select/colours.h"
@@ -110,9 +111,20 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
     return fail_part(part, file.text().failure());
   }
   std::string undetected;
-  if (format == catalogue_format::automatic &&
-      !detect_format(file, options.columns, format, undetected))
-    return fail_part(part, undetected.c_str());
+  if (format == catalogue_format::automatic) {
+    if (!detect_format(file, options.columns, format, undetected))
+      return fail_part(part, undetected.c_str());
+    // Comment lines with no record among them are an empty catalogue, as
+    // no byte is: no record, and no format an option could be wrong for.
+    // (Read as fixed-column text, the comments would be bad records, and
+    // stop the reading of the catalogues after it; blank lines alone read
+    // as that text's blank lines, as they always did.)
+    if (const header_line first = find_header_line(file.head(), file.head_is_all());
+        !parquet_file && !first.found && first.comments) {
+      outcome.empty = begin == 0;  // told once, by its first part
+      return;
+    }
+  }
   // An empty catalogue is of no format an option could be wrong for.
   if (const std::string unfit = unfit_option(format, options.columns != nullptr, options.hdu != 0);
       !unfit.empty() && (!file.head().empty() || parquet_file)) {
