@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -146,6 +147,38 @@ TEST(PlainDouble, ThePlainFormIsANumber) {
                             "3.66437566e-28", "1e1000", "1.5e", "1e+-5", "nan", " 1"})
     check(token);
   EXPECT_GT(of_the_form, 1000);
+}
+
+// A flux's field reads in double the forms a magnitude's reads in single,
+// a Fortran exponent among them, and is missing or bad where that is.
+TEST(FieldDouble, ReadsTheFormsOfAMagnitudeField) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  using hueprep::value_status;
+  const struct {
+    const char* text;
+    value_status status;
+    double value;
+  } cases[] = {
+      {"1.5D3", value_status::ok, 1500},   {"1.5d-3", value_status::ok, 0.0015},
+      {"+2D1", value_status::ok, 20},      {" 3D0 ", value_status::ok, 3},
+      {"-.5E+1", value_status::ok, -5},    {"-inf", value_status::ok, -inf},
+      {"Infinity", value_status::ok, inf}, {"1e999", value_status::ok, inf},
+      {"1e-999", value_status::ok, 0},     {"", value_status::missing, 0},
+      {"NULL", value_status::missing, 0},  {"nan", value_status::missing, 0},
+      {"1.5D", value_status::bad, 0},      {"D5", value_status::bad, 0},
+      {"1.5De3", value_status::bad, 0},    {"12d", value_status::bad, 0},
+      {"1,5", value_status::bad, 0},       {"1 5", value_status::bad, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double value = -1;
+    float single;
+    EXPECT_EQ(hueprep::read_field_double(c.text, value), c.status);
+    EXPECT_EQ(hueprep::read_field_value(c.text, single), c.status);
+    if (c.status == value_status::ok) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
 }
 
 // The short reading of a token against the plain one: where it takes a

@@ -34,6 +34,14 @@ value_status read_field_double(std::string_view text, double& value) {
   if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
     return value_status::missing;
   if (text.front() == '+') text.remove_prefix(1);
+  // A Fortran exponent, 1.5D3, as the free-format reading of a magnitude
+  // takes it: in from_chars's terms, an E.
+  std::string with_e;
+  if (const std::size_t d = text.find_first_of("dD"); d != std::string_view::npos) {
+    with_e.assign(text);
+    with_e[d] = 'e';
+    text = with_e;
+  }
   const char* end = text.data() + text.size();
   const auto parsed = std::from_chars(text.data(), end, value);
   // Out of range, a value that is no flux a table holds: infinite, or 0.

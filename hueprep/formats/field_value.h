@@ -14,8 +14,9 @@ enum class value_status { ok, missing, bad };
 // one number.
 value_status read_field_value(std::string_view text, float& value);
 
-// The same in double, as a flux is read (rounded once, from the text): a
-// value out of double's range is infinite, or 0.
+// The same in double, as a flux is read (rounded once, from the text), of
+// the same forms (an exponent by E or D): a value out of double's range is
+// infinite, or 0.
 value_status read_field_double(std::string_view text, double& value);
 
 // Whether read_field_double reads `text` as a number, told by its form
