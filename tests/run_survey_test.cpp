@@ -102,7 +102,8 @@ TEST_F(Survey, ManyCataloguesReadAsOne) {
   ASSERT_EQ(shell("cd '" + dir_.string() +
                   "' && head -n 100 cat.txt > a.txt && sed -n 101,250p cat.txt > b.txt && "
                   "tail -n +251 cat.txt > c.txt && mkdir d && cp b.txt d/1.txt && "
-                  "cp c.txt d/2.txt && touch d/.hidden && printf 'a.txt\\nd\\n' > list"),
+                  "cp c.txt d/2.txt && touch d/.hidden && printf 'a.txt\\nd\\n' > list && "
+                  "printf 'a.txt\\r\\nd\\r\\n' > crlf-list"),
             0);
   const outputs whole = run_all("cat.txt 0.1");
   ASSERT_EQ(whole.run.status, 0);
@@ -117,7 +118,8 @@ TEST_F(Survey, ManyCataloguesReadAsOne) {
   EXPECT_EQ(parts.ids.substr(0, 6), "a.txt ");
   EXPECT_NE(parts.ids.find("\nc.txt "), std::string::npos);
   // A directory stands for its files in name order; a list names more.
-  for (const std::string args : {"-e 0.1 a.txt d", "--files-from=list 0.1"}) {
+  for (const std::string args :
+       {"-e 0.1 a.txt d", "--files-from=list 0.1", "--files-from=crlf-list 0.1"}) {
     SCOPED_TRACE(args);
     const outputs listed = run_all(args);
     EXPECT_EQ(listed.run.status, 0);
@@ -174,6 +176,7 @@ TEST_F(Survey, MemoryGrowsByAPartPerThread) {
 TEST_F(Survey, FailuresNameTheCatalogue) {
   make_tables(50, 3);
   write_file(dir_ / "list", "cat.txt\nnone.txt\n");
+  write_file(dir_ / "dash-list", "-\n");
   write_file(dir_ / "var.dat", "old\n");
   const std::string read_once =
       "the same stream as -, named before it: a pipe or standard input is read once, so name it "
@@ -190,6 +193,9 @@ TEST_F(Survey, FailuresNameTheCatalogue) {
       // by two parts at once.
       {"--threads=8 - cat.txt - 0.1", "hueprep: -: " + read_once, read_file(dir_ / "cat.txt")},
       {"--threads=1 - - 0.1", "hueprep: -: " + read_once, read_file(dir_ / "cat.txt")},
+      // A list's "-" is a file of that name, not standard input.
+      {"--files-from=dash-list - 0.1", "hueprep: ./-: No such file or directory\n",
+       read_file(dir_ / "cat.txt")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

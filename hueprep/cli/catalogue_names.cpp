@@ -60,8 +60,16 @@ bool add_name(const std::string& name, std::vector<std::string>& names, std::str
   return true;
 }
 
-// The names of the list `path` ("-": standard input), one a line; empty
-// lines are skipped.
+// Adds a name of a list: literally a file's, as tar -T takes it, so that
+// "-" there is a file of that name, whoever else names standard input.
+bool add_listed(const std::string& name, std::vector<std::string>& names, std::string& failed,
+                std::string& why) {
+  return add_name(name == "-" ? "./-" : name, names, failed, why);
+}
+
+// The names of the list `path` ("-": standard input), one a line; a CR
+// before the line feed is part of the line end (a list saved on Windows),
+// as in the dialogue's answers; empty lines are skipped.
 bool listed_names(const std::string& path, std::vector<std::string>& names, std::string& failed,
                   std::string& why) {
   const bool from_stdin = path == "-";
@@ -78,10 +86,12 @@ bool listed_names(const std::string& path, std::vector<std::string>& names, std:
       line += static_cast<char>(c);
       continue;
     }
-    if (!line.empty()) ok = add_name(line, names, failed, why);
+    if (line.ends_with('\r')) line.pop_back();
+    if (!line.empty()) ok = add_listed(line, names, failed, why);
     line.clear();
   }
-  if (ok && !line.empty()) ok = add_name(line, names, failed, why);
+  if (line.ends_with('\r')) line.pop_back();
+  if (ok && !line.empty()) ok = add_listed(line, names, failed, why);
   if (ok && std::ferror(list)) {
     why = std::strerror(errno);
     ok = false;
