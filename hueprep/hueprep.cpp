@@ -161,8 +161,7 @@ static int run(int argc, char** argv) {
   // Every output's place is decided and tried before a long reading, not
   // after it.
   outputs files = cli::asked_outputs(line);
-  for (const auto& out : files.all)
-    if (!out->file.open()) return fail_writing(out->name, out->file.reason());
+  if (const int status = cli::open_outputs(files); status != 0) return status;
   // The table keeps where each object stands, whether or not --ids writes
   // it too.
   std::optional<object_ids> ids;

@@ -272,12 +272,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
   job_outputs files{cli::asked_outputs(line), {}, {}};
   std::optional<plot_canvas> canvas;
   if (on.first()) {
-    for (const auto& out : files.all) {
-      if (!out->file.open()) {
-        status = fail_writing(out->name, out->file.reason());
-        break;
-      }
-    }
+    status = cli::open_outputs(files);
     if (status == 0 && files.plot) {
       const char* why;
       plot_format format = plot_format::png;

@@ -220,6 +220,16 @@ TEST_F(SelectionTable, RefusedOrFailedLeavesEveryFileAsItWas) {
       {"--ids=ids.txt --table=missing/t.csv a.csv 0.1", 1,
        " # hueprep: Error writing file missing/t.csv.\n",
        "hueprep: missing/t.csv: No such file or directory\n"},
+      // One file, named two ways: the output written last would replace
+      // the other.
+      {"--ids=./var.dat a.csv 0.1", 1, " # hueprep: Error writing file ./var.dat.\n",
+       "hueprep: ./var.dat: the same file as var.dat: two outputs in one file\n"},
+      {"--ids=ids.txt --pca --components=./ids.txt a.csv 0.1", 1,
+       " # hueprep: Error writing file ./ids.txt.\n",
+       "hueprep: ./ids.txt: the same file as ids.txt: two outputs in one file\n"},
+      {"-o new.dat --table=t.csv --ids=./new.dat a.csv 0.1", 1,
+       " # hueprep: Error writing file ./new.dat.\n",
+       "hueprep: ./new.dat: the same file as new.dat: two outputs in one file\n"},
   };
   const std::string previous = "previous results\n";
   for (const failure_case& c : cases) {

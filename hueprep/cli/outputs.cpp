@@ -1,5 +1,7 @@
 #include "hueprep/cli/outputs.h"
 
+#include "hueprep/cli/messages.h"
+
 namespace hueprep::cli {
 
 int outputs::index(const output* out) const {
@@ -20,6 +22,21 @@ outputs asked_outputs(const command_line& line) {
   if (line.plot) files.plot = add(*line.plot);
   if (line.table) files.table = add(*line.table);
   return files;
+}
+
+int open_outputs(outputs& files) {
+  for (std::size_t k = 0; k < files.all.size(); ++k) {
+    output& out = *files.all[k];
+    if (!out.file.open()) return fail_writing(out.name, out.file.reason());
+    for (std::size_t before = 0; before < k; ++before) {
+      if (out.file.same_place(files.all[before]->file)) {
+        const std::string why =
+            "the same file as " + files.all[before]->name + ": two outputs in one file";
+        return fail_writing(out.name, why.c_str());
+      }
+    }
+  }
+  return 0;
 }
 
 }  // namespace hueprep::cli

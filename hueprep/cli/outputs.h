@@ -33,4 +33,10 @@ struct outputs {
 // them.
 outputs asked_outputs(const command_line& line);
 
+// Opens every output, in order: 0, or the status of the first that cannot
+// be written, told -- one put in the same place as an output before it
+// (./var.dat and var.dat, a hard link) among them, as the one written last
+// would replace the other.
+int open_outputs(outputs& files);
+
 }  // namespace hueprep::cli

@@ -97,9 +97,23 @@ bool output_file::open() {
   // A regular file, or none yet: replaced at the end of its links.
   std::string target = name_;
   if (!follow_links(target)) return fail(errno);
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  leaf_ = slash == std::string::npos ? target : target.substr(slash + 1);
+  struct stat place;
+  if (::stat(directory.c_str(), &place) != 0) return fail(errno);
+  directory_device_ = place.st_dev;
+  directory_inode_ = place.st_ino;
   replacement_.emplace(target);
   if (!replacement_->create()) return fail(errno);
   return true;
+}
+
+bool output_file::same_place(const output_file& other) const {
+  if (!replacement_ || !other.replacement_) return false;
+  if (known_ && other.known_) return device_ == other.device_ && inode_ == other.inode_;
+  return directory_device_ == other.directory_device_ &&
+         directory_inode_ == other.directory_inode_ && leaf_ == other.leaf_;
 }
 
 bool output_file::open_in_place(const struct stat& info) {

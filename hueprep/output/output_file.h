@@ -44,6 +44,12 @@ class output_file {
   // data file would overwrite.
   bool overwrites(const struct stat& info) const;
 
+  // Whether `other`, open too, would be put in the same place: the same
+  // existing file (however named, a hard link too), or the same name in the
+  // same directory for files still to be made. Files written in place (a
+  // device, a FIFO, /dev/null) are never the same place.
+  bool same_place(const output_file& other) const;
+
   // Completes the file: the rename, or the close of a file written in place.
   // False when that fails; reason() tells why.
   bool commit();
@@ -64,6 +70,11 @@ class output_file {
   bool known_ = false;  // an existing file's identity, for overwrites()
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  // Of a new file: its directory's identity and its name there, the links
+  // followed.
+  dev_t directory_device_ = 0;
+  ino_t directory_inode_ = 0;
+  std::string leaf_;
 };
 
 }  // namespace hueprep
