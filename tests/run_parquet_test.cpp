@@ -246,6 +246,16 @@ TEST_F(Parquet, Refusals) {
        "hueprep: t: Parquet file: not a text catalogue; read it with --format=parquet\n"},
       {"a CSV table read as Parquet", "cp casjobs.csv t;", "--format=parquet t", 1,
        "hueprep: t: not a Parquet file: it does not begin with PAR1\n"},
+      // An output onto a partition of the catalogue read is refused, as
+      // one onto the catalogue itself.
+      {"the data file onto a HATS partition", "",
+       "-o hats/dataset/Norder=1/Dir=0/Npix=3.parquet hats", 1,
+       "hueprep: hats/dataset/Norder=1/Dir=0/Npix=3.parquet: the catalogue itself: writing the "
+       "data file would destroy it\n"},
+      {"the table onto a HATS partition", "",
+       "--table=hats/dataset/Norder=2/Dir=0/Npix=100.parquet hats", 1,
+       "hueprep: hats/dataset/Norder=2/Dir=0/Npix=100.parquet: the catalogue itself: writing this "
+       "output would destroy it\n"},
       {"a HATS partition cut short",
        "head -c 100 float.parquet > hats/dataset/Norder=2/Dir=0/Npix=5.parquet;", "hats", 1,
        told("hats", psf_columns) + "hueprep: hats: dataset/Norder=2/Dir=0/Npix=5.parquet: a "

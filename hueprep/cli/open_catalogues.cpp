@@ -33,6 +33,17 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
   if (fd < 0) return fail_reading(name, std::strerror(errno));
   struct stat file;
   const bool known = ::fstat(fd, &file) == 0;
+  // Whether an output would replace the file `info`, of the catalogue:
+  // the output it is, or nullptr.
+  const auto overwritten = [&files](const struct stat& info) -> const output* {
+    for (const auto& out : files.all)
+      if (out->file.overwrites(info)) return out.get();
+    return nullptr;
+  };
+  const auto destroyed = [&files](const output* out) {
+    return out == files.data ? "the catalogue itself: writing the data file would destroy it"
+                             : "the catalogue itself: writing this output would destroy it";
+  };
   // A HATS catalogue: its partitions' Parquet files, each read as a part.
   if (known && S_ISDIR(file.st_mode) && !from_stdin && parquet::is_hats_directory(name)) {
     ::close(fd);
@@ -40,15 +51,17 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
     if (!parquet::hats_partitions(name, catalogue.partitions, why))
       return fail_reading(name, why.c_str());
     catalogue.regular = true;
-    for (const auto& partition : catalogue.partitions) catalogue.size += partition.size;
+    for (const auto& partition : catalogue.partitions) {
+      catalogue.size += partition.size;
+      struct stat info;
+      if (::stat(partition.path.c_str(), &info) != 0) continue;  // the reading will say why
+      if (const output* out = overwritten(info)) return fail_writing(out->name, destroyed(out));
+    }
     return 0;
   }
-  for (const auto& out : files.all) {
-    if (known && out->file.overwrites(file)) {
-      if (!from_stdin) ::close(fd);
-      return fail_writing(out->name,
-                          "the catalogue itself: writing the data file would destroy it");
-    }
+  if (const output* out = known ? overwritten(file) : nullptr) {
+    if (!from_stdin) ::close(fd);
+    return fail_writing(out->name, destroyed(out));
   }
   // Standard input, and anything but a regular file, is read from this
   // descriptor, once.
