@@ -256,8 +256,7 @@ static int run(int argc, char** argv) {
   // Everything is written, standard output too, before any file replaces
   // its old one: a run that fails leaves every old file as it was.
   if (!cli::stdout_written()) return 1;
-  for (const auto& out : files.all)
-    if (!out->file.commit()) return fail_writing(out->name, out->file.reason());
+  if (const int status = cli::commit_outputs(files); status != 0) return status;
   return finish(0);
 }
 

@@ -447,12 +447,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
   for (auto& watched : files.watched) watched.reset();
   MPI_Barrier(MPI_COMM_WORLD);
   if (on.first()) {
-    for (const auto& out : files.all) {
-      if (!out->file.commit()) {
-        status = fail_writing(out->name, out->file.reason());
-        break;
-      }
-    }
+    status = cli::commit_outputs(files);
     if (status == 0) status = finish(0);
   }
   return rank0_status(on, status);

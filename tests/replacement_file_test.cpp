@@ -161,5 +161,63 @@ TEST(ReplacementFile, ASignalRemovesTheWatchedFilesOfOtherProcesses) {
   fs::remove_all(dir);
 }
 
+// Files committed together: a signal that ends the process while they are
+// put in place, sent by another process at any moment, leaves all of them
+// new or all of them old, never some of each, and no temporary file. Many
+// files, so that the renames take long enough for the signal to fall
+// among them.
+TEST(ReplacementFile, FilesCommittedTogetherAreAllNewOrAllOld) {
+  constexpr int files = 300;
+  int mixed = 0, all_new = 0, all_old = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    char pattern[] = "/tmp/hueprep-replacement-XXXXXX";
+    const fs::path dir = ::mkdtemp(pattern);
+    for (int k = 0; k < files; ++k) {
+      std::FILE* f = std::fopen((dir / ("f" + std::to_string(k))).c_str(), "w");
+      std::fputs("old", f);
+      std::fclose(f);
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::vector<std::unique_ptr<replacement_file>> made;
+      std::vector<replacement_file*> all;
+      for (int k = 0; k < files; ++k) {
+        made.push_back(
+            std::make_unique<replacement_file>((dir / ("f" + std::to_string(k))).string()));
+        if (!made.back()->create() || ::write(made.back()->descriptor(), "new", 3) != 3) ::_exit(2);
+        all.push_back(made.back().get());
+      }
+      if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+      if (replacement_file::commit_all(all.data(), all.size()) != all.size()) ::_exit(4);
+      ::_exit(0);
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::usleep(static_cast<useconds_t>(trial * 150));  // from before the renames to after them
+    ::kill(child, SIGTERM);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    int now_new = 0;
+    for (int k = 0; k < files; ++k) {
+      std::FILE* f = std::fopen((dir / ("f" + std::to_string(k))).c_str(), "r");
+      char text[4] = {};
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(std::fread(text, 1, 3, f), 3u);
+      std::fclose(f);
+      now_new += std::string(text) == "new";
+    }
+    EXPECT_EQ(names_in(dir).size(), static_cast<std::size_t>(files)) << "a temporary file left";
+    mixed += now_new != 0 && now_new != files;
+    all_new += now_new == files;
+    all_old += now_new == 0;
+    fs::remove_all(dir);
+  }
+  EXPECT_EQ(mixed, 0) << all_new << " all new, " << all_old << " all old";
+}
+
 }  // namespace
 }  // namespace replacement_file_test

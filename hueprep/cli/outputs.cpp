@@ -1,5 +1,7 @@
 #include "hueprep/cli/outputs.h"
 
+#include <vector>
+
 #include "hueprep/cli/messages.h"
 
 namespace hueprep::cli {
@@ -37,6 +39,14 @@ int open_outputs(outputs& files) {
     }
   }
   return 0;
+}
+
+int commit_outputs(outputs& files) {
+  std::vector<output_file*> all;
+  for (const auto& out : files.all) all.push_back(&out->file);
+  const std::size_t failed = output_file::commit_all(all.data(), all.size());
+  if (failed == all.size()) return 0;
+  return fail_writing(files.all[failed]->name, files.all[failed]->file.reason());
 }
 
 }  // namespace hueprep::cli

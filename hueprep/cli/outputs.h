@@ -39,4 +39,8 @@ outputs asked_outputs(const command_line& line);
 // would replace the other.
 int open_outputs(outputs& files);
 
+// Puts every output in place at once (output_file::commit_all): 0, or the
+// status of the failure, told.
+int commit_outputs(outputs& files);
+
 }  // namespace hueprep::cli

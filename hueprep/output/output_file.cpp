@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace hueprep {
 namespace {
@@ -142,10 +143,31 @@ bool output_file::overwrites(const struct stat& info) const {
 }
 
 bool output_file::commit() {
-  if (replacement_) return replacement_->commit() || fail(errno);
-  if (!owns_in_place_) return true;
-  owns_in_place_ = false;
-  return ::close(in_place_) == 0 || fail(errno);
+  output_file* const one[] = {this};
+  return commit_all(one, 1) == 1;
+}
+
+std::size_t output_file::commit_all(output_file* const files[], std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    output_file& file = *files[k];
+    if (file.replacement_ || !file.owns_in_place_) continue;
+    file.owns_in_place_ = false;
+    if (::close(file.in_place_) != 0) {
+      file.fail(errno);
+      return k;
+    }
+  }
+  std::vector<replacement_file*> replacements;
+  std::vector<std::size_t> of;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!files[k]->replacement_) continue;
+    replacements.push_back(&*files[k]->replacement_);
+    of.push_back(k);
+  }
+  const std::size_t failed = replacement_file::commit_all(replacements.data(), replacements.size());
+  if (failed == replacements.size()) return count;
+  files[of[failed]]->fail(errno);
+  return of[failed];
 }
 
 }  // namespace hueprep

@@ -115,13 +115,18 @@ void add_pending(replacement_file::pending_link& pending) {
   errno = saved;
 }
 
+// Takes `pending` out of the list, which the caller holds.
+void unlink_pending(replacement_file::pending_link& pending) {
+  replacement_file::pending_link** link = &first_pending;
+  while (*link != &pending) link = &(*link)->next;
+  *link = pending.next;
+}
+
 void remove_pending(replacement_file::pending_link& pending) {
   const int saved = errno;
   {
     list_change change;
-    replacement_file::pending_link** link = &first_pending;
-    while (*link != &pending) link = &(*link)->next;
-    *link = pending.next;
+    unlink_pending(pending);
   }
   errno = saved;
 }
@@ -157,18 +162,41 @@ bool replacement_file::create() {
 }
 
 bool replacement_file::commit() {
-  // Some file systems report a full disk only when the file is closed.
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) == 0 && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
-    stop_watching();
-    temporary_.clear();
-    return true;
+  replacement_file* const one[] = {this};
+  return commit_all(one, 1) == 1;
+}
+
+std::size_t replacement_file::commit_all(replacement_file* const files[], std::size_t count) {
+  std::size_t failed = count;
+  int saved = 0;
+  for (std::size_t k = 0; k < count && failed == count; ++k) {
+    const int fd = files[k]->fd_;
+    files[k]->fd_ = -1;
+    if (::close(fd) != 0) {
+      saved = errno;
+      failed = k;
+    }
   }
-  const int saved = errno;
-  discard();
+  if (failed == count) {
+    // With the list held, a handler waits for the renames to end; each
+    // file renamed leaves the list, so that it removes none of them.
+    list_change change;
+    for (std::size_t k = 0; k < count; ++k) {
+      replacement_file& file = *files[k];
+      if (std::rename(file.temporary_.c_str(), file.path_.c_str()) != 0) {
+        saved = errno;
+        failed = k;
+        break;
+      }
+      if (file.watched_) unlink_pending(file.pending_);
+      file.watched_ = false;
+      file.temporary_.clear();
+    }
+  }
+  if (failed == count) return count;
+  for (std::size_t k = 0; k < count; ++k) files[k]->discard();
   errno = saved;
-  return false;
+  return failed;
 }
 
 void replacement_file::discard() {

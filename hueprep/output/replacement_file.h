@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace hueprep {
@@ -29,6 +30,15 @@ class replacement_file {
   // Closes the temporary file and renames it over the final name. False with
   // errno set when either fails; the temporary file is then removed.
   bool commit();
+
+  // Commits `count` files together, as far as a signal can tell: each is
+  // closed first (some file systems report a full disk only there), and
+  // none is renamed unless all closed; the renames then run with the
+  // signal handler's list held, so that a signal that ends the run, in any
+  // thread, either came before the first (none in place) or waits for the
+  // last (all in place). The index of the first that fails, with errno
+  // set, the files not yet in place removed; `count` when all are.
+  static std::size_t commit_all(replacement_file* const files[], std::size_t count);
 
   // Closes and removes the temporary file, if there is one.
   void discard();
