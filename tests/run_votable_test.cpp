@@ -1,8 +1,10 @@
 // End-to-end runs on VOTables -- written by astropy, in each serialisation,
 // from the values of a CSV table the test writes -- against the run on the
-// CSV itself; and the VOTables hueprep refuses.
+// CSV itself; nulls compared in their FIELD's type, in a VOTable written
+// here; and the VOTables hueprep refuses.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -140,6 +142,90 @@ TEST_F(VOTables, EverySerialisationGivesTheCsvResult) {
            told("scalar_tabledata.vot", psf_columns)},
       });
   expect_same_as_csv(cases);
+}
+
+// A VALUES null is a number in its FIELD's type: a TD or a binary value
+// equal to it is missing however it is written (<TD>0.0</TD> for null="0",
+// -99.50 for -99.5), and a float FIELD's null="0.1" is the single nearest
+// 0.1, as astropy masks them. Each such row is counted, not selected: the
+// run is that of the CSV whose fields there are empty.
+TEST_F(VOTables, NullsAreNumbersOfTheFieldsType) {
+  const char* names[] = {"psfMag_u",    "psfMagErr_u", "psfMag_g",    "psfMagErr_g", "psfMag_r",
+                         "psfMagErr_r", "psfMag_i",    "psfMagErr_i", "psfMag_z",    "psfMagErr_z"};
+  const char* types[] = {"double", "float", "float", "float", "float",
+                         "float",  "float", "float", "float", "float"};
+  const char* nulls[] = {"0", "", "-99.5", "", "", "", "0.1", "", "", ""};
+  const std::vector<std::vector<std::string>> rows = {
+      {"20.5", ".03", "19.5", ".02", "19.1", ".02", "18.9", ".02", "18.8", ".03"},
+      {"0.0", ".03", "19.4", ".02", "19.0", ".02", "18.8", ".02", "18.7", ".03"},
+      {"20.4", ".03", "-99.50", ".02", "19.0", ".02", "18.8", ".02", "18.7", ".03"},
+      {"20.3", ".03", "19.3", ".02", "19.0", ".02", "0.1000000", ".02", "18.7", ".03"},
+      {"20.2", ".03", "19.2", ".02", "18.9", ".02", "18.7", ".02", "18.6", ".03"},
+  };
+  std::string vot = "<?xml version=\"1.0\"?>\n<VOTABLE version=\"1.4\"><RESOURCE><TABLE>\n";
+  for (int k = 0; k < 10; ++k) {
+    vot += std::string("<FIELD name=\"") + names[k] + "\" datatype=\"" + types[k] + "\">";
+    if (*nulls[k] != '\0') vot += std::string("<VALUES null=\"") + nulls[k] + "\"/>";
+    vot += "</FIELD>\n";
+  }
+  vot += "<DATA><TABLEDATA>\n";
+  std::string csv;
+  for (int k = 0; k < 10; ++k) csv += std::string(k ? "," : "") + names[k];
+  csv += "\n";
+  for (const auto& row : rows) {
+    vot += "<TR>";
+    for (int k = 0; k < 10; ++k) {
+      vot += "<TD>" + row[static_cast<std::size_t>(k)] + "</TD>";
+      const bool null = *nulls[k] != '\0' && (row[static_cast<std::size_t>(k)] == "0.0" ||
+                                              row[static_cast<std::size_t>(k)] == "-99.50" ||
+                                              row[static_cast<std::size_t>(k)] == "0.1000000");
+      csv += (k ? "," : "") + (null ? std::string() : row[static_cast<std::size_t>(k)]);
+    }
+    vot += "</TR>\n";
+    csv += "\n";
+  }
+  // The same rows as BINARY: each value big-endian, in base64.
+  std::string bytes;
+  for (const auto& row : rows) {
+    for (int k = 0; k < 10; ++k) {
+      const double value = std::stod(row[static_cast<std::size_t>(k)]);
+      std::uint64_t bits = std::string(types[k]) == "double"
+                               ? std::bit_cast<std::uint64_t>(value)
+                               : std::bit_cast<std::uint32_t>(static_cast<float>(value));
+      for (int b = std::string(types[k]) == "double" ? 7 : 3; b >= 0; --b)
+        bytes += static_cast<char>(bits >> (8 * b) & 0xFF);
+    }
+  }
+  const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t group = 0;
+    for (std::size_t j = 0; j < 3; ++j)
+      group = group << 8 | (i + j < bytes.size() ? static_cast<unsigned char>(bytes[i + j]) : 0u);
+    for (std::size_t j = 0; j < 4; ++j)
+      base64 += i + j <= bytes.size() ? digits[group >> (18 - 6 * j) & 0x3F] : '=';
+  }
+  std::string binary = vot.substr(0, vot.find("<DATA>")) +
+                       "<DATA><BINARY><STREAM encoding=\"base64\">" + base64 +
+                       "</STREAM></BINARY></DATA></TABLE></RESOURCE></VOTABLE>\n";
+  vot += "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>\n";
+  write_file(dir_ / "nulls.vot", vot);
+  write_file(dir_ / "nulls_binary.vot", binary);
+  write_file(dir_ / "nulls.csv", csv);
+  const run_result expected = run("", "", "", "nulls.csv 0.1");
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  EXPECT_NE(expected.out.find("Read       5 records from nulls.csv, selected       2."),
+            std::string::npos)
+      << expected.out;
+  const std::string var_dat = read_file(dir_ / "var.dat");
+  for (const std::string name : {"nulls.vot", "nulls_binary.vot"}) {
+    SCOPED_TRACE(name);
+    fs::remove(dir_ / "var.dat");
+    const run_result r = run("", "", "", name + " 0.1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(after_summary(r.out), after_summary(expected.out));
+    EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
+  }
 }
 
 TEST_F(VOTables, AmongOtherCatalogues) {

@@ -97,15 +97,6 @@ std::string_view array_element(std::string_view text, int k) {
   }
 }
 
-// A TD's raw value `place`, read as a CSV field's is (table_values.h), so
-// that the same text gives the same value; its FIELD's null, and an empty
-// TD, are missing.
-value_status td_value(const value_plan& plan, int place, std::string_view text, const field& f,
-                      raw_values& raw) {
-  if (f.has_null && text == f.null) return value_status::missing;
-  return read_raw_field(plan, place, text, raw);
-}
-
 template <class T>
 T big_endian(const unsigned char* p) {
   T v;
@@ -116,24 +107,64 @@ T big_endian(const unsigned char* p) {
   return v;
 }
 
-// A FIELD's VALUES null, as its binary values compare with it.
+// A FIELD's VALUES null, as its values compare with it: in the FIELD's own
+// type, as astropy masks them (a float FIELD's null="0.1" is the single
+// nearest 0.1), and as it is written, for a TD.
 struct binary_null {
   std::optional<long long> integer;
+  std::optional<float> single;
   std::optional<double> real;
+  std::string text;
 };
+
+// The whole of `text` read by from_chars as a T, or nothing.
+template <class T>
+std::optional<T> whole_number(std::string_view text) {
+  T value;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, value);
+  if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
+  return value;
+}
 
 binary_null binary_null_of(const field& f) {
   binary_null n;
   if (!f.has_null) return n;
-  const std::string_view text = xml_trimmed(f.null);
-  const char* end = text.data() + text.size();
-  long long i;
-  if (const auto r = std::from_chars(text.data(), end, i); r.ec == std::errc() && r.ptr == end)
-    n.integer = i;
-  double d;
-  if (const auto r = std::from_chars(text.data(), end, d); r.ec == std::errc() && r.ptr == end)
-    n.real = d;
+  n.text.assign(xml_trimmed(f.null));
+  n.integer = whole_number<long long>(n.text);
+  n.single = whole_number<float>(n.text);
+  n.real = whole_number<double>(n.text);
   return n;
+}
+
+// Whether a TD's text (trimmed) is its FIELD's null: written as it, or a
+// number equal to it in the FIELD's type (null="0" and <TD>0.0</TD>).
+bool td_null(const field& f, const binary_null& null, std::string_view text) {
+  if (!f.has_null) return false;
+  if (text == null.text) return true;
+  switch (f.type) {
+    case datatype::single: {
+      const auto x = whole_number<float>(text);
+      return x && null.single && *x == *null.single;
+    }
+    case datatype::double_real: {
+      const auto x = whole_number<double>(text);
+      return x && null.real && *x == *null.real;
+    }
+    default: {
+      const auto x = whole_number<long long>(text);
+      return x && null.integer && *x == *null.integer;
+    }
+  }
+}
+
+// A TD's raw value `place`, read as a CSV field's is (table_values.h), so
+// that the same text gives the same value; its FIELD's null, and an empty
+// TD, are missing.
+value_status td_value(const value_plan& plan, int place, std::string_view text, const field& f,
+                      const binary_null& null, raw_values& raw) {
+  if (td_null(f, null, text)) return value_status::missing;
+  return read_raw_field(plan, place, text, raw);
 }
 
 // An integer element of a binary field.
@@ -160,7 +191,7 @@ bool binary_value(const field& f, std::size_t size, const binary_null& null,
   switch (f.type) {
     case datatype::single: {
       const float x = std::bit_cast<float>(big_endian<std::uint32_t>(p));
-      if (std::isnan(x) || (null.real && static_cast<double>(x) == *null.real)) return false;
+      if (std::isnan(x) || (null.single && x == *null.single)) return false;
       value = x;  // bit for bit
       return true;
     }
@@ -187,9 +218,11 @@ bool binary_double(const field& f, std::size_t size, const binary_null& null,
   if (bytes.null || at + size > bytes.size) return false;
   const unsigned char* p = bytes.bytes + at;
   switch (f.type) {
-    case datatype::single:
-      value = std::bit_cast<float>(big_endian<std::uint32_t>(p));  // exact
-      return !std::isnan(value) && !(null.real && value == *null.real);
+    case datatype::single: {
+      const float x = std::bit_cast<float>(big_endian<std::uint32_t>(p));
+      value = x;  // exact
+      return !std::isnan(x) && !(null.single && x == *null.single);
+    }
     case datatype::double_real:
       value = std::bit_cast<double>(big_endian<std::uint64_t>(p));
       return !std::isnan(value) && !(null.real && value == *null.real);
@@ -778,7 +811,7 @@ class votable_walker final : public row_reader {
     for (int k = first_place_[cell_]; k >= 0; k = next_place_[k]) {
       const std::string_view value =
           element_of_[k] >= 0 ? array_element(text, element_of_[k]) : text;
-      switch (td_value(plan_, k, value, f, read_)) {
+      switch (td_value(plan_, k, value, f, nulls_[k], read_)) {
         case value_status::ok:
           break;
         case value_status::missing:
