@@ -114,8 +114,10 @@ TEST_F(Run, CommandLine) {
       {"--columns=a,,c,d,e,f,g,h,i,j cat.txt 0.05", "", "",
        "hueprep: --columns: an empty column name\n" + usage, 2, fixtures},
       {"--hdu=0 cat.txt 0.05", "", "",
-       "hueprep: --hdu needs the number of a FITS extension, from 1, not '0'\n" + usage, 2,
-       fixtures},
+       "hueprep: --hdu needs the number of a FITS extension or a VOTable's TABLE, from 1, not "
+       "'0'\n" +
+           usage,
+       2, fixtures},
       {"--ids var.dat cat.txt 0.05", "", "",
        "hueprep: two outputs in one file: 'var.dat'\n" + usage, 2, fixtures},
       {"--plot plot.gif cat.txt 0.05", "", "",

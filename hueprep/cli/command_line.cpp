@@ -178,8 +178,9 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
       case hdu_option: {
         std::int64_t hdu;
         if (!parse_rows(optarg, hdu) || hdu > 9999)
-          return usage_error("--hdu needs the number of a FITS extension, from 1, not '%s'",
-                             optarg);
+          return usage_error(
+              "--hdu needs the number of a FITS extension or a VOTable's TABLE, from 1, not '%s'",
+              optarg);
         line.hdu = static_cast<int>(hdu);
         break;
       }
