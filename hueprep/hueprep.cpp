@@ -24,6 +24,7 @@
 #include "hueprep/analysis/principal_components.h"
 #include "hueprep/analysis/statistics.h"
 #include "hueprep/base/address_space_limit.h"
+#include "hueprep/base/standard_streams.h"
 #include "hueprep/base/threads.h"
 #include "hueprep/cli/answers.h"
 #include "hueprep/cli/catalogue_names.h"
@@ -261,6 +262,7 @@ static int run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  hold_standard_descriptors();
   adapt_to_address_space_limit();
   // Memory that cannot be had where no step of the run says what failed
   // (the command line, the dialogue): the run unwinds, which removes its

@@ -38,6 +38,7 @@
 #include "hueprep/analysis/statistics.h"
 #include "hueprep/base/address_space_limit.h"
 #include "hueprep/base/byte_record.h"
+#include "hueprep/base/standard_streams.h"
 #include "hueprep/cli/catalogue_names.h"
 #include "hueprep/cli/command_line.h"
 #include "hueprep/cli/messages.h"
@@ -454,6 +455,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
 }
 
 int main(int argc, char** argv) {
+  hold_standard_descriptors();
   adapt_to_address_space_limit();
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);

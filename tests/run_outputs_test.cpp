@@ -63,6 +63,27 @@ TEST_F(Run, VarDatThatCannotBeWrittenIsAFailureAndKeepsThePreviousFile) {
   EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
 }
 
+// Standard output or error closed when the run starts: the data file
+// never takes the descriptor, so that the report and the warnings never
+// reach it. Output that cannot be written fails the run, the previous
+// var.dat kept; error that cannot be written loses the warnings only.
+TEST_F(Run, ClosedStandardStreamsNeverReachTheDataFile) {
+  write_file(dir_ / "cat.txt", repeated_catalogue(100));
+  const run_result plain = run("", "", "", "cat.txt 0.1");
+  ASSERT_EQ(plain.status, 0);
+  const std::string var_dat = read_file(dir_ / "var.dat");
+  const std::string in = "cd '" + dir_.string() + "' && '" + hueprep_bin + "' cat.txt 0.1 ";
+  write_file(dir_ / "var.dat", "previous\n");
+  int status = shell(in + ">&- 2> err.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
+  EXPECT_EQ(read_file(dir_ / "err.txt"), " # hueprep: Error writing standard output.\n");
+  status = shell(in + "> out.txt 2>&-");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
+  EXPECT_EQ(read_file(dir_ / "out.txt"), plain.out);
+}
+
 // A run stopped by a signal while it reads (here, waiting on a FIFO that no
 // one writes) leaves neither its temporary file nor a var.dat.
 TEST_F(Run, InterruptedRunLeavesNoTemporaryFile) {
