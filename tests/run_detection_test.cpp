@@ -143,6 +143,9 @@ TEST_F(Detection, HeaderRowAfterBlankLinesCommentsAndAByteOrderMark) {
   std::string spaced = joined({std::begin(psf_names), std::end(psf_names)}, ", ") + "\n";
   for (int k = 0; k < 5; ++k) spaced += joined(values(k), ", ") + "\n";
   std::string ecsv = "# %ECSV 1.0\n# ---\n# delimiter: ','\n" + csv(5);
+  const std::string fixed_records = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03") +
+                                    line("20.1 .03 19.1 .03 18.6 .03 18.4 .03 18.3 .03") +
+                                    line("20.2 .03 19.2 .03 18.7 .03 18.5 .03 18.4 .03");
   check({
       {"#Table1, a blank line, then the header row", "#Table1\n\n" + csv(5), "", 0, summary(5, 5),
        "", csv(5)},
@@ -152,6 +155,10 @@ TEST_F(Detection, HeaderRowAfterBlankLinesCommentsAndAByteOrderMark) {
        csv(5)},
       {"a byte-order mark before the header row", bom + csv(5), "", 0, summary(5, 5), "", csv(5)},
       {"a byte-order mark before an ECSV table", bom + ecsv, "", 0, summary(5, 5), "", csv(5)},
+      // The fixed-column text after a byte-order mark reads from after it,
+      // as its detection did: the mark is no part of the first line's columns.
+      {"a byte-order mark before fixed-column records", bom + fixed_records, "", 0, summary(3, 3),
+       "", fixed_records, false, "", "t", "", ""},
       {"the header row after 30,000 comment lines", many_comments + csv(5), "", 0, summary(5, 5),
        "", csv(5)},
       {"the header row after 30,000 comment lines, gzip-compressed on a pipe", "", "", 0,
@@ -166,8 +173,13 @@ TEST_F(Detection, HeaderRowAfterBlankLinesCommentsAndAByteOrderMark) {
        "# hueprep: Read       1 records from t.csv, selected       1.\n", "",
        header + "\n20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n", false, "mv t t.csv;", "t.csv", "",
        psf_columns + " of HDU 1"},
-      // What is no table reads as fixed-column text, as before.
+      // What is no table reads as fixed-column text, from after a
+      // byte-order mark: a mark alone leaves a blank line.
       {"a byte-order mark alone", bom, "", 0, summary(0, 0),
+       "hueprep: warning: no object was selected (maximum error 0.1)\n", "", false, "", "t", "",
+       ""},
+      {"a byte-order mark alone, read as fixed-column text", bom, "--format=fixed", 0,
+       summary(0, 0),
        "hueprep: warning: reading stopped at line 1 of t: columns 164-218 do not hold ten "
        "numbers; the rest of the file was not read\n"
        "hueprep: warning: no object was selected (maximum error 0.1)\n",

@@ -54,6 +54,10 @@ struct reader_input {
   int fd = -1;
   // The threads such a reader may use (DuckDB's).
   unsigned threads = 1;
+  // The format was told by the text, which the telling read past a UTF-8
+  // byte-order mark at its start, as the reading must; not when the format
+  // was named (--format=fixed reads every byte as the survey's text).
+  bool told_by_content = false;
 };
 
 // What a head of text says of a format: it is, it is not, or the head ends

@@ -168,7 +168,8 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
                      begin,
                      end,
                      parquet_file ? fd : -1,
-                     options.threads};
+                     options.threads,
+                     options.format == catalogue_format::automatic};
   const table_result read = reader.read(input, request, chosen);
   switch (read.status) {
     case table_result::read:

@@ -9,7 +9,8 @@
 #include "hueprep/formats/part_start.h"
 
 namespace hueprep {
-table_result read_fixed(line_reader& lines, record_sink& sink, std::uint64_t end) {
+table_result read_fixed(line_reader& lines, record_sink& sink, std::uint64_t end,
+                        bool past_byte_order_mark) {
   constexpr const char* bad_slice = "columns 164-218 do not hold ten numbers";
   fixed_columns columns;
   std::int64_t line_number = 0;
@@ -33,6 +34,7 @@ table_result read_fixed(line_reader& lines, record_sink& sink, std::uint64_t end
       result.last = lines.line_start();
       break;
     }
+    if (past_byte_order_mark && lines.line_start() == 0) line = without_byte_order_mark(line);
     result.units = ++line_number;
     if (sink.blanks_waiting()) {
       if (blank(line)) {
@@ -80,7 +82,7 @@ table_result read(reader_input& in, const table_request& request, record_sink& s
   if (request.header_only) return {};
   line_reader lines(in.text, in.buffer, in.capacity, in.on_fill, in.context);
   if (!start_part(lines, in.begin)) return {table_result::failed, lines.failure()};
-  return read_fixed(lines, sink, in.end);
+  return read_fixed(lines, sink, in.end, in.told_by_content);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@ namespace hueprep {
 // the catalogue or a bad line that ends the reading. Failed, with the
 // source's reason, when the text cannot be read.
 // Lines that start at `end` or after are left unread (another part's).
-table_result read_fixed(line_reader& lines, record_sink& sink, std::uint64_t end = no_end);
+// With `past_byte_order_mark`, a UTF-8 byte-order mark that begins the
+// text is no part of its first line.
+table_result read_fixed(line_reader& lines, record_sink& sink, std::uint64_t end = no_end,
+                        bool past_byte_order_mark = false);
 
 // The survey's text as a catalogue format: known by a first record whose
 // columns 164-218 hold ten numbers, read by read_fixed.
