@@ -113,6 +113,8 @@ TEST_F(Run, CommandLine) {
        fixtures},
       {"--columns=a,,c,d,e,f,g,h,i,j cat.txt 0.05", "", "",
        "hueprep: --columns: an empty column name\n" + usage, 2, fixtures},
+      {"--pca=1 cat.txt 0.05", "", "",
+       "hueprep: option '--pca' doesn't allow an argument\n" + usage, 2, fixtures},
       {"--hdu=0 cat.txt 0.05", "", "",
        "hueprep: --hdu needs the number of a FITS extension or a VOTable's TABLE, from 1, not "
        "'0'\n" +

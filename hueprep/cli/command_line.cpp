@@ -285,9 +285,19 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         if (std::strncmp(argv[optind - 1], "--", 2) == 0)
           return usage_error("option '%s' requires an argument", argv[optind - 1]);
         return usage_error("option requires an argument -- '%c'", optopt);
-      default:
+      default: {
+        // A long option given a value it does not take (--pca=1): optopt
+        // holds the option's value, not a character to show.
+        const char* given = argv[optind - 1];
+        if (optopt != 0 && std::strncmp(given, "--", 2) == 0) {
+          const char* equals = std::strchr(given, '=');
+          const int name = equals != nullptr ? static_cast<int>(equals - given)
+                                             : static_cast<int>(std::strlen(given));
+          return usage_error("option '%.*s' doesn't allow an argument", name, given);
+        }
         if (optopt != 0) return usage_error("invalid option -- '%c'", optopt);
-        return usage_error("unrecognized option '%s'", argv[optind - 1]);
+        return usage_error("unrecognized option '%s'", given);
+      }
     }
   }
   if (line.fluxes && !line.columns)
