@@ -61,8 +61,10 @@ std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_n
 }
 
 std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
-                                            const ten_columns* named, std::string* refused) {
+                                            const ten_columns* named, std::string* refused,
+                                            bool* comments_alone) {
   const catalogue_head judged{head, whole, find_header_line(head, whole)};
+  if (comments_alone != nullptr) *comments_alone = false;
   bool undecided = false;
   for (const catalogue_reader* reader : readers) {
     switch (reader->recognise(judged, named)) {
@@ -79,7 +81,10 @@ std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
   // What no reader knows is refused with its reason; a catalogue of blank
   // and comment lines alone is an empty one, read as the survey's text.
   std::string why = refusal_of(judged);
-  if (why.empty()) return catalogue_format::fixed;
+  if (why.empty()) {
+    if (comments_alone != nullptr) *comments_alone = !judged.first.found && judged.first.comments;
+    return catalogue_format::fixed;
+  }
   if (refused != nullptr) *refused = std::move(why);
   return std::nullopt;
 }
@@ -91,9 +96,10 @@ const catalogue_reader& reader_of(catalogue_format format) {
 }
 
 bool detect_format(catalogue_text& text, const ten_columns* named, catalogue_format& format,
-                   std::string& why) {
+                   std::string& why, bool* comments_alone) {
   for (;;) {
-    if (const auto told = tell_format(text.head(), text.head_is_all(), named, &why)) {
+    if (const auto told =
+            tell_format(text.head(), text.head_is_all(), named, &why, comments_alone)) {
       format = *told;
       return true;
     }

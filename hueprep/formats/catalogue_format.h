@@ -31,12 +31,16 @@ std::string unfit_option(catalogue_format format, bool columns_named, bool hdu_n
 // convention hueprep knows, or any, when the columns are `named`; the
 // fixed-column text by a first record whose columns 164-218 hold ten
 // numbers; the plain-text tables by their header rows); a head of blank and
-// comment lines alone is the fixed-column catalogue's, empty. Nothing when
-// a reader needs more of the text to tell, or, with the reason in
-// `refused`, when no reader knows the catalogue (refusal.h).
+// comment lines alone is the fixed-column catalogue's, empty, and
+// `*comments_alone` (when given) says whether a comment line was among
+// them: such a text holds no record, as a fixed-column text's comment
+// lines would be bad ones. Nothing when a reader needs more of the text to
+// tell, or, with the reason in `refused`, when no reader knows the
+// catalogue (refusal.h).
 std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
                                             const ten_columns* named,
-                                            std::string* refused = nullptr);
+                                            std::string* refused = nullptr,
+                                            bool* comments_alone = nullptr);
 
 // The reader of `format` (not automatic).
 const catalogue_reader& reader_of(catalogue_format format);
@@ -44,8 +48,9 @@ const catalogue_reader& reader_of(catalogue_format format);
 // Tells the format of `text` from its head, taking more of the text into
 // the head as long as tell_format needs it, up to text_check::most_head
 // bytes. False, with the reason in `why`, when the text cannot be read, no
-// reader knows it, or that much does not tell.
+// reader knows it, or that much does not tell; `comments_alone` as for
+// tell_format.
 bool detect_format(catalogue_text& text, const ten_columns* named, catalogue_format& format,
-                   std::string& why);
+                   std::string& why, bool* comments_alone = nullptr);
 
 }  // namespace hueprep

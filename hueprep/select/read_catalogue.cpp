@@ -15,7 +15,6 @@
 #include "hueprep/base/threads.h"
 #include "hueprep/formats/fits/cfitsio.h"
 #include "hueprep/formats/fits/fits_signature.h"
-#include "hueprep/formats/header_line.h"
 #include "hueprep/formats/parquet/parquet_signature.h"
 #include "hueprep/progress/progress.h"
 #include "hueprep/select/colours.h"
@@ -112,15 +111,15 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
   }
   std::string undetected;
   if (format == catalogue_format::automatic) {
-    if (!detect_format(file, options.columns, format, undetected))
+    bool comments_alone = false;
+    if (!detect_format(file, options.columns, format, undetected, &comments_alone))
       return fail_part(part, undetected.c_str());
     // Comment lines with no record among them are an empty catalogue, as
     // no byte is: no record, and no format an option could be wrong for.
     // (Read as fixed-column text, the comments would be bad records, and
     // stop the reading of the catalogues after it; blank lines alone read
     // as that text's blank lines, as they always did.)
-    if (const header_line first = find_header_line(file.head(), file.head_is_all());
-        !parquet_file && !first.found && first.comments) {
+    if (comments_alone) {
       outcome.empty = begin == 0;  // told once, by its first part
       return;
     }
