@@ -34,7 +34,11 @@ table_result read_fixed(line_reader& lines, record_sink& sink, std::uint64_t end
       result.last = lines.line_start();
       break;
     }
-    if (past_byte_order_mark && lines.line_start() == 0) line = without_byte_order_mark(line);
+    // The text's first line only; a part past it starts after its start.
+    if (past_byte_order_mark) {
+      past_byte_order_mark = false;
+      if (lines.line_start() == 0) line = without_byte_order_mark(line);
+    }
     result.units = ++line_number;
     if (sink.blanks_waiting()) {
       if (blank(line)) {
