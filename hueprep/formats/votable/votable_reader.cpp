@@ -110,7 +110,7 @@ T big_endian(const unsigned char* p) {
 // A FIELD's VALUES null, as its values compare with it: in the FIELD's own
 // type, as astropy masks them (a float FIELD's null="0.1" is the single
 // nearest 0.1), and as it is written, for a TD.
-struct binary_null {
+struct field_null {
   std::optional<long long> integer;
   std::optional<float> single;
   std::optional<double> real;
@@ -127,8 +127,8 @@ std::optional<T> whole_number(std::string_view text) {
   return value;
 }
 
-binary_null binary_null_of(const field& f) {
-  binary_null n;
+field_null field_null_of(const field& f) {
+  field_null n;
   if (!f.has_null) return n;
   n.text.assign(xml_trimmed(f.null));
   n.integer = whole_number<long long>(n.text);
@@ -139,7 +139,7 @@ binary_null binary_null_of(const field& f) {
 
 // Whether a TD's text (trimmed) is its FIELD's null: written as it, or a
 // number equal to it in the FIELD's type (null="0" and <TD>0.0</TD>).
-bool td_null(const field& f, const binary_null& null, std::string_view text) {
+bool td_null(const field& f, const field_null& null, std::string_view text) {
   if (!f.has_null) return false;
   if (text == null.text) return true;
   switch (f.type) {
@@ -162,7 +162,7 @@ bool td_null(const field& f, const binary_null& null, std::string_view text) {
 // that the same text gives the same value; its FIELD's null, and an empty
 // TD, are missing.
 value_status td_value(const value_plan& plan, int place, std::string_view text, const field& f,
-                      const binary_null& null, raw_values& raw) {
+                      const field_null& null, raw_values& raw) {
   if (td_null(f, null, text)) return value_status::missing;
   return read_raw_field(plan, place, text, raw);
 }
@@ -183,7 +183,7 @@ long long binary_integer(datatype type, const unsigned char* p) {
 
 // Element `k` of a numeric binary field, of elements of `size` bytes;
 // false when it is missing.
-bool binary_value(const field& f, std::size_t size, const binary_null& null,
+bool binary_value(const field& f, std::size_t size, const field_null& null,
                   const field_bytes& bytes, int k, float& value) {
   const std::uint64_t at = static_cast<std::uint64_t>(std::max(k, 0)) * size;
   if (bytes.null || at + size > bytes.size) return false;
@@ -212,7 +212,7 @@ bool binary_value(const field& f, std::size_t size, const binary_null& null,
 
 // The same element in double, as a flux is read: float and double values
 // as they are, integers rounded once.
-bool binary_double(const field& f, std::size_t size, const binary_null& null,
+bool binary_double(const field& f, std::size_t size, const field_null& null,
                    const field_bytes& bytes, int k, double& value) {
   const std::uint64_t at = static_cast<std::uint64_t>(std::max(k, 0)) * size;
   if (bytes.null || at + size > bytes.size) return false;
@@ -599,7 +599,7 @@ class votable_walker final : public row_reader {
       const std::size_t f = static_cast<std::size_t>(field_of_[k]);
       next_place_[k] = first_place_[f];
       first_place_[f] = k;
-      nulls_[k] = binary_null_of(fields_[f]);
+      nulls_[k] = field_null_of(fields_[f]);
       element_size_[k] = element_bytes(fields_[f].type);
       wanted_[f] = true;
     }
@@ -936,7 +936,7 @@ class votable_walker final : public row_reader {
   int places_ = 10;      // the raw values read
   int field_of_[15] = {};
   int element_of_[15] = {};
-  binary_null nulls_[15];
+  field_null nulls_[15];
   std::size_t element_size_[15] = {};  // in the BINARY serialisations
   int id_field_ = -1;
   std::vector<bool> wanted_;
