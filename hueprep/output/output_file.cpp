@@ -142,11 +142,6 @@ bool output_file::overwrites(const struct stat& info) const {
   return known_ && info.st_dev == device_ && info.st_ino == inode_;
 }
 
-bool output_file::commit() {
-  output_file* const one[] = {this};
-  return commit_all(one, 1) == 1;
-}
-
 std::size_t output_file::commit_all(output_file* const files[], std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     output_file& file = *files[k];

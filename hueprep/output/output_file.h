@@ -51,17 +51,13 @@ class output_file {
   // device, a FIFO, /dev/null) are never the same place.
   bool same_place(const output_file& other) const;
 
-  // Completes the file: the rename, or the close of a file written in place.
-  // False when that fails; reason() tells why.
-  bool commit();
-
   // Completes `count` open files: those written in place are closed, then
   // the new ones put in place together (replacement_file::commit_all), so
   // that a signal never leaves some new and some old. The index of the
   // first that fails, whose reason() tells why, or `count`.
   static std::size_t commit_all(output_file* const files[], std::size_t count);
 
-  // Why open() or commit() failed, in words for a person.
+  // Why open() or commit_all() failed, in words for a person.
   const char* reason() const { return reason_.c_str(); }
 
  private:
