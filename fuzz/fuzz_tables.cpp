@@ -78,6 +78,45 @@ struct plain_result {
   bool bad = false;
 };
 
+// A row's ten magnitude fields, each read by read_reals: false when one is
+// no number; `missing` when one is empty, null or NaN.
+bool plain_magnitudes(const std::vector<std::string>& fields, float record[10], bool& missing) {
+  for (int k = 0; k < 10; ++k) {
+    std::string f = fields[static_cast<std::size_t>(k)];
+    const std::size_t first = f.find_first_not_of(" \t"), last = f.find_last_not_of(" \t");
+    f = first == std::string::npos ? "" : f.substr(first, last - first + 1);
+    std::string lower;
+    for (const char c : f) lower += static_cast<char>(c | 0x20);
+    if (f.empty() || lower == "null" || lower == "nan") {
+      missing = true;
+      continue;
+    }
+    if (f.find_first_of(" \t,/") != std::string::npos ||
+        hueprep::numbers::read_reals(f.data(), f.data() + f.size(), &record[k], 1) !=
+            hueprep::numbers::read_status::ok)
+      return false;
+    missing |= std::isnan(record[k]);
+  }
+  return true;
+}
+
+// A row's ten fields as Rubin's fluxes in nanojanskys: every field read in
+// double first, then the exact magnitudes of all ten; false when a field
+// is no number, `missing` when one has no magnitude.
+bool plain_fluxes(const std::vector<std::string>& fields, float record[10], bool& missing) {
+  double flux[10];
+  for (int k = 0; k < 10; ++k) {
+    const auto status = hueprep::read_field_double(fields[static_cast<std::size_t>(k)], flux[k]);
+    if (status == hueprep::value_status::bad) return false;
+    missing |= status == hueprep::value_status::missing;
+  }
+  hueprep::value_plan plan;
+  plan.values = hueprep::column_values::nanojansky;
+  plan.scale = hueprep::numbers::flux_scale::nanojansky;
+  for (int k = 0; k < 10 && !missing; ++k) missing = !hueprep::flux_value(plan, k, flux, record[k]);
+  return true;
+}
+
 // The CSV's rows, each split at its commas; the reading stops at the first
 // row that is not ten numbers (comment lines and blank rows at the end are
 // no rows).
@@ -109,40 +148,9 @@ plain_result plain_csv(const std::string& rows, float max_error, bool fluxes) {
       break;
     }
     float record[10];
-    bool missing = false, bad = false;
-    if (fluxes) {
-      // Every field read in double first, then the magnitudes of all ten.
-      double flux[10];
-      for (int k = 0; k < 10 && !bad; ++k) {
-        const auto status =
-            hueprep::read_field_double(fields[static_cast<std::size_t>(k)], flux[k]);
-        bad = status == hueprep::value_status::bad;
-        missing |= status == hueprep::value_status::missing;
-      }
-      hueprep::value_plan plan;
-      plan.values = hueprep::column_values::nanojansky;
-      plan.scale = hueprep::numbers::flux_scale::nanojansky;
-      for (int k = 0; k < 10 && !bad && !missing; ++k)
-        missing = !hueprep::flux_value(plan, k, flux, record[k]);
-    }
-    for (int k = 0; k < 10 && !bad && !fluxes; ++k) {
-      std::string f = fields[static_cast<std::size_t>(k)];
-      const std::size_t first = f.find_first_not_of(" \t"), last = f.find_last_not_of(" \t");
-      f = first == std::string::npos ? "" : f.substr(first, last - first + 1);
-      std::string lower;
-      for (const char c : f) lower += static_cast<char>(c | 0x20);
-      if (f.empty() || lower == "null" || lower == "nan") {
-        missing = true;
-        continue;
-      }
-      if (f.find_first_of(" \t,/") != std::string::npos ||
-          hueprep::numbers::read_reals(f.data(), f.data() + f.size(), &record[k], 1) !=
-              hueprep::numbers::read_status::ok) {
-        bad = true;
-        break;
-      }
-      missing |= std::isnan(record[k]);
-    }
+    bool missing = false;
+    const bool bad = fluxes ? !plain_fluxes(fields, record, missing)
+                            : !plain_magnitudes(fields, record, missing);
     if (bad) {
       r.bad = true;
       break;
