@@ -79,7 +79,8 @@ struct plain_result {
 };
 
 // A row's ten magnitude fields, each read by read_reals: false when one is
-// no number; `missing` when one is empty, null or NaN.
+// no number; `missing` when one is empty, null or NaN, when a magnitude is
+// infinite or a marker (-9999, -999), or when an error is negative.
 bool plain_magnitudes(const std::vector<std::string>& fields, float record[10], bool& missing) {
   for (int k = 0; k < 10; ++k) {
     std::string f = fields[static_cast<std::size_t>(k)];
@@ -95,7 +96,9 @@ bool plain_magnitudes(const std::vector<std::string>& fields, float record[10], 
         hueprep::numbers::read_reals(f.data(), f.data() + f.size(), &record[k], 1) !=
             hueprep::numbers::read_status::ok)
       return false;
-    missing |= std::isnan(record[k]);
+    const float v = record[k];
+    missing |=
+        std::isnan(v) || (k % 2 == 0 ? std::isinf(v) || v == -9999.0f || v == -999.0f : v < 0);
   }
   return true;
 }
