@@ -24,6 +24,7 @@
 #include "hueprep/analysis/principal_components.h"
 #include "hueprep/analysis/statistics.h"
 #include "hueprep/base/address_space_limit.h"
+#include "hueprep/base/cpus.h"
 #include "hueprep/base/standard_streams.h"
 #include "hueprep/base/threads.h"
 #include "hueprep/cli/answers.h"

@@ -38,6 +38,7 @@
 #include "hueprep/analysis/statistics.h"
 #include "hueprep/base/address_space_limit.h"
 #include "hueprep/base/byte_record.h"
+#include "hueprep/base/cpus.h"
 #include "hueprep/base/standard_streams.h"
 #include "hueprep/cli/catalogue_names.h"
 #include "hueprep/cli/command_line.h"

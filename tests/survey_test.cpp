@@ -1,12 +1,15 @@
 // The reading of many catalogues on several threads, where the command
-// line cannot reach: a file cut short while it is read.
+// line cannot reach: a file cut short while it is read, and the CPUs the
+// reading thread may use after a reading that kept its threads on CPUs.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "hueprep/base/cpus.h"
 #include "hueprep/select/read_survey.h"
 
 namespace survey_test {
@@ -62,6 +65,32 @@ TEST(Survey, AFileThatShrankFailsWithTheReason) {
     EXPECT_EQ(outcome.reason, "the file shrank while it was read, from " +
                                   std::to_string(c.size_opened) + " to 21900 bytes");
   }
+}
+
+// A reading that takes every CPU keeps its threads each on one, the
+// caller's among them; after it the caller may use every CPU again, so that
+// what runs next can start threads that run beside it.
+TEST(Survey, TheCallerMayUseEveryCpuAfterAReadingKeptOnThem) {
+  const unsigned cpus = usable_cpus();
+  if (cpus < 2) GTEST_SKIP() << "one CPU";
+  const catalogue_file file(100);
+  cpu_set_t before, after;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  std::vector<survey_catalogue> catalogues(1);
+  catalogues[0].name = file.name;
+  catalogues[0].regular = true;
+  catalogues[0].size = 21'900;
+  colour_tables tables(1000);
+  ASSERT_TRUE(tables.reserved());
+  catalogue_counts counts;
+  survey_options options;
+  options.threads = cpus;
+  options.part_size = 1000;
+  const catalogue_outcome outcome = read_survey(catalogues, 0.1f, tables, counts, options);
+  EXPECT_EQ(outcome.status, catalogue_status::read);
+  EXPECT_EQ(counts.read, 100);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
+  EXPECT_TRUE(CPU_EQUAL(&before, &after));
 }
 
 }  // namespace

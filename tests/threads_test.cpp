@@ -4,13 +4,16 @@
 #include "hueprep/base/threads.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include "hueprep/base/cpus.h"
 #include "no_threads.h"
 
 namespace threads_test {
@@ -90,6 +93,32 @@ TEST(SideThreadDeathTest, WithoutThreadsTheWorkRunsInPlace) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A thread kept on the k-th usable CPU runs there alone, k counted modulo
+// the CPUs; released, it may use them all again.
+TEST(UsableCpus, AThreadIsKeptOnTheKthAndReleased) {
+  const hueprep::usable_cpus_set cpus;
+  if (cpus.count() < 2) GTEST_SKIP() << "one CPU";
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> listed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(static_cast<std::size_t>(cpu), &all)) listed.push_back(cpu);
+  ASSERT_EQ(listed.size(), cpus.count());
+  for (const unsigned k : {0u, 1u, cpus.count() - 1, cpus.count(), cpus.count() + 1}) {
+    SCOPED_TRACE(k);
+    cpu_set_t kept, released;
+    std::thread([&] {
+      cpus.keep_on(k);
+      ::sched_getaffinity(0, sizeof kept, &kept);
+      cpus.release();
+      ::sched_getaffinity(0, sizeof released, &released);
+    }).join();
+    EXPECT_EQ(CPU_COUNT(&kept), 1);
+    EXPECT_TRUE(CPU_ISSET(static_cast<std::size_t>(listed[k % cpus.count()]), &kept));
+    EXPECT_TRUE(CPU_EQUAL(&released, &all));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "hueprep/select/read_survey.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <mutex>
 #include <new>
 
+#include "hueprep/base/cpus.h"
 #include "hueprep/base/threads.h"
 #include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/formats/parquet/parquet_signature.h"
@@ -408,13 +408,19 @@ class part_board {
   std::mutex told_;
 };
 
-}  // namespace
+// A thread that reads parts from the board, kept on CPU `place` of `cpus`
+// unless that is nullptr.
+struct reading_thread {
+  part_board* board;
+  const usable_cpus_set* cpus;
+  unsigned place;
+  void operator()() const {
+    if (cpus != nullptr) cpus->keep_on(place);
+    board->work();
+  }
+};
 
-unsigned usable_cpus() {
-  cpu_set_t cpus;
-  if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
-  return static_cast<unsigned>(std::max(1, CPU_COUNT(&cpus)));
-}
+}  // namespace
 
 catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, float max_error,
                               colour_tables& tables, catalogue_counts& counts,
@@ -434,18 +440,33 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
   board.show_on(&shown, sized ? static_cast<std::uint64_t>(total) : UINT64_MAX);
   // Threads start here, and end before the board goes; without them the
   // caller reads every part itself.
-  auto work = [&board] { board.work(); };
   std::vector<std::unique_ptr<side_thread>> threads;
-  auto start_threads = [&] {
+  std::vector<reading_thread> workers;  // held by the threads: never moved while they run
+  workers.reserve(options.threads);
+  // A reading of several parts that takes every CPU this process may use
+  // keeps each of its threads on a CPU of its own, this one on the first
+  // (base/cpus.h tells why). With fewer threads than CPUs the rest may be
+  // another run's, and the scheduler places the threads.
+  const usable_cpus_set cpus;
+  bool bound = false;
+  auto start_threads = [&](bool bind) {
+    bound = bind && cpus.count() > 1 && options.threads >= cpus.count();
+    workers.clear();
     for (unsigned t = 1; t < options.threads; ++t) {
+      workers.push_back({&board, bound ? &cpus : nullptr, t});
       threads.push_back(std::make_unique<side_thread>());
-      if (!threads.back()->start(work)) break;
+      if (!threads.back()->start(workers.back())) break;
     }
+    if (bound) cpus.keep_on(0);
   };
   auto end_threads = [&] {
     board.stop();
     for (auto& t : threads) t->wait();
     threads.clear();
+    // What runs after the reading -- the analysis, var.dat's halves --
+    // starts its threads from this one, free again.
+    if (bound) cpus.release();
+    bound = false;
   };
   try {
     // Every catalogue that can be read twice is checked before the long
@@ -455,7 +476,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       for (std::size_t c = 0; c < catalogues.size(); ++c)
         if (catalogues[c].regular) checks.push_back({c, 0, no_end, true});
       board.post(checks, false);
-      start_threads();
+      start_threads(false);
       for (std::size_t k = 0; k < checks.size(); ++k) {
         const std::unique_ptr<part_result> part = board.take(k, shown);
         const catalogue_status status = part ? part->outcome.status : catalogue_status::read_failed;
@@ -486,7 +507,7 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
       board.read_all_ahead();
     }
     board.post(jobs, catalogues.size() > 1);
-    start_threads();
+    start_threads(jobs.size() > 1);
     std::vector<std::string> names;
     for (const survey_catalogue& c : catalogues) names.push_back(c.name);
     joined_selection joined(tables, counts, outcome, options.reading.ids, names);

@@ -94,9 +94,6 @@ struct survey_options {
   survey_share* share = nullptr;  // the reading shared with other processes, or all here
 };
 
-// The CPUs this process may run on.
-unsigned usable_cpus();
-
 // Reads the catalogues in order into `tables` (and --ids into
 // `options.reading.ids`): the outcome, counts and rows are those of one
 // reading of them all one after the other, whatever the threads.

@@ -1,16 +1,8 @@
 #include "hueprep/source/catalogue_text.h"
 
-#include <sched.h>
+#include "hueprep/base/cpus.h"
 
 namespace hueprep {
-namespace {
-
-bool second_cpu() {
-  cpu_set_t cpus;
-  return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
-}
-
-}  // namespace
 
 bool catalogue_text::open() {
   if (from_start_ && !file_.seek(0)) return false;
@@ -23,7 +15,7 @@ bool catalogue_text::open() {
     text_ = decompressor_.get();
     // Reading text from the page cache costs little next to decompressing
     // it, so the two overlap well on two CPUs.
-    if (second_thread_ && second_cpu()) {
+    if (second_thread_ && usable_cpus() > 1) {
       ahead_ = std::make_unique<threaded_source>(*decompressor_);
       text_ = ahead_.get();
     }
