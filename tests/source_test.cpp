@@ -209,7 +209,7 @@ TEST(Compression, ToldByTheFirstBytesOnly) {
        "7zXZ",
        compression::none},
       {"\x28\xb5\x2f\xfd\x24", compression::zstd},
-      {"\x5e\x2a\x4d\x18\x00", compression::zstd},  // a skippable frame
+      {"\x5e\x2a\x4d\x18\x00", compression::zstd_or_lz4},  // a skippable frame
       {"\x28\xb5\x2f", compression::none},
       {"\x04\x22\x4d\x18\x64\x40", compression::lz4},
       {"\x04\x22\x4d", compression::none},
@@ -307,6 +307,9 @@ TEST(Decompressors, SameTextWhateverThePieces) {
   // and a header CRC (not checked), before the same deflate data.
   const std::string full_header = std::string("\x1f\x8b\x08\x1e\0\0\0\0\0\x03\x04\0abcd", 16) +
                                   std::string("name\0comment\0\x12\x34", 15) + gzip.substr(10);
+  // A skippable frame of zstd and lz4 alike: its magic, its size, 20 bytes.
+  const std::string skippable =
+      std::string("\x50\x2a\x4d\x18\x14\0\0\0", 8) + "twenty bytes skipped";
   struct Case {
     const char* what;
     std::string compressed, text;
@@ -324,6 +327,12 @@ TEST(Decompressors, SameTextWhateverThePieces) {
        output_of("xz -c < " + file) + std::string(8, '\0') + output_of("xz -c < " + file) +
            std::string(4, '\0'),
        text + text},
+      // A skippable frame first: the frame after it tells zstd from lz4.
+      {"lz4 after two skippable frames",
+       skippable + std::string("\x5f\x2a\x4d\x18\0\0\0\0", 8) + output_of("lz4 -q -c < " + file),
+       text},
+      {"zstd after a skippable frame", skippable + output_of("zstd -q -c < " + file), text},
+      {"skippable frames alone", skippable + skippable, ""},
       {"lz4, two frames and a skippable one",
        output_of("lz4 -q -c < " + file) + std::string("\x5a\x2a\x4d\x18\x03\0\0\0abc", 11) +
            output_of("lz4 -q -c < " + file),
@@ -341,6 +350,38 @@ TEST(Decompressors, SameTextWhateverThePieces) {
     }
   }
   std::remove(file.c_str());
+}
+
+// After skippable frames comes a zstd or lz4 frame, or nothing; anything
+// else, or frames cut short, fail with the reason however the bytes arrive.
+TEST(Decompressors, AfterSkippableFramesComesZstdOrLz4) {
+  const std::string frame = std::string("\x53\x2a\x4d\x18\x03\0\0\0", 8) + "abc";
+  struct Case {
+    const char* what;
+    std::string compressed;
+    const char* failure;
+  } cases[] = {
+      {"text after it", frame + "plain text\n",
+       "neither zstd nor lz4 data after a skippable frame"},
+      {"gzip after it", frame + "\x1f\x8b\x08\x08",
+       "neither zstd nor lz4 data after a skippable frame"},
+      {"its data cut short", frame.substr(0, 10),
+       "unexpected end of the data in a skippable frame"},
+      {"its size cut short", frame.substr(0, 6), "unexpected end of the data in a skippable frame"},
+      {"a magic number cut short after it", frame + "\x28\xb5",
+       "unexpected end of the data in a skippable frame"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+      SCOPED_TRACE(step);
+      memory_source source(c.compressed, step);
+      const auto decompressor = make_decompressor(compression::zstd_or_lz4, source);
+      char buffer[100];
+      EXPECT_EQ(decompressor->read(buffer, sizeof buffer), -1);
+      EXPECT_STREQ(decompressor->failure(), c.failure);
+    }
+  }
 }
 
 // Where the first bytes of a catalogue are no text, its reading fails with

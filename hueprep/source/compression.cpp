@@ -22,13 +22,12 @@ compression detect_compression(const unsigned char* head, std::size_t size) {
                   "7zXZ\0",
                   6))
     return compression::xz;
-  // zstd: a frame, or a skippable frame (0x184D2A50 to 0x184D2A5F, little-endian).
+  // zstd: a frame; lz4: a frame (0x184D2204, little-endian); either: a
+  // skippable frame (0x184D2A50 to 0x184D2A5F), which the two share.
   if (starts_with(head, size, "\x28\xb5\x2f\xfd", 4)) return compression::zstd;
-  if (size >= 4 && (head[0] & 0xf0) == 0x50 && std::memcmp(head + 1, "\x2a\x4d\x18", 3) == 0)
-    return compression::zstd;
-  // lz4: a frame (0x184D2204, little-endian). Its skippable frames share
-  // zstd's magic numbers: a file that starts with one is taken for zstd.
   if (starts_with(head, size, "\x04\x22\x4d\x18", 4)) return compression::lz4;
+  if (size >= 4 && (head[0] & 0xf0) == 0x50 && std::memcmp(head + 1, "\x2a\x4d\x18", 3) == 0)
+    return compression::zstd_or_lz4;
   // bzip2: "BZh", the block size 1-9, then the magic of a block (pi) or of
   // the end of the stream (sqrt(pi)); a text would have to begin "BZh91AY&SY".
   if (size >= 10 && std::memcmp(head, "BZh", 3) == 0 && head[3] >= '1' && head[3] <= '9' &&
@@ -50,6 +49,8 @@ std::unique_ptr<byte_source> make_decompressor(compression format, byte_source& 
       return make_zstd_source(compressed);
     case compression::lz4:
       return make_lz4_source(compressed);
+    case compression::zstd_or_lz4:
+      return make_skippable_first_source(compressed);
     case compression::none:
       break;
   }

@@ -7,7 +7,9 @@
 
 namespace hueprep {
 
-enum class compression { none, gzip, bzip2, xz, zstd, lz4 };
+// zstd_or_lz4: a stream that begins with a skippable frame, whose magic
+// numbers the two formats share.
+enum class compression { none, gzip, bzip2, xz, zstd, lz4, zstd_or_lz4 };
 
 // Bytes enough to tell the formats apart.
 constexpr std::size_t compression_magic_size = 10;
