@@ -30,9 +30,12 @@ std::atomic_flag list_lock = ATOMIC_FLAG_INIT;
 // The signals that end the run from outside, the limits' among them; a
 // signal ignored when the program started stays ignored (nohup, a shell's
 // trap '' XFSZ). SIGPIPE too: a reader of standard output that goes away
-// ends the run.
-constexpr int interrupting_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                        SIGPIPE, SIGXCPU, SIGXFSZ};
+// ends the run. And every other signal whose default action ends a process
+// that this one does not use: a timer's (ALRM, VTALRM, PROF), the users'
+// (USR1, USR2), IO, PWR, SYS.
+constexpr int interrupting_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE,
+                                        SIGXCPU, SIGXFSZ, SIGALRM,   SIGUSR1, SIGUSR2,
+                                        SIGIO,   SIGPWR,  SIGVTALRM, SIGPROF, SIGSYS};
 // The signals of a crash: handled whatever their disposition at the start,
 // as a fault, or abort(), ends the process even where they are ignored.
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
