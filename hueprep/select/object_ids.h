@@ -23,8 +23,14 @@ class object_ids {
   // The most bytes of an identifier written: a line holds no more.
   static constexpr std::size_t most_id = 256;
 
+  // `id` cut to most_id bytes; of UTF-8 text, before the character the cut
+  // would split.
+  static std::string_view cut(std::string_view id);
+
   // One line: "NUMBER" or "NUMBER ID"; of a reading of several catalogues,
-  // the catalogue's name first: "CATALOGUE NUMBER ID".
+  // the catalogue's name first: "CATALOGUE NUMBER ID". A line end in the
+  // name or the identifier is written "\n" or "\r", so that each object
+  // stays on a line of its own.
   void add(std::int64_t number, std::string_view id, std::string_view catalogue = {});
 
   // The catalogue (its index) and its unit ("line", "row") of the lines

@@ -1,7 +1,5 @@
 #include "hueprep/select/selection.h"
 
-#include <algorithm>
-
 #include "hueprep/select/object_ids.h"
 
 namespace hueprep {
@@ -11,7 +9,7 @@ void selection::store(const float colour[4], const float error[4]) {
   // can say how many rows the catalogue needs.
   if (!rows_.full()) {
     rows_.add(colour, error);
-    if (ids_) rows_.add_id(number_, id_.substr(0, std::min(id_.size(), object_ids::most_id)));
+    if (ids_) rows_.add_id(number_, object_ids::cut(id_));
   }
   ++counts_.selected;
 }
