@@ -160,6 +160,9 @@ TEST_F(Parquet, SameValuesGiveTheCsvResult) {
            told("float.parquet", psf_columns)},
           {"parts of list columns", "--part-size=9000 list.parquet 0.1", "list.parquet",
            told("list.parquet", list_columns)},
+          // DuckDB's queries at once share its memory, which must be enough.
+          {"64 parts at once", "--threads=64 --part-size=100 float.parquet 0.1", "float.parquet",
+           told("float.parquet", psf_columns)},
           {"the format named, the columns named",
            "--format=parquet --columns=" + psf_columns + " float.parquet 0.1", "float.parquet", ""},
       });

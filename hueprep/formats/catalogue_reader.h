@@ -52,8 +52,10 @@ struct reader_input {
   // (not decompressed), for a reader that reads the file by its own means
   // (Parquet, from its end); -1 otherwise.
   int fd = -1;
-  // The threads such a reader may use (DuckDB's).
+  // The threads such a reader may use (DuckDB's), and the parts read at
+  // once by readers like it, which share its memory.
   unsigned threads = 1;
+  unsigned parts_at_once = 1;
   // The format was told by the text, which the telling read past a UTF-8
   // byte-order mark at its start, as the reading must; not when the format
   // was named (--format=fixed reads every byte as the survey's text).

@@ -168,6 +168,7 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
                      end,
                      parquet_file ? fd : -1,
                      options.threads,
+                     options.parts_at_once,
                      options.format == catalogue_format::automatic};
   const table_result read = reader.read(input, request, chosen);
   switch (read.status) {

@@ -57,6 +57,9 @@ struct reading_options {
   // The threads a reader that runs its own may use (DuckDB's, for a
   // Parquet file).
   unsigned threads = 1;
+  // The parts read at once, each by a reader of its own, where such
+  // readers share memory (DuckDB's queries).
+  unsigned parts_at_once = 1;
 };
 
 // Where the reading of a part tells how far it has come: the bytes of the

@@ -323,6 +323,7 @@ class part_board {
     // with them.
     reading.side_threads = options_.reading.side_threads && !several_parts_;
     reading.threads = several_parts_ ? 1 : options_.threads;
+    reading.parts_at_once = several_parts_ ? options_.threads : 1;
     // A HATS catalogue's partitions are files of their own, each read
     // whole; the first tells the columns.
     const bool partitioned = !catalogue.partitions.empty();

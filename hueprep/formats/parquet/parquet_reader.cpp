@@ -23,9 +23,10 @@ namespace hueprep::parquet {
 #if HUEPREP_DUCKDB
 namespace {
 
-// DuckDB's memory, beside hueprep's own: a chunk of each of the ten
-// columns per thread, and the decoded pages of a row group or two.
-constexpr const char* memory_limit = "64MB";
+// DuckDB's memory for each query at once, beside hueprep's own: a chunk of
+// each of the ten columns per thread, and the decoded pages of a row group
+// or two.
+constexpr unsigned megabytes_a_query = 64;
 
 // The types a value is read from.
 bool numeric(duckdb_type type) {
@@ -107,18 +108,19 @@ struct shared_database {
     return shared;
   }
 
-  // The database, opened with `threads` of DuckDB's by the first caller;
-  // nullptr, with `why`, when it cannot be.
-  static duckdb_database open(const duckdb_routines& db, unsigned threads, std::string& why) {
+  // The database, opened with `threads` of DuckDB's by the first caller,
+  // and memory for `queries` at once; nullptr, with `why`, when it cannot be.
+  static duckdb_database open(const duckdb_routines& db, unsigned threads, unsigned queries,
+                              std::string& why) {
     static std::once_flag once;
     shared_database& shared = instance();
-    std::call_once(once, [&] { shared.start(db, threads); });
+    std::call_once(once, [&] { shared.start(db, threads, queries); });
     why = shared.failure;
     return shared.database;
   }
 
  private:
-  void start(const duckdb_routines& routines, unsigned threads) {
+  void start(const duckdb_routines& routines, unsigned threads, unsigned queries) {
     db = &routines;
     duckdb_config config;
     if (db->create_config(&config) != DuckDBSuccess) {
@@ -126,10 +128,14 @@ struct shared_database {
       return;
     }
     const std::string thread_count = std::to_string(std::max(threads, 1U));
+    // Queries of parts read at once each take their share: with too little
+    // memory for them all, one fails at random.
+    const std::string memory_limit =
+        std::to_string(std::uint64_t{megabytes_a_query} * std::max(queries, 1U)) + "MB";
     // Nothing is fetched or loaded from elsewhere, and nothing is spilled
     // to a temporary directory: the reading streams.
     const char* settings[][2] = {{"threads", thread_count.c_str()},
-                                 {"memory_limit", memory_limit},
+                                 {"memory_limit", memory_limit.c_str()},
                                  {"autoinstall_known_extensions", "false"},
                                  {"autoload_known_extensions", "false"},
                                  {"temp_directory", ""}};
@@ -157,8 +163,8 @@ class session {
     if (connection_ != nullptr) db_.disconnect(&connection_);
   }
 
-  bool open(unsigned threads, std::string& why) {
-    const duckdb_database database = shared_database::open(db_, threads, why);
+  bool open(unsigned threads, unsigned queries, std::string& why) {
+    const duckdb_database database = shared_database::open(db_, threads, queries, why);
     if (database == nullptr) return false;
     if (db_.connect(database, &connection_) != DuckDBSuccess) {
       connection_ = nullptr;
@@ -351,12 +357,12 @@ class parquet_walker {
         begin_(begin),
         end_(end) {}
 
-  table_result read(unsigned threads) {
+  table_result read(unsigned threads, unsigned queries) {
     // DuckDB opens the file again by the descriptor's name: the very file
     // open here, whatever became of its name since.
     std::string why;
     session s(db_);
-    if (!s.open(threads, why)) return failed(why);
+    if (!s.open(threads, queries, why)) return failed(why);
     std::vector<file_column> columns;
     if (!schema(s.connection(), columns, why)) return failed(why);
     std::vector<table_column> named;
@@ -613,18 +619,19 @@ class parquet_walker {
 
 }  // namespace
 
-table_result read_parquet(int fd, unsigned threads, const table_request& request, record_sink& sink,
-                          std::uint64_t begin, std::uint64_t end, fill_callback on_fill,
-                          void* context) {
+table_result read_parquet(int fd, unsigned threads, unsigned queries, const table_request& request,
+                          record_sink& sink, std::uint64_t begin, std::uint64_t end,
+                          fill_callback on_fill, void* context) {
   if (const char* why = cut_short(fd)) return {table_result::failed, why};
   const char* unloaded = nullptr;
   const duckdb_routines* db = duckdb(unloaded);
   if (db == nullptr) return {table_result::failed, unloaded};
-  return parquet_walker(*db, fd, request, sink, begin, end, on_fill, context).read(threads);
+  return parquet_walker(*db, fd, request, sink, begin, end, on_fill, context)
+      .read(threads, queries);
 }
 #else
-table_result read_parquet(int fd, unsigned, const table_request&, record_sink&, std::uint64_t,
-                          std::uint64_t, fill_callback, void*) {
+table_result read_parquet(int fd, unsigned, unsigned, const table_request&, record_sink&,
+                          std::uint64_t, std::uint64_t, fill_callback, void*) {
   if (const char* why = cut_short(fd)) return {table_result::failed, why};
   const char* unloaded = nullptr;
   duckdb(unloaded);
@@ -640,7 +647,8 @@ recognition recognise(const catalogue_head& head, const ten_columns*) {
 
 table_result read(reader_input& in, const table_request& request, record_sink& sink) {
   if (in.fd < 0) return {table_result::failed, parquet_stream_refusal};
-  return read_parquet(in.fd, in.threads, request, sink, in.begin, in.end, in.on_fill, in.context);
+  return read_parquet(in.fd, in.threads, in.parts_at_once, request, sink, in.begin, in.end,
+                      in.on_fill, in.context);
 }
 
 }  // namespace

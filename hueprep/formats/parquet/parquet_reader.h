@@ -11,7 +11,8 @@
 namespace hueprep::parquet {
 
 // Reads the Parquet file open on `fd`, a regular file, into `sink`, on
-// `threads` of DuckDB's: magnitudes and extinction FLOAT values bit for
+// `threads` of DuckDB's, whose memory is shared by `queries` such readings
+// at once: magnitudes and extinction FLOAT values bit for
 // bit, DOUBLE and integers rounded once to single; fluxes in double, a
 // FLOAT's exactly, and turned into magnitudes as every table's are
 // (table_values.h), as are the markers of no measurement; a NULL, a NaN, or
@@ -24,8 +25,8 @@ namespace hueprep::parquet {
 // spans [begin, end) (to the file's end when `end` is no_end). `on_fill`,
 // when given, is told after each chunk how far the part has come, in bytes
 // (estimated from its rows).
-table_result read_parquet(int fd, unsigned threads, const table_request& request, record_sink& sink,
-                          std::uint64_t begin = 0, std::uint64_t end = no_end,
+table_result read_parquet(int fd, unsigned threads, unsigned queries, const table_request& request,
+                          record_sink& sink, std::uint64_t begin = 0, std::uint64_t end = no_end,
                           fill_callback on_fill = nullptr, void* context = nullptr);
 
 // Parquet as a catalogue format: known by its magic number, read by
