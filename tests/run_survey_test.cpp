@@ -77,6 +77,23 @@ TEST_F(Survey, ThreadsAndPartsGiveTheOneThreadRun) {
   expect_threads_alike("--max-rows=50 cat.txt 5", {4096});
 }
 
+// A part size far below a line's does not cut a file into more parts than
+// a bounded number: the run is the one-thread run's, in bounded memory (a
+// part of every byte, as asked, took 250 MB and half a minute here).
+TEST_F(Survey, APartSizeBelowALineMakesABoundedNumberOfParts) {
+  ASSERT_EQ(make_catalogue(4000, 5, dir_ / "large.txt"), 0);  // 2.6 MB
+  const outputs one = run_all("--threads=1 large.txt 0.1");
+  const outputs many = run_all("--threads=8 --part-size=1 large.txt 0.1");
+  EXPECT_EQ(many.run.status, 0);
+  EXPECT_EQ(many.run.out, one.run.out);
+  EXPECT_EQ(many.run.err, one.run.err);
+  EXPECT_EQ(many.var_dat, one.var_dat);
+  EXPECT_EQ(many.ids, one.ids);
+#if !defined(HUEPREP_SANITIZE)
+  EXPECT_LT(many.run.max_rss_kb, 48 * 1024);
+#endif
+}
+
 // Bad lines and blank lines at every place a part may start or end, in
 // each mode; a quoted field's line ends where a part may be cut.
 TEST_F(Survey, BadAndBlankLinesAtEveryCut) {

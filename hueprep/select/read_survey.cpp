@@ -40,6 +40,13 @@ struct job {
 constexpr std::uint64_t least_part = 1 << 20;
 constexpr std::uint64_t largest_part = 64 << 20;
 
+// The most parts a file is cut into, whatever --part-size asks: each costs
+// its reading's start and its place on the board, and parts far smaller
+// than a record would be mostly empty. A Parquet file's part runs a query
+// of its own, which costs more.
+constexpr std::uint64_t most_parts = 1 << 14;
+constexpr std::uint64_t most_parquet_parts = 1 << 10;
+
 // Whether the plain file `name` begins as a compressed stream (which is
 // read whole), or cannot be read (the reading will say why).
 bool read_whole(const std::string& name) {
@@ -87,11 +94,13 @@ std::vector<job> reading_jobs(const std::vector<survey_catalogue>& catalogues,
     std::uint64_t part = options.part_size;
     // A part of a Parquet file is its row groups, read by a query of its
     // own, which parses the file's footer again: a few parts per thread.
-    const bool parquet = catalogue.regular && part == 0 && parquet_file(catalogue.name);
-    if (parquet)
+    const bool parquet = catalogue.regular && parquet_file(catalogue.name);
+    if (parquet && part == 0)
       part = std::max<std::uint64_t>(catalogue.size / (2 * threads) + 1, least_part);
     else if (part == 0)
       part = std::clamp<std::uint64_t>(catalogue.size / (8 * threads), least_part, largest_part);
+    const std::uint64_t most = parquet ? most_parquet_parts : most_parts;
+    part = std::max(part, (catalogue.size + most - 1) / most);
     // Ranges pay where another thread can read them, and where a Parquet
     // file's progress is to be told.
     const bool cut = catalogue.regular && (threads > 1 || options.part_size != 0 || parquet) &&
