@@ -119,7 +119,7 @@ int fail_step(const mpi::job& on, const outputs& files, const mpi::step& step) {
   if (!on.first()) return step.status;
   const output* out = files.all[static_cast<std::size_t>(step.what)].get();
   fail_writing(out->name, std::strerror(step.error));
-  if (step.rank != 0) tell_rank(step.rank, on);
+  tell_rank(step.rank, on);
   return step.status;
 }
 
@@ -420,8 +420,10 @@ static int run(int argc, char** argv, const mpi::job& on) {
       table.two_threads = threads > 1;
       if (line.pca || line.components) table.pc = &pc;
       std::string why;
-      if (!write_table(files.table->file.descriptor(), table, files.table->name, why))
+      if (!write_table(files.table->file.descriptor(), table, files.table->name, why)) {
         status = fail_writing(files.table->name, why.c_str());
+        tell_rank(0, on);
+      }
     }
     if (status == 0 && files.plot) {
       const std::string title = cli::plot_title(names, counts.selected, max_error);
@@ -434,7 +436,10 @@ static int run(int argc, char** argv, const mpi::job& on) {
       } catch (const std::bad_alloc&) {
         why = std::strerror(ENOMEM);
       }
-      if (!why.empty()) status = fail_writing(files.plot->name, why.c_str());
+      if (!why.empty()) {
+        status = fail_writing(files.plot->name, why.c_str());
+        tell_rank(0, on);
+      }
     }
     if (status == 0) {
       print_report(stdout, avg, cov);

@@ -148,7 +148,7 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
       {"a compressed catalogue cut short, last", "-e 0.1 many", true},
       {"a catalogue that is not there", "cat.txt none.txt 0.1", false},
       {"var.dat on standard output, in place", "-o /dev/stdout --part-size=4K cat.txt 0.1", false},
-      {"a full device", "-o /dev/full cat.txt 0.1", false},
+      {"a full device, met by the first rank", "-o /dev/full cat.txt 0.1", false},
       {"no MAX_ERROR", "cat.txt", false},
   };
   for (const auto& c : cases) {
@@ -181,7 +181,8 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
       if (c.named_rank && ranks > 1) {
         EXPECT_EQ(rank_line, "hueprep-mpi: the failure was met on rank " +
                                  std::to_string(ranks - 1) + " of " + std::to_string(ranks) + "\n");
-      } else if (one.status == 1 && !rank_line.empty()) {
+      } else if (one.status == 1 && (!rank_line.empty() || c.args.starts_with("-o /dev/full"))) {
+        // A write that fails on every rank is told as the first rank's.
         EXPECT_EQ(rank_line,
                   "hueprep-mpi: the failure was met on rank 0 of " + std::to_string(ranks) + "\n");
       } else {
