@@ -41,7 +41,10 @@ std::string objects_csv(int rows) {
   char field[32];
   for (int row = 0; row < rows; ++row) {
     csv += std::to_string(1237650000000000000LL + row) + ",";
-    csv += row % 5 == 0 ? "J" + std::to_string(row) + " +01" : "obj" + std::to_string(row);
+    // Names with a blank, and with a bar (which fixed_width writes as it is).
+    csv += row % 5 == 0   ? "J" + std::to_string(row) + " +01"
+           : row % 7 == 3 ? "obj" + std::to_string(row) + "|b"
+                          : "obj" + std::to_string(row);
     for (int k = 0; k < 10; ++k) {
       if (k % 2 == 0)
         std::snprintf(field, sizeof field, ",%u.%02u", 17 + next(6), next(100));

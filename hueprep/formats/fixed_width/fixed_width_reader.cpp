@@ -7,20 +7,46 @@
 namespace hueprep::fixed_width {
 namespace {
 
-// Splits `line` at its bars into trimmed fields; a bar at either end only
+// Where a field of a line lies: [first, last) of it, blanks included.
+struct span {
+  std::size_t first, last;
+};
+
+// Where the fields of `line` lie between its bars; a bar at either end only
 // closes the row.
-void split_bars(std::string_view line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  line = trimmed(line);
-  if (line.starts_with('|')) line.remove_prefix(1);
-  if (line.ends_with('|')) line.remove_suffix(1);
+void bar_spans(std::string_view line, std::vector<span>& spans) {
+  spans.clear();
+  std::size_t first = 0, last = line.size();
+  if (line.ends_with('\r')) --last;
+  while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
+  while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
+  if (first < last && line[first] == '|') ++first;
+  if (last > first && line[last - 1] == '|') --last;
   for (;;) {
-    const std::size_t bar = line.find('|');
-    fields.push_back(trimmed(line.substr(0, bar)));
-    if (bar == std::string_view::npos) return;
-    line.remove_prefix(bar + 1);
+    const std::size_t bar = line.substr(0, last).find('|', first);
+    if (bar == std::string_view::npos) {
+      spans.push_back({first, last});
+      return;
+    }
+    spans.push_back({first, bar});
+    first = bar + 1;
   }
+}
+
+// The fields of `line` at `spans`, trimmed; empty past the line's end.
+void fields_at(std::string_view line, const std::vector<span>& spans,
+               std::vector<std::string_view>& fields) {
+  fields.clear();
+  for (const span s : spans)
+    fields.push_back(s.first < line.size() ? trimmed(line.substr(s.first, s.last - s.first))
+                                           : std::string_view());
+}
+
+// Splits `line` at its bars into trimmed fields.
+void split_bars(std::string_view line, std::vector<std::string_view>& fields) {
+  std::vector<span> spans;
+  bar_spans(line, spans);
+  fields_at(line, spans, fields);
 }
 
 // Whether `line` is a rule between the header and the rows: bars, dashes,
@@ -52,19 +78,40 @@ class bar_layout final : public text_layout {
                    std::string& why) override {
     std::string_view line;
     if (!take_header_row(lines, line, why)) return false;
-    if (names_of(line, columns)) return true;
+    if (names_of(line, columns)) {
+      bar_spans(line, header_);
+      return true;
+    }
     why = "a header row without a bar ('|') between its names";
     return false;
   }
 
   bool split(std::string_view line, std::vector<std::string_view>& fields, std::string&) override {
-    split_bars(line, fields);
+    bar_spans(line, spans_);
+    // A value that holds a bar splits its row into more fields than the
+    // header has: where the row's bars stand where the header's do, its
+    // fields are at the header's places, as astropy reads them.
+    fields_at(line, spans_.size() > header_.size() && bars_as_header(line) ? header_ : spans_,
+              fields);
     return true;
   }
 
   bool comment(std::string_view line) const override {
     return comment_line(line) || rule_line(line);
   }
+
+ private:
+  // Whether `line` has a bar at each bar between the header's names.
+  bool bars_as_header(std::string_view line) const {
+    for (std::size_t k = 0; k + 1 < header_.size(); ++k) {
+      const std::size_t at = header_[k].last;
+      if (at >= line.size() || line[at] != '|') return false;
+    }
+    return true;
+  }
+
+  std::vector<span> header_;  // where the header row's names lie
+  std::vector<span> spans_;
 };
 
 recognition bar_header(const catalogue_head& head, const ten_columns* named) {
