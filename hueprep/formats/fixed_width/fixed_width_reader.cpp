@@ -89,10 +89,12 @@ class bar_layout final : public text_layout {
   bool split(std::string_view line, std::vector<std::string_view>& fields, std::string&) override {
     bar_spans(line, spans_);
     // A value that holds a bar splits its row into more fields than the
-    // header has: where the row's bars stand where the header's do, its
-    // fields are at the header's places, as astropy reads them.
-    fields_at(line, spans_.size() > header_.size() && bars_as_header(line) ? header_ : spans_,
-              fields);
+    // header has: where the row's bars stand where the header's do, and it
+    // ends where the header does, its fields are at the header's places, as
+    // astropy reads them.
+    const bool at_header = spans_.size() > header_.size() &&
+                           spans_.back().last == header_.back().last && bars_as_header(line);
+    fields_at(line, at_header ? header_ : spans_, fields);
     return true;
   }
 
