@@ -48,6 +48,7 @@ TEST(ObjectIds, OneLineAnObjectAndIdentifiersCutBetweenCharacters) {
        "7 " + a.substr(1) + "\x80\n"},
       {"a line end and a CR in the identifier", "a\nb\r\nc", "", "7 a\\nb\\r\\nc\n"},
       {"a line end in the catalogue's name", "x", "new\nline.cat", "new\\nline.cat 7 x\n"},
+      {"a backslash, told from a line end", "a\\nb", "c:\\d", "c:\\\\d 7 a\\\\nb\n"},
       {"a name longer than the buffer, with line ends", "x", "\n" + long_name + "\n",
        "\\n" + long_name + "\\n 7 x\n"},
   };

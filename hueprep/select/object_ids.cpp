@@ -11,13 +11,13 @@
 namespace hueprep {
 namespace {
 
-// The bytes of `text` with a line end written as "\n" or "\r": at most
-// twice its size.
+// The bytes of `text` with a line end written as "\n" or "\r", and so a
+// backslash as "\\": at most twice its size.
 char* put_on_one_line(char* out, std::string_view text) {
   for (const char c : text) {
-    if (c == '\n' || c == '\r') {
+    if (c == '\n' || c == '\r' || c == '\\') {
       *out++ = '\\';
-      *out++ = c == '\n' ? 'n' : 'r';
+      *out++ = c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
     } else {
       *out++ = c;
     }

@@ -20,7 +20,8 @@ class object_ids {
   object_ids(const object_ids&) = delete;
   object_ids& operator=(const object_ids&) = delete;
 
-  // The most bytes of an identifier written: a line holds no more.
+  // The most bytes of an identifier kept (a line holds up to twice as
+  // many: its line ends and backslashes are written as two).
   static constexpr std::size_t most_id = 256;
 
   // `id` cut to most_id bytes; of UTF-8 text, before the character the cut
@@ -29,8 +30,9 @@ class object_ids {
 
   // One line: "NUMBER" or "NUMBER ID"; of a reading of several catalogues,
   // the catalogue's name first: "CATALOGUE NUMBER ID". A line end in the
-  // name or the identifier is written "\n" or "\r", so that each object
-  // stays on a line of its own.
+  // name or the identifier is written "\n" or "\r", and so a backslash
+  // "\\", so that each object stays on a line of its own and its text can
+  // be read back.
   void add(std::int64_t number, std::string_view id, std::string_view catalogue = {});
 
   // The catalogue (its index) and its unit ("line", "row") of the lines
