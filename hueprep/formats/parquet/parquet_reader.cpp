@@ -23,10 +23,10 @@ namespace hueprep::parquet {
 #if HUEPREP_DUCKDB
 namespace {
 
-// DuckDB's memory for each query at once, beside hueprep's own: a chunk of
-// each of the ten columns per thread, and the decoded pages of a row group
+// DuckDB's memory for each thread that reads at once, beside hueprep's own:
+// a chunk of each of the ten columns, and the decoded pages of a row group
 // or two.
-constexpr unsigned megabytes_a_query = 64;
+constexpr unsigned megabytes_a_thread = 64;
 
 // The types a value is read from.
 bool numeric(duckdb_type type) {
@@ -128,10 +128,11 @@ struct shared_database {
       return;
     }
     const std::string thread_count = std::to_string(std::max(threads, 1U));
-    // Queries of parts read at once each take their share: with too little
-    // memory for them all, one fails at random.
+    // The threads of one query, or the queries of the parts read at once
+    // (whichever reading opens the database first), each take their share:
+    // with too little memory for them all, one fails at random.
     const std::string memory_limit =
-        std::to_string(std::uint64_t{megabytes_a_query} * std::max(queries, 1U)) + "MB";
+        std::to_string(std::uint64_t{megabytes_a_thread} * std::max({threads, queries, 1U})) + "MB";
     // Nothing is fetched or loaded from elsewhere, and nothing is spilled
     // to a temporary directory: the reading streams.
     const char* settings[][2] = {{"threads", thread_count.c_str()},
