@@ -115,7 +115,12 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
       {"CSV without a line end", psf_header, catalogue_format::csv},
       {"CSV of any ten names, the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::csv,
        true, &named},
-      {"ten names without the columns named", "a,b,c,d,e,f,g,h,i,j\n", std::nullopt, true, nullptr,
+      // Names no convention knows: a table all the same, whose reading
+      // tells them and the --columns to write.
+      {"ten names without the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::csv},
+      {"ten names between tabs", "a\tb\tc\td\te\tf\tg\th\ti\tj\n", catalogue_format::tsv},
+      {"ten names between blanks", "a  b c d e f g h i j\n", catalogue_format::basic},
+      {"ten fields, one a number", "a,b,c,d,e,f,g,h,i,20.5\n", std::nullopt, true, nullptr,
        line_refused(1)},
       {"nine names, the columns named", "a,b,c,d,e,f,g,h,i\n", std::nullopt, true, &named,
        line_refused(1)},

@@ -1,9 +1,11 @@
 #include "hueprep/formats/catalogue_format.h"
 
+#include "hueprep/base/ascii.h"
 #include "hueprep/formats/delimited/delimited_reader.h"
 #include "hueprep/formats/fits/fits_reader.h"
 #include "hueprep/formats/fixed/fixed_reader.h"
 #include "hueprep/formats/fixed_width/fixed_width_reader.h"
+#include "hueprep/formats/header_line.h"
 #include "hueprep/formats/ipac/ipac_reader.h"
 #include "hueprep/formats/parquet/parquet_reader.h"
 #include "hueprep/formats/refusal.h"
@@ -31,6 +33,49 @@ constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue,
                                                &fixed_catalogue,
                                                &whitespace::basic_catalogue,
                                                &whitespace::commented_header_catalogue};
+
+// Whether `field`, trimmed and unquoted, is a column's name, not a value:
+// it begins with a letter or an underscore.
+bool name_like(std::string_view field) {
+  field = trimmed(field);
+  if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+    field = field.substr(1, field.size() - 2);
+  if (field.empty()) return false;
+  const char c = ascii_lower(field.front());
+  return (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Whether `line` splits at `delimiter` (a blank: at runs of blanks and
+// tabs) into ten names or more.
+bool ten_names(std::string_view line, char delimiter) {
+  std::size_t count = 0;
+  while (!line.empty()) {
+    if (delimiter == ' ') {
+      const std::size_t start = line.find_first_not_of(" \t");
+      if (start == std::string_view::npos) break;
+      line.remove_prefix(start);
+    }
+    const std::size_t end = delimiter == ' ' ? line.find_first_of(" \t") : line.find(delimiter);
+    if (!name_like(line.substr(0, end))) return false;
+    ++count;
+    if (end == std::string_view::npos) break;
+    line.remove_prefix(end + (delimiter == ' ' ? 0 : 1));
+  }
+  return count >= 10;
+}
+
+// The table that a header line of ten names or more begins when none of
+// them is a column a reader knows (CSV, TSV, blank-separated): its reading
+// stops with the names it found and the --columns to write.
+std::optional<catalogue_format> table_of_unknown_columns(const header_line& first) {
+  if (!first.found || !first.whole) return std::nullopt;
+  std::string_view line = first.line;
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (ten_names(line, ',')) return catalogue_format::csv;
+  if (ten_names(line, '\t')) return catalogue_format::tsv;
+  if (ten_names(line, ' ')) return catalogue_format::basic;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -78,6 +123,8 @@ std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
     }
   }
   if (undecided) return std::nullopt;
+  if (const std::optional<catalogue_format> table = table_of_unknown_columns(judged.first))
+    return table;
   // What no reader knows is refused with its reason; a catalogue of blank
   // and comment lines alone is an empty one, read as the survey's text.
   std::string why = refusal_of(judged);
