@@ -32,6 +32,14 @@ TEST(VOTableHead, TellsTheRootElement) {
        head_verdict::votable},
       {"<?xml version=\"1.0\"?><!DOCTYPE VOTABLE><vot:VOTABLE xmlns:vot=\"x\">", false,
        head_verdict::votable},
+      // A document type's internal subset: declarations, quoted values and
+      // comments with '>' and brackets inside.
+      {"<!DOCTYPE VOTABLE [<!ELEMENT VOTABLE ANY>]>\n<VOTABLE>", false, head_verdict::votable},
+      {"<!DOCTYPE VOTABLE [<!ENTITY m \"]>\"> <!-- ] > ' --> ]><VOTABLE>", false,
+       head_verdict::votable},
+      {"<!DOCTYPE VOTABLE [<!ENTITY m 'a>b'>]><html>", false, head_verdict::other},
+      {"<!DOCTYPE VOTABLE [<!ELEMENT VOTABLE ANY>", false, head_verdict::more},
+      {"<!DOCTYPE VOTABLE [<!ELEMENT VOTABLE ANY>", true, head_verdict::other},
       {"<?xml version=\"1.0\"?>\n<html>", false, head_verdict::other},
       {"<VOTABLEX>", false, head_verdict::other},
       {"{\"votable\": 1}", false, head_verdict::other},

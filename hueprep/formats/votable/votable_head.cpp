@@ -7,6 +7,34 @@ bool xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 
 bool name_end(char c) { return xml_blank(c) || c == '>' || c == '/'; }
 
+// Where the document type that `head` begins with ends, past its '>':
+// its internal subset, between brackets, may hold declarations, quoted
+// values and comments with '>' and brackets inside. npos when the head
+// ends first.
+std::size_t document_type_end(std::string_view head) {
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t at = 9; at < head.size(); ++at) {
+    const char c = head[at];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (depth > 0 && head.substr(at).starts_with("<!--")) {
+      const std::size_t close = head.find("-->", at + 4);
+      if (close == std::string_view::npos) return std::string_view::npos;
+      at = close + 2;
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      depth -= depth > 0;
+    } else if (c == '>' && depth == 0) {
+      return at + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 head_verdict judge_head(std::string_view head, bool whole) {
@@ -18,19 +46,21 @@ head_verdict judge_head(std::string_view head, bool whole) {
     if (head.front() != '<') return head_verdict::other;
     if (head.size() < 2) return unfinished;
     // The XML declaration and processing instructions, comments and a
-    // document type: skipped to their end. (A document type's internal
-    // subset, with '>' inside, is no VOTable's.)
+    // document type, its internal subset included: skipped to their end.
     std::string_view end;
-    if (head[1] == '?')
+    if (head[1] == '?') {
       end = "?>";
-    else if (head.starts_with("<!--"))
+    } else if (head.starts_with("<!--")) {
       end = "-->";
-    else if (head.starts_with("<!DOCTYPE"))
-      end = ">";
-    else if (head[1] == '!' && std::string_view("<!--").starts_with(head.substr(0, 4)))
-      return unfinished;  // "<!-" cut short
-    else if (head[1] == '!' && std::string_view("<!DOCTYPE").starts_with(head.substr(0, 9)))
-      return unfinished;
+    } else if (head.starts_with("<!DOCTYPE")) {
+      const std::size_t at = document_type_end(head);
+      if (at == std::string_view::npos) return unfinished;
+      head.remove_prefix(at);
+      continue;
+    } else if (head[1] == '!' && (std::string_view("<!--").starts_with(head.substr(0, 4)) ||
+                                  std::string_view("<!DOCTYPE").starts_with(head.substr(0, 9)))) {
+      return unfinished;  // "<!-" or "<!DOC" cut short
+    }
     if (!end.empty()) {
       const std::size_t at = head.find(end, 2);
       if (at == std::string_view::npos) return unfinished;
