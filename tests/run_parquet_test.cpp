@@ -264,6 +264,10 @@ TEST_F(Parquet, Refusals) {
        told("hats", psf_columns) + "hueprep: hats: dataset/Norder=2/Dir=0/Npix=5.parquet: a "
                                    "Parquet file cut short: it does "
                                    "not end with PAR1 and the footer that holds its schema\n"},
+      {"a HATS partition listed and missing",
+       "cp -r hats t; rm t/dataset/Norder=2/Dir=0/Npix=100.parquet;", "t", 1,
+       "hueprep: t: partition_info.csv lists the partition Norder=2, Npix=100, which is not in "
+       "dataset/: the catalogue is not whole\n"},
       {"a HATS catalogue without partitions", "mkdir -p t/dataset; touch t/properties;", "t", 1,
        "hueprep: t: a HATS catalogue without partitions (dataset/Norder=K/Dir=D/Npix=P.parquet)\n"},
       {"a HATS collection without its primary catalogue",

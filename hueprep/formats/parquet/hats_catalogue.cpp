@@ -103,6 +103,44 @@ bool add_partition(const std::string& path, std::vector<hats_partition>& partiti
   return true;
 }
 
+// The (Norder, Npix) pairs that the catalogue's partition_info.csv lists,
+// a header row naming its columns first: nothing when there is no such
+// file, or it names neither column.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> listed_partitions(const std::string& path) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> listed;
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line)) return listed;
+  // The place of each of the two columns among the header's names.
+  int order_at = -1, pixel_at = -1;
+  auto fields = [](std::string_view text, auto take) {
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    for (int at = 0;; ++at) {
+      const std::size_t comma = text.find(',');
+      take(at, text.substr(0, comma));
+      if (comma == std::string_view::npos) return;
+      text.remove_prefix(comma + 1);
+    }
+  };
+  fields(line, [&](int at, std::string_view name) {
+    if (name == "Norder") order_at = at;
+    if (name == "Npix") pixel_at = at;
+  });
+  if (order_at < 0 || pixel_at < 0) return listed;
+  while (std::getline(in, line)) {
+    std::uint64_t order = 0, pixel = 0;
+    int found = 0;
+    fields(line, [&](int at, std::string_view value) {
+      std::uint64_t* to = at == order_at ? &order : at == pixel_at ? &pixel : nullptr;
+      if (to != nullptr &&
+          std::from_chars(value.data(), value.data() + value.size(), *to).ec == std::errc())
+        ++found;
+    });
+    if (found == 2) listed.emplace_back(order, pixel);
+  }
+  return listed;
+}
+
 }  // namespace
 
 bool is_hats_directory(const std::string& path) {
@@ -152,6 +190,18 @@ bool hats_partitions(const std::string& path, std::vector<hats_partition>& parti
     }
   }
   std::sort(found.begin(), found.end());
+  // A partition the catalogue lists and its copy lacks fails the reading:
+  // the rest would pass for the whole catalogue.
+  for (const auto& [order, pixel] : listed_partitions(joined(catalogue, "partition_info.csv"))) {
+    const auto at =
+        std::lower_bound(found.begin(), found.end(), std::make_tuple(order, pixel, std::string()));
+    if (at == found.end() || std::get<0>(*at) != order || std::get<1>(*at) != pixel) {
+      why = "partition_info.csv lists the partition Norder=" + std::to_string(order) +
+            ", Npix=" + std::to_string(pixel) +
+            ", which is not in dataset/: the catalogue is not whole";
+      return false;
+    }
+  }
   for (const auto& [order, pixel, file] : found)
     if (!add_partition(file, partitions, why)) return false;
   if (partitions.empty()) {
