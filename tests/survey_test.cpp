@@ -67,28 +67,44 @@ TEST(Survey, AFileThatShrankFailsWithTheReason) {
   }
 }
 
-// A reading that takes every CPU keeps its threads each on one, the
-// caller's among them; after it the caller may use every CPU again, so that
-// what runs next can start threads that run beside it.
-TEST(Survey, TheCallerMayUseEveryCpuAfterAReadingKeptOnThem) {
+// A reading on as many threads as CPUs keeps each thread on one CPU while
+// it reads, as the thread that tells the CSV's columns finds; after it the
+// caller may use every CPU again, so that what runs next can start threads
+// that run beside it.
+TEST(Survey, ThreadsAreKeptOnACpuEachWhileTheyRead) {
   const unsigned cpus = usable_cpus();
   if (cpus < 2) GTEST_SKIP() << "one CPU";
-  const catalogue_file file(100);
+  char pattern[] = "/tmp/hueprep-survey-XXXXXX";
+  const int fd = ::mkstemp(pattern);
+  const std::string name = pattern;
+  std::string text =
+      "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,"
+      "psfMagErr_i,psfMag_z,psfMagErr_z\n";
+  for (int k = 0; k < 400; ++k) text += "20.0,.03,19.0,.03,18.5,.03,18.3,.03,18.2,.03\n";
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
   cpu_set_t before, after;
   ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
   std::vector<survey_catalogue> catalogues(1);
-  catalogues[0].name = file.name;
+  catalogues[0].name = name;
   catalogues[0].regular = true;
-  catalogues[0].size = 21'900;
+  catalogues[0].size = text.size();
   colour_tables tables(1000);
   ASSERT_TRUE(tables.reserved());
   catalogue_counts counts;
   survey_options options;
   options.threads = cpus;
   options.part_size = 1000;
+  int cpus_while_reading = 0;
+  options.columns_chosen = [&](std::size_t, const std::string&) {
+    cpu_set_t now;
+    if (::sched_getaffinity(0, sizeof now, &now) == 0) cpus_while_reading = CPU_COUNT(&now);
+  };
   const catalogue_outcome outcome = read_survey(catalogues, 0.1f, tables, counts, options);
+  ::unlink(name.c_str());
   EXPECT_EQ(outcome.status, catalogue_status::read);
-  EXPECT_EQ(counts.read, 100);
+  EXPECT_EQ(counts.read, 400);
+  EXPECT_EQ(cpus_while_reading, 1);
   ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
   EXPECT_TRUE(CPU_EQUAL(&before, &after));
 }

@@ -453,14 +453,15 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
   std::vector<std::unique_ptr<side_thread>> threads;
   std::vector<reading_thread> workers;  // held by the threads: never moved while they run
   workers.reserve(options.threads);
-  // A reading of several parts that takes every CPU this process may use
-  // keeps each of its threads on a CPU of its own, this one on the first
+  // A reading of several parts on as many threads as this process may use
+  // CPUs keeps each thread on a CPU of its own, this one on the first
   // (base/cpus.h tells why). With fewer threads than CPUs the rest may be
-  // another run's, and the scheduler places the threads.
+  // another run's, and with more, CPUs are shared: the scheduler places
+  // the threads, and balances them.
   const usable_cpus_set cpus;
   bool bound = false;
   auto start_threads = [&](bool bind) {
-    bound = bind && cpus.count() > 1 && options.threads >= cpus.count();
+    bound = bind && cpus.count() > 1 && options.threads == cpus.count();
     workers.clear();
     for (unsigned t = 1; t < options.threads; ++t) {
       workers.push_back({&board, bound ? &cpus : nullptr, t});
