@@ -182,7 +182,8 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
         EXPECT_EQ(rank_line, "hueprep-mpi: the failure was met on rank " +
                                  std::to_string(ranks - 1) + " of " + std::to_string(ranks) + "\n");
       } else if (one.status == 1 && (!rank_line.empty() || c.args.starts_with("-o /dev/full"))) {
-        // A write that fails on every rank is told as the first rank's.
+        // var.dat on a full device, written in place by rank 0 alone: its
+        // failure is told as rank 0's.
         EXPECT_EQ(rank_line,
                   "hueprep-mpi: the failure was met on rank 0 of " + std::to_string(ranks) + "\n");
       } else {

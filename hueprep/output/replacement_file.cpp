@@ -30,9 +30,9 @@ std::atomic_flag list_lock = ATOMIC_FLAG_INIT;
 // The signals that end the run from outside, the limits' among them; a
 // signal ignored when the program started stays ignored (nohup, a shell's
 // trap '' XFSZ). SIGPIPE too: a reader of standard output that goes away
-// ends the run. And every other signal whose default action ends a process
-// that this one does not use: a timer's (ALRM, VTALRM, PROF), the users'
-// (USR1, USR2), IO, PWR, SYS.
+// ends the run. And the other signals whose default action ends a process
+// that users, batch systems and timers send: a timer's (ALRM, VTALRM,
+// PROF), the users' (USR1, USR2), IO, PWR, SYS.
 constexpr int interrupting_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE,
                                         SIGXCPU, SIGXFSZ, SIGALRM,   SIGUSR1, SIGUSR2,
                                         SIGIO,   SIGPWR,  SIGVTALRM, SIGPROF, SIGSYS};
