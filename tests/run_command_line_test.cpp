@@ -78,6 +78,18 @@ TEST_F(Run, CommandLine) {
        "'-1'\n" +
            usage,
        2, fixtures},
+      // Without --, a negative number is still told as MAX_ERROR, not as
+      // options: one character, or more.
+      {"cat.txt -1", "", "",
+       "hueprep: MAX_ERROR must be a plain non-negative decimal number, such as 0.1 or 1e-2, not "
+       "'-1'\n" +
+           usage,
+       2, fixtures},
+      {"cat.txt -0.1", "", "",
+       "hueprep: MAX_ERROR must be a plain non-negative decimal number, such as 0.1 or 1e-2, not "
+       "'-0.1'\n" +
+           usage,
+       2, fixtures},
       {"", "cat.txt\r\n0.05\r\n", prompts + model_one.console, "", 0, with({"var.dat"})},
       {"--help", "", "", "", 0, fixtures},
       {"-h cat.txt 0.05", "", "", "", 0, fixtures},

@@ -295,6 +295,19 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
                                              : static_cast<int>(std::strlen(given));
           return usage_error("option '%.*s' doesn't allow an argument", name, given);
         }
+        // A negative number, as MAX_ERROR (-0.1), is no option: it is told
+        // as the MAX_ERROR it was meant to be. getopt stops at its first
+        // character, the argument still to come when more follow it.
+        for (const int at : {optind, optind - 1}) {
+          const char* word = at < argc ? argv[at] : nullptr;
+          float negative;
+          if (word != nullptr && word[0] == '-' && word[1] == optopt && optopt != 0 &&
+              read_max_error(word + 1, negative) == max_error_text::plain)
+            return usage_error(
+                "MAX_ERROR must be a plain non-negative decimal number, such as 0.1 or 1e-2, not "
+                "'%s'",
+                word);
+        }
         if (optopt != 0) return usage_error("invalid option -- '%c'", optopt);
         return usage_error("unrecognized option '%s'", given);
       }
