@@ -34,6 +34,15 @@ class Survey : public Run {
     return o;
   }
 
+  // Every output of `many` is that of `one`.
+  static void expect_same(const outputs& many, const outputs& one) {
+    EXPECT_EQ(many.run.status, one.run.status);
+    EXPECT_EQ(many.run.out, one.run.out);
+    EXPECT_EQ(many.run.err, one.run.err);
+    EXPECT_EQ(many.var_dat, one.var_dat);
+    EXPECT_EQ(many.ids, one.ids);
+  }
+
   // Runs `args` on one thread, then on 2 and 8 (more than the cores), with parts of each size
   // in `part_sizes` (bytes; 0 for the size chosen by the file): all alike.
   void expect_threads_alike(const std::string& args, const std::vector<int>& part_sizes) {
@@ -44,12 +53,7 @@ class Survey : public Run {
         const std::string how = "--threads=" + std::to_string(threads) +
                                 (part != 0 ? " --part-size=" + std::to_string(part) : "");
         SCOPED_TRACE(how + " " + args);
-        const outputs many = run_all(how + " " + args);
-        EXPECT_EQ(many.run.status, one.run.status);
-        EXPECT_EQ(many.run.out, one.run.out);
-        EXPECT_EQ(many.run.err, one.run.err);
-        EXPECT_EQ(many.var_dat, one.var_dat);
-        EXPECT_EQ(many.ids, one.ids);
+        expect_same(run_all(how + " " + args), one);
       }
     }
   }
@@ -84,11 +88,8 @@ TEST_F(Survey, APartSizeBelowALineMakesABoundedNumberOfParts) {
   ASSERT_EQ(make_catalogue(4000, 5, dir_ / "large.txt"), 0);  // 2.6 MB
   const outputs one = run_all("--threads=1 large.txt 0.1");
   const outputs many = run_all("--threads=8 --part-size=1 large.txt 0.1");
-  EXPECT_EQ(many.run.status, 0);
-  EXPECT_EQ(many.run.out, one.run.out);
-  EXPECT_EQ(many.run.err, one.run.err);
-  EXPECT_EQ(many.var_dat, one.var_dat);
-  EXPECT_EQ(many.ids, one.ids);
+  EXPECT_EQ(one.run.status, 0);
+  expect_same(many, one);
 #if !defined(HUEPREP_SANITIZE)
   EXPECT_LT(many.run.max_rss_kb, 48 * 1024);
 #endif
