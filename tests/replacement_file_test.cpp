@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +221,42 @@ TEST(ReplacementFile, FilesCommittedTogetherAreAllNewOrAllOld) {
     fs::remove_all(dir);
   }
   EXPECT_EQ(mixed, 0) << all_new << " all new, " << all_old << " all old";
+}
+
+// A file replaced keeps its permissions, as one written in place would; a
+// new one has those a plain create gives (0666 less the umask).
+TEST(ReplacementFile, KeepsThePermissionsOfTheFileItReplaces) {
+  char pattern[] = "/tmp/hueprep-replacement-XXXXXX";
+  const fs::path dir = ::mkdtemp(pattern);
+  const mode_t mask = ::umask(022);
+  struct Case {
+    const char* what;
+    int old_mode;  // -1: no file there before
+    int mode;
+  } cases[] = {
+      {"none before", -1, 0644},
+      {"private", 0600, 0600},
+      {"group-readable", 0640, 0640},
+      {"read-only", 0444, 0444},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "var.dat";
+    fs::remove(path);
+    if (c.old_mode >= 0) {
+      std::fclose(std::fopen(path.c_str(), "w"));
+      ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.old_mode)), 0);
+    }
+    replacement_file file(path.string());
+    ASSERT_TRUE(file.create());
+    ASSERT_EQ(::write(file.descriptor(), "new\n", 4), 4);
+    ASSERT_TRUE(file.commit());
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(c.mode));
+  }
+  ::umask(mask);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -54,12 +54,14 @@ TEST_F(Run, VarDatThatCannotBeWrittenIsAFailureAndKeepsThePreviousFile) {
   EXPECT_EQ(read_file(dir_ / "var.dat"), "previous\n");
   EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
 
-  // Without the limit the previous file is replaced, with the usual mode.
-  r = run("cat.txt\n0.1\n", "umask 027;");
+  // Without the limit the previous file is replaced, keeping its mode
+  // whatever the umask.
+  fs::permissions(dir_ / "var.dat", fs::perms::owner_read | fs::perms::owner_write);
+  r = run("cat.txt\n0.1\n", "umask 022;");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(dir_ / "var.dat").size(), 161u + 85u * 100u);
   EXPECT_EQ(fs::status(dir_ / "var.dat").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
 }
 

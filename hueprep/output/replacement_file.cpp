@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -155,13 +156,29 @@ bool replacement_file::create() {
     temporary_ = path_ + suffix;
     watch();
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
+    if (fd_ >= 0) {
+      keep_owner_and_mode();
+      return true;
+    }
     // Not this run's file: nothing removes it.
     stop_watching();
     temporary_.clear();
     if (errno != EEXIST) break;
   }
   return false;
+}
+
+void replacement_file::keep_owner_and_mode() {
+  // The file replaced keeps its permissions, as a file written in place
+  // would; its owner and group where this process may give them (a
+  // superuser's run), else this process's. Nothing fails for it.
+  struct stat old;
+  if (::stat(path_.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+    // Not this user's to give: the group, where it is one of this user's.
+    [[maybe_unused]] const int group_given = ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+  }
+  [[maybe_unused]] const int mode_given = ::fchmod(fd_, old.st_mode & 0777);
 }
 
 bool replacement_file::commit() {

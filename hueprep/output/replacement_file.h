@@ -18,7 +18,9 @@ class replacement_file {
   ~replacement_file() { discard(); }
 
   // Creates the temporary file, with the mode a plain create would give
-  // (0666 less the umask). False with errno set when it cannot be created.
+  // (0666 less the umask), or, when it replaces a regular file, that
+  // file's permissions (and its owner and group where they may be given).
+  // False with errno set when it cannot be created.
   bool create();
 
   // The temporary file's descriptor, once created.
@@ -53,6 +55,7 @@ class replacement_file {
  private:
   void watch();
   void stop_watching();
+  void keep_owner_and_mode();
 
   std::string path_;
   std::string temporary_;  // not changed while watched: the handler reads it
