@@ -52,6 +52,9 @@ TEST_F(Run, CommandLine) {
       {"", "-\n0.05\n", prompts + model_dash.console, "", 0, with({"var.dat"})},
       {"-- -o 0.05", "", reference_run(one, "-o", 0.05f).console, "", 0, with({"var.dat"})},
       {"-o out.dat cat.txt 0.05", "", model_one.console, "", 0, with({"out.dat"})},
+      // A character device read and written: writing destroys nothing.
+      {"-o /dev/null /dev/null 0.05", "", reference_run("", "/dev/null", 0.05f).console,
+       "hueprep: warning: /dev/null: the catalogue is empty", 0, fixtures},
       {"cat.txt --output=sub/out.dat 0.05", "", model_one.console, "", 0, with({})},
       {"-osub/out.dat --no-progress cat.txt 0.05", "", model_one.console, "", 0, with({})},
       {"--max-rows 2 two.txt 0.1", "", model_two.console, "", 0, with({"var.dat"})},

@@ -139,7 +139,9 @@ int output_file::descriptor() const {
 }
 
 bool output_file::overwrites(const struct stat& info) const {
-  return known_ && info.st_dev == device_ && info.st_ino == inode_;
+  // A character device (/dev/null, a terminal) written takes nothing from
+  // what it gives to a reading.
+  return known_ && !S_ISCHR(info.st_mode) && info.st_dev == device_ && info.st_ino == inode_;
 }
 
 std::size_t output_file::commit_all(output_file* const files[], std::size_t count) {

@@ -42,7 +42,8 @@ class output_file {
   }
 
   // Whether the file described by `info` (the catalogue's) is the one the
-  // data file would overwrite.
+  // data file would overwrite; never a character device, whose writing
+  // takes nothing from its reading.
   bool overwrites(const struct stat& info) const;
 
   // Whether `other`, open too, would be put in the same place: the same
