@@ -342,7 +342,7 @@ TEST_F(Columns, HeaderNamingAColumnTwice) {
   });
 }
 
-// --columns applies to tables, --hdu to FITS files: given for another
+// --columns and --id-column apply to tables, --hdu to FITS files: given for another
 // format, each is a usage error -- when the command line names the format,
 // at once; when the format is told by the catalogue's first bytes, then,
 // before any row is read or any file written.
@@ -379,6 +379,8 @@ TEST_F(Columns, ColumnsAndHduApplyToTheirFormats) {
       {"--columns=" + psf_columns + " cat.gz 0.1", "", told("cat.gz", columns, "fixed-column text"),
        2, all},
       {"--hdu=1 cat.txt 0.1", "", told("cat.txt", hdu, "fixed-column text"), 2, all},
+      {"--id-column=objID --ids=ids cat.txt 0.1", "",
+       told("cat.txt", "--id-column applies to tables", "fixed-column text"), 2, all},
       {"--hdu=1 psf.csv 0.1", "", told("psf.csv", hdu, "a CSV table"), 2, all},
       {"--hdu=1 psf.csv.gz 0.1", "", told("psf.csv.gz", hdu, "a CSV table"), 2, all},
       {"--format=auto --hdu=1 --columns=" + psf_columns + " psf.csv 0.1", "",

@@ -163,12 +163,13 @@ TEST_F(Tables, IdsMatchRowsBackToObjects) {
     EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
   }
   // An identifier column that is not there fails before anything is
-  // replaced; so does one asked of a catalogue that is no table.
+  // replaced; one asked of a catalogue that is no table is a usage error.
   write_file(dir_ / "ids", "previous\n");
-  for (const std::string args : {"--id-column=nope casjobs.csv", "--id-column=objID cat.txt"}) {
+  for (const auto& [args, status] : {std::pair<std::string, int>{"--id-column=nope casjobs.csv", 1},
+                                     std::pair<std::string, int>{"--id-column=objID cat.txt", 2}}) {
     SCOPED_TRACE(args);
     const run_result r = run("", "", "", "--ids ids " + args + " 0.1");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, status);
     EXPECT_EQ(read_file(dir_ / "ids"), "previous\n");
   }
 }

@@ -138,8 +138,12 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
         std::string("--deredden applies to tables, and this catalogue is ") + reader.description;
     return;
   }
-  if (options.id_column != nullptr && !reader.table)
-    return fail_part(part, "--id-column names a table's column; this catalogue is no table");
+  if (options.id_column != nullptr && !reader.table && !file.head().empty()) {
+    outcome.status = catalogue_status::option_unfit;
+    outcome.reason =
+        std::string("--id-column applies to tables, and this catalogue is ") + reader.description;
+    return;
+  }
   outcome.unit = reader.unit;
   if (progress.units != nullptr) progress.units(progress.context, reader.units);
   outcome.mode_by_default = !options.on_bad_line;
