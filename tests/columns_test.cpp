@@ -80,6 +80,11 @@ std::vector<table_column> table_of(const std::string& columns) {
       c.numeric = false;
       name.resize(name.size() - 6);
     }
+    if (name.ends_with("[*]")) {  // lists of varying length
+      c.numeric = false;
+      c.varying = true;
+      name.resize(name.size() - 3);
+    }
     if (const std::size_t open = name.find('['); open != std::string::npos) {
       c.repeat = std::stol(name.substr(open + 1));
       name.resize(open);
@@ -264,6 +269,14 @@ TEST(Columns, ChosenByConventionOrByName) {
        "",
        {},
        "column err_z holds no numbers"},
+      {"a named column of lists of varying length",
+       "PSFMAG[*] ERR_PSFMAG[*]",
+       "PSFMAG[0],ERR_PSFMAG[0],PSFMAG[1],ERR_PSFMAG[1],PSFMAG[2],ERR_PSFMAG[2],PSFMAG[3],"
+       "ERR_PSFMAG[3],PSFMAG[4],ERR_PSFMAG[4]",
+       column_choice::absent,
+       "",
+       {},
+       "column PSFMAG holds lists of varying length, which hueprep does not read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

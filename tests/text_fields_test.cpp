@@ -73,8 +73,13 @@ TEST(TextFields, ArrayColumnsOfAnEcsvHeader) {
     columns.push_back({name});
   shapes.apply(columns);
   std::vector<long> repeats;
-  for (const auto& c : columns) repeats.push_back(c.repeat);
+  std::vector<bool> varying;
+  for (const auto& c : columns) {
+    repeats.push_back(c.repeat);
+    varying.push_back(c.varying);
+  }
   EXPECT_EQ(repeats, (std::vector<long>{1, 5, 1, 1, 5, 1}));
+  EXPECT_EQ(varying, (std::vector<bool>{false, false, false, true, false, false}));
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ std::string why_absent(const std::vector<table_column>& table, const column_ref&
   for (const table_column& c : table) {
     if (!same_ignoring_case(c.name, ref.name)) continue;
     const std::string values = std::to_string(c.repeat);
+    if (c.varying)
+      return "column " + c.name + " holds lists of varying length, which hueprep does not read";
     if (!c.numeric) return "column " + c.name + " holds no numbers";
     if (c.repeat < 1) return "column " + c.name + " holds no values";
     if (ref.element < 0)

@@ -43,7 +43,8 @@ std::string column_list(const five_columns& columns);
 struct table_column {
   std::string name;
   long repeat = 1;
-  bool numeric = true;  // only numbers are ever chosen
+  bool numeric = true;   // only numbers are ever chosen
+  bool varying = false;  // lists of numbers of varying length, which are not read
 };
 
 enum class column_choice {

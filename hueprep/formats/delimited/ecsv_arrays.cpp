@@ -29,13 +29,15 @@ std::string_view value_of(std::string_view line, std::string_view key) {
 }
 
 // The number of values of a one-dimensional numeric subtype, "float64[5]";
-// 0 for anything else (a scalar, several dimensions, a variable length).
+// -1 for lists of varying length, "float64[null]"; 0 for anything else (a
+// scalar, several dimensions).
 long elements_of(std::string_view subtype) {
   const std::size_t open = subtype.find('[');
   if (open == std::string_view::npos || !subtype.ends_with(']')) return 0;
   const std::string_view type = subtype.substr(0, open);
   if (!(type.starts_with("float") || type.starts_with("int") || type.starts_with("uint"))) return 0;
   const std::string_view digits = subtype.substr(open + 1, subtype.size() - open - 2);
+  if (digits == "null") return -1;
   long n = 0;
   const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), n);
   if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) return 0;
@@ -49,14 +51,20 @@ void ecsv_shapes::take(std::string_view line) {
   const std::string_view entry = trimmed(line);
   if (entry.starts_with("- ")) column_.assign(value_of(entry, "name"));
   if (column_.empty()) return;
-  if (const long n = elements_of(value_of(entry, "subtype")); n > 0)
+  if (const long n = elements_of(value_of(entry, "subtype")); n != 0)
     arrays_.emplace_back(column_, n);
 }
 
 void ecsv_shapes::apply(std::vector<table_column>& columns) const {
-  for (table_column& c : columns)
-    for (const auto& [name, n] : arrays_)
-      if (c.name == name) c.repeat = n;
+  for (table_column& c : columns) {
+    for (const auto& [name, n] : arrays_) {
+      if (c.name != name) continue;
+      if (n > 0)
+        c.repeat = n;
+      else
+        c.varying = true;
+    }
+  }
 }
 
 bool list_element(std::string_view text, int k, std::string_view& element) {

@@ -19,12 +19,13 @@ class ecsv_shapes {
   // form's "- name: X" and "  subtype: float32[5]" lines.
   void take(std::string_view line);
 
-  // Gives the header's columns their number of values.
+  // Gives the header's columns their number of values, or marks them
+  // varying.
   void apply(std::vector<table_column>& columns) const;
 
  private:
-  std::string column_;  // the column the entry being read declares
-  std::vector<std::pair<std::string, long>> arrays_;
+  std::string column_;                                // the column the entry being read declares
+  std::vector<std::pair<std::string, long>> arrays_;  // -1: of varying length
 };
 
 // Element `k` (from 0) of a JSON list of numbers, `text`; false when `text`

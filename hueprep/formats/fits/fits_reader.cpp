@@ -97,8 +97,12 @@ bool table_columns(const header& h, std::vector<column>& columns, std::string& w
       bytes = c.element * static_cast<std::uint64_t>(repeat);
     }
     c.named.repeat = c.type < 0 || c.type == TSTRING ? 1 : static_cast<long>(repeat);
-    c.named.numeric = c.type == TBYTE || c.type == TSBYTE || c.type == TSHORT || c.type == TLONG ||
-                      c.type == TLONGLONG || c.type == TFLOAT || c.type == TDOUBLE;
+    auto numbers = [](int type) {
+      return type == TBYTE || type == TSBYTE || type == TSHORT || type == TLONG ||
+             type == TLONGLONG || type == TFLOAT || type == TDOUBLE;
+    };
+    c.named.numeric = numbers(c.type);
+    c.named.varying = c.type < 0 && numbers(-c.type);  // a P or Q column of numbers
     c.offset = offset;
     c.width = bytes;
     offset += bytes;

@@ -108,6 +108,7 @@ table_column as_table_column(const field& f) {
   c.name = f.name;
   const bool text = f.type == datatype::character || f.type == datatype::unicode_character;
   c.numeric = numeric(f.type) && !f.variable;
+  c.varying = numeric(f.type) && f.variable;
   c.repeat = text || f.variable ? 1 : static_cast<long>(f.count);
   return c;
 }
