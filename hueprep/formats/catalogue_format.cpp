@@ -2,6 +2,7 @@
 
 #include "hueprep/base/ascii.h"
 #include "hueprep/formats/delimited/delimited_reader.h"
+#include "hueprep/formats/delimited/header_columns.h"
 #include "hueprep/formats/fits/fits_reader.h"
 #include "hueprep/formats/fixed/fixed_reader.h"
 #include "hueprep/formats/fixed_width/fixed_width_reader.h"
@@ -34,34 +35,17 @@ constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue,
                                                &whitespace::basic_catalogue,
                                                &whitespace::commented_header_catalogue};
 
-// Whether `field`, trimmed and unquoted, is a column's name, not a value:
-// it begins with a letter or an underscore.
-bool name_like(std::string_view field) {
-  field = trimmed(field);
-  if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
-    field = field.substr(1, field.size() - 2);
-  if (field.empty()) return false;
-  const char c = ascii_lower(field.front());
-  return (c >= 'a' && c <= 'z') || c == '_';
-}
-
-// Whether `line` splits at `delimiter` (a blank: at runs of blanks and
-// tabs) into ten names or more.
+// Whether `line`, split at `delimiter` as a header row is (a blank: at runs
+// of blanks), names ten columns or more, each beginning with a letter or an
+// underscore as a column's name does and a value does not.
 bool ten_names(std::string_view line, char delimiter) {
-  std::size_t count = 0;
-  while (!line.empty()) {
-    if (delimiter == ' ') {
-      const std::size_t start = line.find_first_not_of(" \t");
-      if (start == std::string_view::npos) break;
-      line.remove_prefix(start);
-    }
-    const std::size_t end = delimiter == ' ' ? line.find_first_of(" \t") : line.find(delimiter);
-    if (!name_like(line.substr(0, end))) return false;
-    ++count;
-    if (end == std::string_view::npos) break;
-    line.remove_prefix(end + (delimiter == ' ' ? 0 : 1));
+  std::vector<table_column> columns;
+  if (!delimited::header_columns(line, delimiter, columns) || columns.size() < 10) return false;
+  for (const table_column& c : columns) {
+    const char first = c.name.empty() ? '\0' : ascii_lower(c.name.front());
+    if (!((first >= 'a' && first <= 'z') || first == '_')) return false;
   }
-  return count >= 10;
+  return true;
 }
 
 // The table that a header line of ten names or more begins when none of
