@@ -124,24 +124,16 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
       return;
     }
   }
-  // An empty catalogue is of no format an option could be wrong for.
-  if (const std::string unfit = unfit_option(format, options.columns != nullptr, options.hdu != 0);
-      !unfit.empty() && (!file.head().empty() || parquet_file)) {
-    outcome.status = catalogue_status::option_unfit;
-    outcome.reason = unfit + ", and this catalogue is " + reader_of(format).description;
-    return;
-  }
+  // An option given for a format it does not apply to; an empty catalogue
+  // is of no format an option could be wrong for.
   const catalogue_reader& reader = reader_of(format);
-  if (options.deredden && !reader.table && !file.head().empty()) {
+  std::string unfit = unfit_option(format, options.columns != nullptr, options.hdu != 0);
+  if (unfit.empty() && options.deredden && !reader.table) unfit = "--deredden applies to tables";
+  if (unfit.empty() && options.id_column != nullptr && !reader.table)
+    unfit = "--id-column applies to tables";
+  if (!unfit.empty() && (!file.head().empty() || parquet_file)) {
     outcome.status = catalogue_status::option_unfit;
-    outcome.reason =
-        std::string("--deredden applies to tables, and this catalogue is ") + reader.description;
-    return;
-  }
-  if (options.id_column != nullptr && !reader.table && !file.head().empty()) {
-    outcome.status = catalogue_status::option_unfit;
-    outcome.reason =
-        std::string("--id-column applies to tables, and this catalogue is ") + reader.description;
+    outcome.reason = unfit + ", and this catalogue is " + reader.description;
     return;
   }
   outcome.unit = reader.unit;
