@@ -300,13 +300,12 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
         // character, the argument still to come when more follow it.
         for (const int at : {optind, optind - 1}) {
           const char* word = at < argc ? argv[at] : nullptr;
-          float negative;
+          float value;
+          command_action refused;
           if (word != nullptr && word[0] == '-' && word[1] == optopt && optopt != 0 &&
-              read_max_error(word + 1, negative) == max_error_text::plain)
-            return usage_error(
-                "MAX_ERROR must be a plain non-negative decimal number, such as 0.1 or 1e-2, not "
-                "'%s'",
-                word);
+              read_max_error(word + 1, value) == max_error_text::plain &&
+              !parse_max_error(word, value, refused))
+            return refused;
         }
         if (optopt != 0) return usage_error("invalid option -- '%c'", optopt);
         return usage_error("unrecognized option '%s'", given);
