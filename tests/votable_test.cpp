@@ -218,5 +218,72 @@ TEST(VOTableBinary, RowsCutWholeAsFieldByField) {
   }
 }
 
+TEST(VOTableTabledata, ElementsOutOfPlaceAreTheCellsText) {
+  // The elements of a table's data count only where the table's DATA holds
+  // them; nested in a cell (or a STREAM), they are text like any other, on
+  // every way of reading the document.
+  std::string fields;
+  for (const char band : std::string("ugriz"))
+    fields += std::string("<FIELD name=\"") + band + "\" datatype=\"float\"/><FIELD name=\"err_" +
+              band + "\" datatype=\"float\"/>";
+  const std::string head = "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA>";
+  const std::string tail = "</DATA></TABLE></RESOURCE></VOTABLE>";
+  const std::string cells =
+      "<TD>19</TD><TD>.03</TD><TD>18.5</TD><TD>.03</TD><TD>18.3</TD>"
+      "<TD>.03</TD><TD>18.2</TD><TD>.03</TD></TR>";
+  const std::string zeros = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";  // 42 bytes
+  const std::string stream =
+      "<DATA><BINARY2><STREAM encoding=\"base64\">" + zeros + "</STREAM></BINARY2></DATA>";
+  const auto row_start = [](float u, float err_u) {
+    return std::to_string(std::bit_cast<std::uint32_t>(u)) + "," +
+           std::to_string(std::bit_cast<std::uint32_t>(err_u)) + ",";
+  };
+  struct nested_case {
+    std::string data;
+    std::string events;  // what every reading's events hold
+  };
+  const nested_case cases[] = {
+      // A STREAM in a cell: its base64 is the cell's text.
+      {"<TABLEDATA><TR><TD>20</TD><TD>" + stream + "</TD>" + cells + "</TABLEDATA>",
+       "bad 1: err_u is no number: '" + zeros.substr(0, 40) + "'\n"},
+      // A row in a cell: the cell's text, and no row of its own.
+      {"<TABLEDATA><TR><TD>20</TD><TD>.0<TR><TD>1</TD></TR>3</TD>" + cells + "</TABLEDATA>",
+       "1 : " + row_start(20, .013f)},
+      // A table in a cell ends nothing: the row after it is read.
+      {"<TABLEDATA><TR><TD>20</TD><TD>.0<TABLE></TABLE>3</TD>" + cells +
+           "<TR><TD>21</TD><TD>.04</TD>" + cells + "</TABLEDATA>",
+       "2 : " + row_start(21, .04f)},
+      // A STREAM in a STREAM: its text is the STREAM's too.
+      {"<BINARY><STREAM encoding=\"base64\">" + zeros.substr(0, 20) + "<STREAM>AAAA</STREAM>" +
+           zeros.substr(20) + "</STREAM></BINARY>",
+       "1 : " + row_start(0, 0)},
+  };
+  for (const nested_case& c : cases) {
+    const std::string text = head + c.data + tail;
+    SCOPED_TRACE(text);
+    hueprep::table_result first;
+    std::string first_events;
+    for (const std::size_t step : {memory_source::whole, std::size_t{1}, memory_source::varying}) {
+      for (const bool plain : {false, true}) {
+        memory_source source(text, step);
+        recording_sink sink;
+        char buffer[64];
+        const hueprep::table_request request;
+        const hueprep::table_result got =
+            read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, plain);
+        if (step == memory_source::whole && !plain) {
+          first = got, first_events = sink.events;
+          EXPECT_NE(sink.events.find(c.events), std::string::npos) << sink.events << got.reason;
+          continue;
+        }
+        EXPECT_EQ(got.status, first.status) << step << " " << plain;
+        EXPECT_EQ(got.reason, first.reason) << step << " " << plain;
+        EXPECT_EQ(got.units, first.units) << step << " " << plain;
+        EXPECT_EQ(sink.events, first_events) << step << " " << plain;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace votable_test

@@ -495,6 +495,11 @@ class votable_walker final : public row_reader {
 
   element parent() const { return open_.empty() ? element::other : open_.back(); }
 
+  // Whether the element just opened (or, once closed, the one it was in)
+  // lies `levels` below the table's element: the data's elements count
+  // only where the table's DATA holds them, not nested in a cell.
+  bool below_table(std::size_t levels) const { return open_.size() == table_depth_ + levels; }
+
   void start(element e, std::string_view name, const XML_Char** attributes) {
     if (stopped_) return;
     if (open_.empty() && e != element::votable)
@@ -509,6 +514,7 @@ class votable_walker final : public row_reader {
       case element::table:
         if (state_ == table_state::done) return;
         ++table_number_;
+        table_depth_ = open_.size();
         fields_.clear();
         bad_field_.clear();
         state_ = request_.hdu != 0 && table_number_ != request_.hdu ? table_state::skipping
@@ -610,25 +616,25 @@ class votable_walker final : public row_reader {
   void reading_start(element e, element above, std::string_view name, const XML_Char** attributes) {
     switch (e) {
       case element::tabledata:
-        if (above != element::data) return;
+        if (above != element::data || !below_table(2)) return;
         if (begin_ != 0) return read_elsewhere();
         // Rows of the plain form, "<TR><TD>", are the scanner's.
         if (name == "TABLEDATA") ask_for(region::rows);
         return;
       case element::tr:
-        if (above == element::tabledata) begin_tr();
+        if (above == element::tabledata && below_table(3)) begin_tr();
         return;
       case element::td:
-        if (above == element::tr) begin_td();
+        if (above == element::tr && below_table(4)) begin_td();
         return;
       case element::fits:
-        if (above == element::data)
+        if (above == element::data && below_table(2))
           fail(table_name() +
                " holds its rows in the FITS serialisation, which hueprep does not read inside a "
                "VOTable: read the FITS file itself");
         return;
       case element::stream:
-        if (above == element::binary || above == element::binary2)
+        if ((above == element::binary || above == element::binary2) && below_table(3))
           begin_stream(above == element::binary2, attributes);
         return;
       default:
@@ -780,16 +786,16 @@ class votable_walker final : public row_reader {
     }
     switch (e) {
       case element::td:
-        if (parent() == element::tr) end_td();
+        if (parent() == element::tr && below_table(3)) end_td();
         return;
       case element::tr:
-        if (parent() == element::tabledata) end_tr();
+        if (parent() == element::tabledata && below_table(2)) end_tr();
         return;
       case element::stream:
-        if (in_stream_) end_stream();
+        if (in_stream_ && below_table(2)) end_stream();
         return;
       case element::table:
-        state_ = table_state::done;
+        if (open_.size() + 1 == table_depth_) state_ = table_state::done;
         return;
       default:
         return;
@@ -898,7 +904,8 @@ class votable_walker final : public row_reader {
   record_sink& sink_;
   bool plain_;  // every byte through expat, rows field by field
   XML_Parser parser_ = nullptr;
-  std::vector<element> open_;  // the elements open, outermost first
+  std::vector<element> open_;    // the elements open, outermost first
+  std::size_t table_depth_ = 0;  // how many were open with the table's own
   bool stopped_ = false;
   std::string failure_;
 
