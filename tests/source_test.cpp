@@ -384,6 +384,50 @@ TEST(Decompressors, AfterSkippableFramesComesZstdOrLz4) {
   }
 }
 
+// A zstd frame that declares the size of its content holds that many
+// bytes, or its reading fails, however the bytes arrive.
+TEST(Decompressors, ZstdFramesHoldTheSizeTheyDeclare) {
+  // A frame of one segment, its size in one byte, and one raw block.
+  const auto frame = [](int declared, const std::string& content) {
+    const char block = static_cast<char>(content.size() << 3 | 1);  // raw, the last
+    return std::string("\x28\xb5\x2f\xfd\x20", 5) + static_cast<char>(declared) + block +
+           std::string(2, '\0') + content;
+  };
+  const char* corrupt = "invalid zstd data (Data corruption detected)";
+  struct Case {
+    const char* what;
+    std::string compressed;
+    const char* failure;  // nullptr: read as "abc", or twice that
+  } cases[] = {
+      {"as declared", frame(3, "abc"), nullptr},
+      {"as declared, twice", frame(3, "abc") + frame(3, "abc"), nullptr},
+      {"nothing of 128 declared", frame(128, ""), corrupt},
+      {"fewer than declared", frame(5, "abc"), corrupt},
+      {"more than declared", frame(2, "abc"), corrupt},
+      {"the second frame fewer", frame(3, "abc") + frame(4, "abc"), corrupt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+      SCOPED_TRACE(step);
+      memory_source source(c.compressed, step);
+      const auto decompressor = make_decompressor(compression::zstd, source);
+      std::string text;
+      char buffer[100];
+      std::ptrdiff_t n;
+      while ((n = decompressor->read(buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+      if (c.failure != nullptr) {
+        EXPECT_EQ(n, -1);
+        EXPECT_STREQ(decompressor->failure(), c.failure);
+      } else {
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(text, c.compressed.size() > 20 ? "abcabc" : "abc");
+      }
+    }
+  }
+}
+
 // Where the first bytes of a catalogue are no text, its reading fails with
 // the reason, however the bytes arrive; text passes unchanged.
 TEST(TextCheck, SameVerdictWhateverThePieces) {

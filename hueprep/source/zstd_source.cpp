@@ -1,9 +1,14 @@
 // zstd through libzstd. A file may hold several frames, skippable ones
-// included; the window a frame declares is allowed up to max_window.
+// included; the window a frame declares is allowed up to max_window. A
+// frame that declares its content's size must hold that many bytes: libzstd
+// checks it only where a whole frame arrives at once, so it is checked here
+// too, however the bytes arrive.
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "hueprep/source/compressed_input.h"
 #include "hueprep/source/compression.h"
@@ -34,10 +39,18 @@ class zstd_source final : public byte_source {
       ZSTD_inBuffer input = {in_.next, in_.available, 0};
       ZSTD_outBuffer output = {out, size, 0};
       const std::size_t hint = ZSTD_decompressStream(stream_, &output, &input);
+      if (ZSTD_isError(hint)) return fail(reason(hint));
+      // One call decodes within one frame: it returns at the frame's end.
+      take_header(in_.next, input.pos);
       in_.next += input.pos;
       in_.available -= input.pos;
-      if (ZSTD_isError(hint)) return fail(reason(hint));
+      frame_bytes_ += output.pos;
       frame_open_ = hint != 0;
+      if (!frame_open_) {
+        if (content_size_ != ZSTD_CONTENTSIZE_UNKNOWN && frame_bytes_ != content_size_)
+          return fail(corrupted());
+        header_size_ = 0, content_size_ = ZSTD_CONTENTSIZE_UNKNOWN, frame_bytes_ = 0;
+      }
       if (output.pos > 0) return static_cast<std::ptrdiff_t>(output.pos);
     }
   }
@@ -61,6 +74,27 @@ class zstd_source final : public byte_source {
     }
   }
 
+  // Keeps the first bytes of a frame until its header can be read, which
+  // tells the size of its content, if it declares one (0 for a skippable
+  // frame). Bytes the decoder took are no wrong header: the only failure
+  // left is too few of them.
+  void take_header(const unsigned char* bytes, std::size_t size) {
+    if (header_size_ == sizeof header_) return;
+    const std::size_t n = std::min(size, sizeof header_ - header_size_);
+    std::memcpy(header_ + header_size_, bytes, n);
+    header_size_ += n;
+    const unsigned long long declared = ZSTD_getFrameContentSize(header_, header_size_);
+    if (declared == ZSTD_CONTENTSIZE_ERROR) return;
+    header_size_ = sizeof header_;  // read
+    content_size_ = declared;
+  }
+
+  const char* corrupted() {
+    std::snprintf(reason_, sizeof reason_, "invalid zstd data (%s)",
+                  ZSTD_getErrorString(ZSTD_error_corruption_detected));
+    return reason_;
+  }
+
   std::ptrdiff_t fail(const char* why) {
     failure_ = why;
     return -1;
@@ -69,6 +103,10 @@ class zstd_source final : public byte_source {
   compressed_input in_;
   ZSTD_DStream* stream_;
   bool frame_open_ = false;
+  unsigned char header_[18];     // the frame's first bytes, its header's most
+  std::size_t header_size_ = 0;  // sizeof header_ once read
+  unsigned long long content_size_ = ZSTD_CONTENTSIZE_UNKNOWN;
+  std::uint64_t frame_bytes_ = 0;  // decoded of the frame so far
   const char* failure_ = "";
   char reason_[128];
 };
