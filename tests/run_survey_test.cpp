@@ -105,10 +105,14 @@ TEST_F(Survey, BadAndBlankLinesAtEveryCut) {
              "name,u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
              "\"a\nb,c\nd\",20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n"
              "\"e\n\nf,g\",20,.04,19,.03,18.5,.03,18.3,.03,18.2,.03\n");
+  // A quote that never ends, in the last row, after a blank line.
+  write_file(dir_ / "open_at_end.csv",
+             "name,u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
+             "a,20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n\n\",\"\n3,\"\n  ");
   for (const char* mode : {"stop", "skip", "fail"}) {
     std::vector<int> sizes;
     for (int size = 1; size <= 240; size += brief ? 47 : 11) sizes.push_back(size);
-    for (const char* name : {"bad.txt", "quoted.csv", "quoted_good.csv"})
+    for (const char* name : {"bad.txt", "quoted.csv", "quoted_good.csv", "open_at_end.csv"})
       expect_threads_alike(std::string("--on-bad-line=") + mode + " " + name + " 0.1", sizes);
   }
 }

@@ -155,8 +155,12 @@ class table_reader {
     quotes.follow(joined_);
     while (status == split_status::open_quote) {
       const line_status got = lines_.next(line);
-      if (got == line_status::end)
-        return record_status::record;  // the data ends inside the quotes: a bad row
+      if (got == line_status::end) {
+        // The data ends inside the quotes: a bad row, whose fields, split
+        // from a line the reader has since moved past, are not read.
+        fields_.clear();
+        return record_status::record;
+      }
       if (got == line_status::failed) {
         failure_ = lines_.failure();
         return record_status::failed;
@@ -243,12 +247,15 @@ class table_reader {
       }
       result.units = ++row;
       const std::size_t count = field_count();
-      if (count == 0 || (count == 1 && blank(field_text(0)) && !field_quoted(0))) {
+      // A row whose quote never ends is not blank, whatever came before the
+      // quote.
+      const bool complete = status == split_status::complete;
+      if (complete && (count == 0 || (count == 1 && blank(field_text(0)) && !field_quoted(0)))) {
         sink_.blank(row);
         continue;
       }
       if (sink_.blanks_waiting() && !sink_.settle_blanks("a blank line")) return;
-      if (status != split_status::complete) {
+      if (!complete) {
         if (!sink_.bad(row, "a quoted field that does not end")) return;
         continue;
       }
