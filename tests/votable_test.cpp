@@ -285,5 +285,29 @@ TEST(VOTableTabledata, ElementsOutOfPlaceAreTheCellsText) {
   }
 }
 
+TEST(VOTableBinary, UnicodeCharIdentifiersAreUtf8) {
+  // An identifier of UTF-16 code units: 'a', U+1F600 as a surrogate pair,
+  // U+00E9, then a high surrogate alone, which stands for U+FFFD.
+  std::string fields = "<FIELD name=\"objID\" datatype=\"unicodeChar\" arraysize=\"5\"/>";
+  std::string rows("\0a\xD8\x3D\xDE\x00\x00\xE9\xD8\x3D", 10);
+  for (const char band : std::string("ugriz")) {
+    fields += std::string("<FIELD name=\"") + band + "\" datatype=\"float\"/><FIELD name=\"err_" +
+              band + "\" datatype=\"float\"/>";
+    rows += big_endian_float(20) + big_endian_float(.03f);
+  }
+  const std::string text = "<VOTABLE><RESOURCE><TABLE>" + fields +
+                           "<DATA><BINARY><STREAM encoding=\"base64\">" + base64_of(rows) +
+                           "</STREAM></BINARY></DATA></TABLE></RESOURCE></VOTABLE>";
+  memory_source source(text, memory_source::whole);
+  recording_sink sink;
+  char buffer[256];
+  const hueprep::table_request request;
+  const hueprep::table_result got =
+      read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, false);
+  ASSERT_EQ(got.status, hueprep::table_result::read) << got.reason;
+  EXPECT_EQ(sink.events.substr(0, sink.events.find(':')),
+            "1 a\xF0\x9F\x98\x80\xC3\xA9\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace votable_test

@@ -250,10 +250,26 @@ std::string_view binary_identifier(const field& f, const field_bytes& bytes, std
       return text;
     }
     case datatype::unicode_character:
-      // UCS-2, big-endian, written as UTF-8.
+      // UTF-16 (UCS-2 before VOTable 1.5), big-endian, written as UTF-8: a
+      // surrogate pair as its one character (astropy writes them), a
+      // surrogate alone as U+FFFD.
       for (std::uint64_t k = 0; k + 1 < bytes.size; k += 2) {
-        const unsigned c = big_endian<std::uint16_t>(bytes.bytes + k);
+        unsigned c = big_endian<std::uint16_t>(bytes.bytes + k);
         if (c == 0) break;
+        if (c >= 0xD800 && c < 0xE000) {
+          const unsigned low =
+              k + 3 < bytes.size ? big_endian<std::uint16_t>(bytes.bytes + k + 2) : 0;
+          if (c < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            k += 2;
+            buffer += static_cast<char>(0xF0 | c >> 18);
+            buffer += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            buffer += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            buffer += static_cast<char>(0x80 | (c & 0x3F));
+            continue;
+          }
+          c = 0xFFFD;
+        }
         if (c < 0x80) {
           buffer += static_cast<char>(c);
         } else if (c < 0x800) {
