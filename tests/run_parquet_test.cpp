@@ -144,6 +144,8 @@ TEST_F(Parquet, SameValuesGiveTheCsvResult) {
     rubin += std::string(", psfMag_") + band + " AS " + band + "_psfMag, psfMagErr_" + band +
              " AS " + band + "_psfMagErr";
   write_parquet(rubin + " FROM " + casjobs("FLOAT"), "rubin.parquet");
+  write_parquet("SELECT *, 0 AS File_Row_Number FROM " + casjobs("FLOAT"), "numbered.parquet",
+                ", ROW_GROUP_SIZE 1000");
   expect_same_as(
       "casjobs.csv",
       {
@@ -160,6 +162,9 @@ TEST_F(Parquet, SameValuesGiveTheCsvResult) {
            told("float.parquet", psf_columns)},
           {"parts of list columns", "--part-size=9000 list.parquet 0.1", "list.parquet",
            told("list.parquet", list_columns)},
+          {"parts of a file with a column named as DuckDB's row numbers",
+           "--part-size=20000 numbered.parquet 0.1", "numbered.parquet",
+           told("numbered.parquet", psf_columns)},
           // DuckDB's queries at once share its memory, which must be enough.
           {"64 parts at once", "--threads=64 --part-size=100 float.parquet 0.1", "float.parquet",
            told("float.parquet", psf_columns)},

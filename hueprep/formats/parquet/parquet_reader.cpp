@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hueprep/base/ascii.h"
 #include "hueprep/formats/parquet/duckdb_library.h"
 #include "hueprep/formats/parquet/parquet_signature.h"
 #include "hueprep/formats/table_values.h"
@@ -513,15 +514,23 @@ class parquet_walker {
     } else {
       sql.resize(sql.size() - 2);
     }
+    // A part's rows are chosen by the number DuckDB gives each row of the
+    // file, which it cannot give beside a column of that name: such a
+    // file's rows are read whole, by the part that starts it.
+    const bool numbered = std::none_of(columns.begin(), columns.end(), [](const file_column& c) {
+      return same_ignoring_case(c.named.name, "file_row_number");
+    });
+    const bool part = (begin_ != 0 || end_ != no_end) && numbered;
+    if (!numbered && begin_ != 0) return {table_result::read, {}, no_end, no_end, 0};
     struct stat info;
     const std::uint64_t size =
         ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    const std::uint64_t last = end_ == no_end ? std::max(size, begin_) : end_;
+    const std::uint64_t last = end_ == no_end || !part ? std::max(size, begin_) : end_;
     std::string condition, why;
     // A whole file's rows are all read, its progress told at the end; a
     // part's are counted first, and its progress told chunk by chunk.
     std::int64_t total = 0;
-    if (begin_ != 0 || end_ != no_end) {
+    if (part) {
       if (!part_rows(connection, condition, total, why)) return failed(why);
       // A part where no row group starts reads nothing.
       if (total == 0) return {table_result::read, {}, begin_, last, 0};
@@ -548,6 +557,8 @@ class parquet_walker {
     }
     table_result read;
     if (why.empty()) read = stream(result, id >= 0, total, last - begin_);
+    // Read whole, the file leaves nothing to the parts after this one.
+    if (!part && end_ != no_end) read.last = no_end;
     if (have_result) db_.destroy_result(&result);
     if (pending != nullptr) db_.destroy_pending(&pending);
     if (statement != nullptr) db_.destroy_prepare(&statement);
