@@ -146,6 +146,7 @@ TEST_F(Parquet, SameValuesGiveTheCsvResult) {
   write_parquet(rubin + " FROM " + casjobs("FLOAT"), "rubin.parquet");
   write_parquet("SELECT *, 0 AS File_Row_Number FROM " + casjobs("FLOAT"), "numbered.parquet",
                 ", ROW_GROUP_SIZE 1000");
+  write_parquet("SELECT * FROM " + casjobs("DECIMAL(38,30)"), "decimal.parquet");
   expect_same_as(
       "casjobs.csv",
       {
@@ -153,6 +154,8 @@ TEST_F(Parquet, SameValuesGiveTheCsvResult) {
            told("float.parquet", psf_columns)},
           {"DOUBLE columns, zstd", "double.parquet 0.1", "double.parquet",
            told("double.parquet", psf_columns)},
+          {"DECIMAL columns", "decimal.parquet 0.1", "decimal.parquet",
+           told("decimal.parquet", psf_columns)},
           {"list columns, a text identifier", "list.parquet 0.1", "list.parquet",
            told("list.parquet", list_columns)},
           {"Rubin's names, the identifier named", "--id-column=objectId rubin.parquet 0.1",

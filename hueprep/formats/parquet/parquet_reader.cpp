@@ -42,6 +42,7 @@ bool numeric(duckdb_type type) {
     case DUCKDB_TYPE_UBIGINT:
     case DUCKDB_TYPE_FLOAT:
     case DUCKDB_TYPE_DOUBLE:
+    case DUCKDB_TYPE_DECIMAL:
       return true;
     default:
       return false;
@@ -50,8 +51,8 @@ bool numeric(duckdb_type type) {
 
 // The types an identifier is read from as it is; any other is cast to text.
 bool identifier_type(duckdb_type type) {
-  return type == DUCKDB_TYPE_VARCHAR ||
-         (numeric(type) && type != DUCKDB_TYPE_FLOAT && type != DUCKDB_TYPE_DOUBLE);
+  return type == DUCKDB_TYPE_VARCHAR || (numeric(type) && type != DUCKDB_TYPE_FLOAT &&
+                                         type != DUCKDB_TYPE_DOUBLE && type != DUCKDB_TYPE_DECIMAL);
 }
 
 // A name as SQL quotes it.
@@ -492,14 +493,19 @@ class parquet_walker {
   table_result read_rows(duckdb_connection connection, const std::vector<file_column>& columns,
                          const chosen_columns& chosen, int id) {
     // The ten values, the extinction's when it is taken off, and the
-    // identifier: a list's element by its index (from 1 in SQL), an
+    // identifier: a list's element by its index (from 1 in SQL), a DECIMAL
+    // value as its text, to be read exactly as a CSV field's, an
     // identifier of another type as DuckDB writes it.
     plan_ = plan_values(chosen, request_);
     std::string sql = "SELECT ";
     const auto select = [&](int position, int element) {
-      sql += quoted(columns[static_cast<std::size_t>(position)].named.name);
+      const file_column& c = columns[static_cast<std::size_t>(position)];
+      const bool decimal =
+          c.type == DUCKDB_TYPE_DECIMAL || (element >= 0 && c.element == DUCKDB_TYPE_DECIMAL);
+      if (decimal) sql += "CAST(";
+      sql += quoted(c.named.name);
       if (element >= 0) sql.append("[").append(std::to_string(element + 1)).append("]");
-      sql += ", ";
+      sql += decimal ? " AS VARCHAR), " : ", ";
     };
     for (int k = 0; k < 10; ++k)
       select(chosen.position[k], chosen.columns[static_cast<std::size_t>(k)].element);
@@ -596,6 +602,15 @@ class parquet_walker {
           sink_.at(number, {});
         // Each value decoded as it is asked for, errors first.
         const auto decode_place = [&](int place) {
+          const result_column& c = values[place];
+          if (c.type == DUCKDB_TYPE_VARCHAR) {
+            if (!valid(c, row)) return false;
+            auto* text =
+                const_cast<duckdb_string_t*>(static_cast<const duckdb_string_t*>(c.data) + row);
+            return read_raw_field(plan_, place,
+                                  {db_.string_t_data(text), db_.string_t_length(*text)},
+                                  raw) == value_status::ok;
+          }
           if (place >= 10) return decode(values[place], row, raw.extinction[place - 10]);
           return fluxes ? decode_double(values[place], row, raw.flux[place])
                         : decode(values[place], row, raw.magnitude[place]);
