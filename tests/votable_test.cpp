@@ -309,5 +309,40 @@ TEST(VOTableBinary, UnicodeCharIdentifiersAreUtf8) {
             "1 a\xF0\x9F\x98\x80\xC3\xA9\xEF\xBF\xBD");
 }
 
+TEST(VOTableRows, IdentifierEqualToItsNullIsMissing) {
+  // objID, a long whose VALUES null is -1, then the ten floats: row 2's
+  // identifier is null, in TABLEDATA and in BINARY alike.
+  std::string fields = "<FIELD name=\"objID\" datatype=\"long\"><VALUES null=\"-1\"/></FIELD>";
+  for (const char band : std::string("ugriz"))
+    fields += std::string("<FIELD name=\"") + band + "\" datatype=\"float\"/><FIELD name=\"err_" +
+              band + "\" datatype=\"float\"/>";
+  std::string rows, cells;
+  for (const int id : {7, -1}) {
+    rows += std::string(7, id < 0 ? '\xff' : '\0') + static_cast<char>(id);
+    cells += "<TR><TD>" + std::to_string(id) + "</TD>";
+    for (int k = 0; k < 10; ++k) {
+      rows += big_endian_float(k % 2 == 0 ? 20 : .03f);
+      cells += k % 2 == 0 ? "<TD>20</TD>" : "<TD>0.03</TD>";
+    }
+    cells += "</TR>";
+  }
+  for (const std::string& data :
+       {"<TABLEDATA>" + cells + "</TABLEDATA>",
+        "<BINARY><STREAM encoding=\"base64\">" + base64_of(rows) + "</STREAM></BINARY>"}) {
+    SCOPED_TRACE(data.substr(0, 10));
+    const std::string text = "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA>" + data +
+                             "</DATA></TABLE></RESOURCE></VOTABLE>";
+    memory_source source(text, memory_source::whole);
+    recording_sink sink;
+    char buffer[256];
+    const hueprep::table_request request;
+    const hueprep::table_result got =
+        read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, false);
+    ASSERT_EQ(got.status, hueprep::table_result::read) << got.reason;
+    EXPECT_EQ(sink.events.substr(0, 5), "1 7: ");
+    EXPECT_NE(sink.events.find("\n2 : "), std::string::npos) << sink.events;
+  }
+}
+
 }  // namespace
 }  // namespace votable_test

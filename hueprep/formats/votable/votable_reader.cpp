@@ -237,8 +237,9 @@ bool binary_double(const field& f, std::size_t size, const field_null& null,
 
 // An identifier's text from a binary field: a string's, to its first NUL
 // and without trailing blanks; a number's in decimal (a real's to its last
-// digit). Numbers are written into `buffer`.
-std::string_view binary_identifier(const field& f, const field_bytes& bytes, std::string& buffer) {
+// digit), none for one that is missing. Numbers are written into `buffer`.
+std::string_view binary_identifier(const field& f, const field_null& null, const field_bytes& bytes,
+                                   std::string& buffer) {
   buffer.clear();
   if (bytes.null) return {};
   const auto* p = reinterpret_cast<const char*>(bytes.bytes);
@@ -289,7 +290,8 @@ std::string_view binary_identifier(const field& f, const field_bytes& bytes, std
     case datatype::short_integer:
     case datatype::integer:
     case datatype::long_integer: {
-      if (bytes.size < element_bytes(f.type)) return {};
+      double value;
+      if (!binary_double(f, element_bytes(f.type), null, bytes, 0, value)) return {};
       char text[64];
       int n;
       if (f.type == datatype::single)
@@ -456,7 +458,7 @@ class votable_walker final : public row_reader {
     if (sink_.wants_ids())
       sink_.at(rows_, id_field_ >= 0
                           ? binary_identifier(fields_[static_cast<std::size_t>(id_field_)],
-                                              fields[id_field_], id_text_)
+                                              id_null_, fields[id_field_], id_text_)
                           : std::string_view());
     // Each value decoded as it is asked for, errors first.
     const auto decode = [&](int place) {
@@ -600,6 +602,7 @@ class votable_walker final : public row_reader {
       std::string why;
       id_field_ = choose_id_column(columns, request_.id_column, why);
       if (id_field_ == -2) return fail(why);
+      if (id_field_ >= 0) id_null_ = field_null_of(fields_[static_cast<std::size_t>(id_field_)]);
     }
     found_ = true;
     state_ = table_state::reading;
@@ -847,7 +850,9 @@ class votable_walker final : public row_reader {
           break;
       }
     }
-    if (static_cast<int>(cell_) == id_field_) id_text_.assign(text);
+    // An identifier equal to its FIELD's null is missing, as a null one.
+    if (static_cast<int>(cell_) == id_field_)
+      id_text_.assign(td_null(f, id_null_, text) ? std::string_view() : text);
   }
 
   void end_tr() {
@@ -962,6 +967,7 @@ class votable_walker final : public row_reader {
   field_null nulls_[15];
   std::size_t element_size_[15] = {};  // in the BINARY serialisations
   int id_field_ = -1;
+  field_null id_null_;
   std::vector<bool> wanted_;
   // The places in the record of each FIELD's values: the first (-1 for
   // none), and after each the next.
