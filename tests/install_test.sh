@@ -3,7 +3,8 @@
 # callers against the installed files only: a C program through pkg-config,
 # a Fortran program through the installed interface module (and checks that
 # a call with the wrong kinds does not compile), and a C++ and a Fortran
-# CMake project through find_package(ordperm). Installs to a libdir of Debian's form too.
+# CMake project through find_package(ordperm), the Fortran one with two
+# targets that link ordperm::fortran. Installs to a libdir of Debian's form too.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
@@ -56,4 +57,5 @@ cmake -S "$source/tests/callers/fortran_consumer" -B "$work/fortran_consumer" -G
 cmake --build "$work/fortran_consumer" >"$work/fortran_consumer.log" ||
   { cat "$work/fortran_consumer.log"; exit 1; }
 "$work/fortran_consumer/fortran_consumer"
+"$work/fortran_consumer/second_fortran_consumer"
 echo "install test: ok"
