@@ -215,6 +215,13 @@ TEST_F(Survey, FailuresNameTheCatalogue) {
       // by two parts at once.
       {"--threads=8 - cat.txt - 0.1", "hueprep: -: " + read_once, read_file(dir_ / "cat.txt")},
       {"--threads=1 - - 0.1", "hueprep: -: " + read_once, read_file(dir_ / "cat.txt")},
+      // Standard input, a file here, named again by another name, either
+      // first.
+      {"- /dev/stdin 0.1", "hueprep: /dev/stdin: " + read_once, read_file(dir_ / "cat.txt")},
+      {"/dev/stdin - 0.1",
+       "hueprep: -: the same stream as /dev/stdin, named before it: a pipe or standard input is "
+       "read once, so name it only once\n",
+       read_file(dir_ / "cat.txt")},
       // A list's "-" is a file of that name, not standard input.
       {"--files-from=dash-list - 0.1", "hueprep: ./-: No such file or directory\n",
        read_file(dir_ / "cat.txt")},

@@ -14,14 +14,17 @@
 namespace hueprep::cli {
 namespace {
 
-// A stream opened as a catalogue (a pipe, standard input, a device): it is
-// read once, so the same one named again is refused -- two parts would
-// take its bytes from each other, and on one thread the second would be
-// empty (a pipe's end) or wait for a writer that never comes (a FIFO).
+// A catalogue opened, and whether it is a stream (a pipe, standard input,
+// a device). A stream is read once, so the same file named again, as a
+// stream or not, is refused -- two parts would take its bytes from each
+// other, and on one thread the second would be empty (a pipe's end), wait
+// for a writer that never comes (a FIFO), or, for standard input
+// redirected from a file, read it again from another offset.
 struct opened_stream {
   dev_t device;
   ino_t inode;
   const std::string* name;
+  bool stream;
 };
 
 // Opens one catalogue: 0, or the status of its failure, told.
@@ -66,9 +69,9 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
   // Standard input, and anything but a regular file, is read from this
   // descriptor, once.
   const bool stream = from_stdin || (known && !S_ISREG(file.st_mode));
-  if (stream && known) {
+  if (known) {
     for (const opened_stream& seen : streams) {
-      if (seen.device == file.st_dev && seen.inode == file.st_ino) {
+      if (seen.device == file.st_dev && seen.inode == file.st_ino && (stream || seen.stream)) {
         if (!from_stdin) ::close(fd);
         const std::string why = "the same stream as " + *seen.name +
                                 ", named before it: a pipe or standard input is read once, so "
@@ -76,7 +79,7 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
         return fail_reading(name, why.c_str());
       }
     }
-    streams.push_back({file.st_dev, file.st_ino, &name});
+    streams.push_back({file.st_dev, file.st_ino, &name, stream});
   }
   // A regular file is opened again as it is read; anything else is read
   // once, from this descriptor.
