@@ -385,26 +385,34 @@ TEST(Decompressors, AfterSkippableFramesComesZstdOrLz4) {
 }
 
 // A zstd frame that declares the size of its content holds that many
-// bytes, or its reading fails, however the bytes arrive.
-TEST(Decompressors, ZstdFramesHoldTheSizeTheyDeclare) {
+// bytes, and a frame is one of today's format or a skippable one, or the
+// reading fails, however the bytes arrive.
+TEST(Decompressors, ZstdFramesAreCheckedHoweverTheBytesArrive) {
   // A frame of one segment, its size in one byte, and one raw block.
   const auto frame = [](int declared, const std::string& content) {
     const char block = static_cast<char>(content.size() << 3 | 1);  // raw, the last
     return std::string("\x28\xb5\x2f\xfd\x20", 5) + static_cast<char>(declared) + block +
            std::string(2, '\0') + content;
   };
+  const std::string skippable = std::string("\x5e\x2a\x4d\x18\x02\0\0\0", 8) + "ab";
   const char* corrupt = "invalid zstd data (Data corruption detected)";
   struct Case {
     const char* what;
     std::string compressed;
-    const char* failure;  // nullptr: read as "abc", or twice that
+    const char* result;  // the text, or the failure
+    bool fails;
   } cases[] = {
-      {"as declared", frame(3, "abc"), nullptr},
-      {"as declared, twice", frame(3, "abc") + frame(3, "abc"), nullptr},
-      {"nothing of 128 declared", frame(128, ""), corrupt},
-      {"fewer than declared", frame(5, "abc"), corrupt},
-      {"more than declared", frame(2, "abc"), corrupt},
-      {"the second frame fewer", frame(3, "abc") + frame(4, "abc"), corrupt},
+      {"as declared", frame(3, "abc"), "abc", false},
+      {"as declared, a skippable frame between", frame(3, "abc") + skippable + frame(3, "abc"),
+       "abcabc", false},
+      {"nothing of 128 declared", frame(128, ""), corrupt, true},
+      {"fewer than declared", frame(5, "abc"), corrupt, true},
+      {"more than declared", frame(2, "abc"), corrupt, true},
+      {"the second frame fewer", frame(3, "abc") + frame(4, "abc"), corrupt, true},
+      // The magic number of zstd 0.7's frames, which libzstd reads only
+      // when the whole frame comes at once.
+      {"a legacy frame after one", frame(3, "abc") + std::string("\x27\xb5\x2f\xfd\0\0\0\0\0", 9),
+       "text after the end of the zstd data", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -417,13 +425,8 @@ TEST(Decompressors, ZstdFramesHoldTheSizeTheyDeclare) {
       std::ptrdiff_t n;
       while ((n = decompressor->read(buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<std::size_t>(n));
-      if (c.failure != nullptr) {
-        EXPECT_EQ(n, -1);
-        EXPECT_STREQ(decompressor->failure(), c.failure);
-      } else {
-        EXPECT_EQ(n, 0);
-        EXPECT_EQ(text, c.compressed.size() > 20 ? "abcabc" : "abc");
-      }
+      EXPECT_EQ(n, c.fails ? -1 : 0);
+      EXPECT_EQ(c.fails ? std::string(decompressor->failure()) : text, c.result);
     }
   }
 }

@@ -36,6 +36,10 @@ class zstd_source final : public byte_source {
         if (frame_open_) return fail("unexpected end of zstd data");
         return 0;
       }
+      // libzstd would take the frames of its legacy formats too, but only
+      // when whole ones arrive at once: a frame is one of today's, or a
+      // skippable one, as its first bytes tell.
+      if (header_size_ < 4 && !frame_magic()) return fail("text after the end of the zstd data");
       ZSTD_inBuffer input = {in_.next, in_.available, 0};
       ZSTD_outBuffer output = {out, size, 0};
       const std::size_t hint = ZSTD_decompressStream(stream_, &output, &input);
@@ -72,6 +76,20 @@ class zstd_source final : public byte_source {
         std::snprintf(reason_, sizeof reason_, "invalid zstd data (%s)", ZSTD_getErrorName(code));
         return reason_;
     }
+  }
+
+  // Whether the frame's first bytes so far, those kept and those to come,
+  // begin zstd's magic number or a skippable frame's (0x184D2A50 to 5F).
+  bool frame_magic() const {
+    unsigned char magic[4];
+    std::memcpy(magic, header_, header_size_);
+    const std::size_t n = std::min(sizeof magic - header_size_, in_.available);
+    std::memcpy(magic + header_size_, in_.next, n);
+    const std::size_t known = header_size_ + n;
+    const unsigned char zstd[4] = {0x28, 0xB5, 0x2F, 0xFD}, skippable[4] = {0x50, 0x2A, 0x4D, 0x18};
+    if (std::memcmp(magic, zstd, known) == 0) return true;
+    return (known == 0 || (magic[0] & 0xF0) == 0x50) &&
+           std::memcmp(magic + 1, skippable + 1, known > 1 ? known - 1 : 0) == 0;
   }
 
   // Keeps the first bytes of a frame until its header can be read, which
