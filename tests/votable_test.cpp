@@ -170,6 +170,29 @@ std::string big_endian_float(float x) {
           static_cast<char>(bits >> 8), static_cast<char>(bits)};
 }
 
+// A reading of a document in each way its text may come: whole, a byte at
+// a time and in pieces of varying size, its STREAMs and rows taken past
+// expat or all through it. The first is the whole text past expat.
+struct way_read {
+  hueprep::table_result result;
+  std::string events, how;
+};
+std::vector<way_read> read_every_way(const std::string& text) {
+  std::vector<way_read> ways;
+  for (const std::size_t step : {memory_source::whole, std::size_t{1}, memory_source::varying}) {
+    for (const bool plain : {false, true}) {
+      memory_source source(text, step);
+      recording_sink sink;
+      char buffer[64];
+      const hueprep::table_request request;
+      const hueprep::table_result got =
+          read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, plain);
+      ways.push_back({got, sink.events, std::to_string(step) + (plain ? " plain" : "")});
+    }
+  }
+  return ways;
+}
+
 TEST(VOTableBinary, RowsCutWholeAsFieldByField) {
   // Ten float fields, an identifier, an unread short array between; the
   // rows of BINARY and of BINARY2 (whose flags mark err_g null in row 2).
@@ -195,20 +218,12 @@ TEST(VOTableBinary, RowsCutWholeAsFieldByField) {
                              "><STREAM encoding=\"base64\">" + base64_of(rows) + "</STREAM></" +
                              name + "></DATA></TABLE></RESOURCE></VOTABLE>";
     SCOPED_TRACE(name);
-    std::string whole_events;
-    for (const std::size_t step : {memory_source::whole, std::size_t{1}, memory_source::varying}) {
-      for (const bool plain : {false, true}) {
-        memory_source source(text, step);
-        recording_sink sink;
-        char buffer[64];
-        const hueprep::table_request request;
-        const hueprep::table_result got =
-            read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, plain);
-        EXPECT_EQ(got.status, hueprep::table_result::read) << got.reason;
-        EXPECT_EQ(got.units, 3);
-        if (whole_events.empty()) whole_events = sink.events;
-        EXPECT_EQ(sink.events, whole_events) << step << " " << plain;
-      }
+    const std::vector<way_read> ways = read_every_way(text);
+    const std::string& whole_events = ways[0].events;
+    for (const way_read& way : ways) {
+      EXPECT_EQ(way.result.status, hueprep::table_result::read) << way.result.reason;
+      EXPECT_EQ(way.result.units, 3);
+      EXPECT_EQ(way.events, whole_events) << way.how;
     }
     // Row 2 is counted only under BINARY2, whose flag marks a value null.
     EXPECT_EQ(whole_events.find("2 49: counted") != std::string::npos, flagged) << whole_events;
@@ -261,26 +276,15 @@ TEST(VOTableTabledata, ElementsOutOfPlaceAreTheCellsText) {
   for (const nested_case& c : cases) {
     const std::string text = head + c.data + tail;
     SCOPED_TRACE(text);
-    hueprep::table_result first;
-    std::string first_events;
-    for (const std::size_t step : {memory_source::whole, std::size_t{1}, memory_source::varying}) {
-      for (const bool plain : {false, true}) {
-        memory_source source(text, step);
-        recording_sink sink;
-        char buffer[64];
-        const hueprep::table_request request;
-        const hueprep::table_result got =
-            read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, plain);
-        if (step == memory_source::whole && !plain) {
-          first = got, first_events = sink.events;
-          EXPECT_NE(sink.events.find(c.events), std::string::npos) << sink.events << got.reason;
-          continue;
-        }
-        EXPECT_EQ(got.status, first.status) << step << " " << plain;
-        EXPECT_EQ(got.reason, first.reason) << step << " " << plain;
-        EXPECT_EQ(got.units, first.units) << step << " " << plain;
-        EXPECT_EQ(sink.events, first_events) << step << " " << plain;
-      }
+    const std::vector<way_read> ways = read_every_way(text);
+    const way_read& first = ways[0];
+    EXPECT_NE(first.events.find(c.events), std::string::npos)
+        << first.events << first.result.reason;
+    for (const way_read& way : ways) {
+      EXPECT_EQ(way.result.status, first.result.status) << way.how;
+      EXPECT_EQ(way.result.reason, first.result.reason) << way.how;
+      EXPECT_EQ(way.result.units, first.result.units) << way.how;
+      EXPECT_EQ(way.events, first.events) << way.how;
     }
   }
 }
