@@ -126,6 +126,10 @@ def fluxes(out):
         columns += [flux[b], ivar[b]]
     write_csv(out + "/sdss.csv", names, columns)
     write_other_formats(out + "/sdss.csv", dict(zip(names, columns)))
+    # As a TAP service answers them: float FIELDs, each TD the text of a single.
+    with np.errstate(over="ignore"):
+        singles = Table({name: column.astype(np.float32) for name, column in zip(names, columns)})
+    from_table(singles).to_xml(out + "/sdss_float.vot", tabledata_format="tabledata")
     for scale in ("asinh", "pogson"):
         m, e = zip(*(magnitudes(scale, b, flux[b], sigma_of_ivar[b]) for b in range(5)))
         write_magnitudes(out + "/sdss_" + scale + ".csv", m, e)

@@ -160,10 +160,17 @@ bool td_null(const field& f, const field_null& null, std::string_view text) {
 
 // A TD's raw value `place`, read as a CSV field's is (table_values.h), so
 // that the same text gives the same value; its FIELD's null, and an empty
-// TD, are missing.
+// TD, are missing. A float FIELD holds singles: a flux there is the single
+// its text gives, as its BINARY serialisation holds it bit for bit.
 value_status td_value(const value_plan& plan, int place, std::string_view text, const field& f,
                       const field_null& null, raw_values& raw) {
   if (td_null(f, null, text)) return value_status::missing;
+  if (f.type == datatype::single && place < 10 && plan.values != column_values::magnitudes) {
+    float single;
+    const value_status status = read_field_value(text, single);
+    raw.flux[place] = single;
+    return status;
+  }
   return read_raw_field(plan, place, text, raw);
 }
 
