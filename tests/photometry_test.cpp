@@ -50,11 +50,12 @@ TEST(FluxMagnitudes, KnownValues) {
   }
   // Bright objects: the asinh magnitude is Pogson's; faint ones below zero
   // flux still have one.
-  for (const double f : {1e3, 1e5}) {
+  for (const double f : {1e3, 1e5, 1e308}) {
     EXPECT_NEAR(numbers::flux_magnitude(flux_scale::nanomaggies_asinh, 2, f),
                 numbers::flux_magnitude(flux_scale::nanomaggies_pogson, 2, f), 1e-6);
   }
-  EXPECT_TRUE(std::isfinite(numbers::flux_magnitude(flux_scale::nanomaggies_asinh, 1, -5.0)));
+  for (const double f : {-5.0, -1e308})
+    EXPECT_TRUE(std::isfinite(numbers::flux_magnitude(flux_scale::nanomaggies_asinh, 1, f))) << f;
 }
 
 TEST(FluxMagnitudes, Errors) {

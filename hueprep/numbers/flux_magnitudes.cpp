@@ -34,8 +34,13 @@ double flux_magnitude(flux_scale scale, int band, double flux) {
   if (!std::isfinite(flux)) return nan;
   switch (scale) {
     case flux_scale::nanomaggies_asinh: {
-      const double b = asinh_softening(band);
-      return -pogson * (std::asinh(flux * maggies_per_nanomaggy / (2 * b)) + ln_b.value[band]);
+      const double b = asinh_softening(band), x = flux * maggies_per_nanomaggy;
+      const double y = x / (2 * b);
+      // Where x / 2b overflows, asinh is ln 2|x / 2b| to the last bit:
+      // ln |x| - ln b, which does not.
+      const double a = std::isinf(y) ? std::copysign(std::log(std::fabs(x)) - ln_b.value[band], x)
+                                     : std::asinh(y);
+      return -pogson * (a + ln_b.value[band]);
     }
     case flux_scale::nanomaggies_pogson:
       return flux > 0 ? 22.5 - 2.5 * std::log10(flux) : nan;
