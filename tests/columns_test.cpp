@@ -99,9 +99,12 @@ std::vector<table_column> table_of(const std::string& columns) {
 std::string none_known(const std::string& names) {
   return "no u, g, r, i, z magnitudes with errors under the names hueprep knows (psfMag_u and "
          "psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u and err_u ..., "
-         "u_psfMag and u_psfMagErr ...); "
+         "u_psfMag and u_psfMagErr ...), nor fluxes with theirs (PSFFLUX[0..4] and "
+         "PSFFLUX_IVAR[0..4], u_psfFlux and u_psfFluxErr ...); "
          "the table has " +
-         names + "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z";
+         names +
+         "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z (fluxes with "
+         "--fluxes=UNIT too)";
 }
 
 TEST(Columns, ChosenByConventionOrByName) {
@@ -209,6 +212,13 @@ TEST(Columns, ChosenByConventionOrByName) {
        "",
        {},
        none_known("PSFMAG, ERR_PSFMAG")},
+      {"fluxes without their errors",
+       "PSFFLUX[5] u_psfFlux g_psfFlux r_psfFlux i_psfFlux z_psfFlux",
+       nullptr,
+       column_choice::none_known,
+       "",
+       {},
+       none_known("PSFFLUX[5], u_psfFlux, g_psfFlux, r_psfFlux, i_psfFlux, z_psfFlux")},
       {"arrays where scalars are wanted",
        "u[2] g r i z err_u err_g err_r err_i err_z",
        nullptr,

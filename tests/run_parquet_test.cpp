@@ -241,9 +241,10 @@ TEST_F(Parquet, Refusals) {
       {"a Parquet file without the columns", "cp no_columns.parquet t;", "t", 2,
        "hueprep: t: no u, g, r, i, z magnitudes with errors under the names hueprep knows "
        "(psfMag_u and psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u "
-       "and err_u ..., u_psfMag and u_psfMagErr ...); the table has objID, ra; name them with "
-       "--columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z\nTry 'hueprep --help' for more "
-       "information.\n"},
+       "and err_u ..., u_psfMag and u_psfMagErr ...), nor fluxes with theirs (PSFFLUX[0..4] and "
+       "PSFFLUX_IVAR[0..4], u_psfFlux and u_psfFluxErr ...); the table has objID, ra; name them "
+       "with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z (fluxes with --fluxes=UNIT "
+       "too)\nTry 'hueprep --help' for more information.\n"},
       {"a column named that the file lacks", "cp no_columns.parquet t;",
        "--columns=a,b,c,d,e,f,g,h,i,j t", 1,
        "hueprep: t: no column a in the table; it has objID, ra\n"},

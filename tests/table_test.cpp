@@ -254,10 +254,10 @@ TEST_F(Tables, Failures) {
        "--format=csv", 2, "",
        "hueprep: t: no u, g, r, i, z magnitudes with errors under the names hueprep knows "
        "(psfMag_u and psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u "
-       "and err_u ..., u_psfMag and u_psfMagErr ...); the table has a, b, c, d, e, f, g, h, i, j; "
-       "name them with "
-       "--columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z\nTry 'hueprep --help' for more "
-       "information.\n"},
+       "and err_u ..., u_psfMag and u_psfMagErr ...), nor fluxes with theirs (PSFFLUX[0..4] and "
+       "PSFFLUX_IVAR[0..4], u_psfFlux and u_psfFluxErr ...); the table has a, b, c, d, e, f, g, "
+       "h, i, j; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z (fluxes with "
+       "--fluxes=UNIT too)\nTry 'hueprep --help' for more information.\n"},
       {"a row with a field too few, --on-bad-line=stop",
        csv(psf_header, {good_row, good_row, "20,.03", good_row}), "--on-bad-line=stop", 0,
        summary_2,

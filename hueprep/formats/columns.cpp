@@ -313,9 +313,12 @@ column_choice choose_columns(const std::vector<table_column>& table, const ten_c
     chosen.message =
         "no u, g, r, i, z magnitudes with errors under the names hueprep knows (psfMag_u and "
         "psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u and err_u ..., "
-        "u_psfMag and u_psfMagErr ...); "
+        "u_psfMag and u_psfMagErr ...), nor fluxes with theirs (PSFFLUX[0..4] and "
+        "PSFFLUX_IVAR[0..4], u_psfFlux and u_psfFluxErr ...); "
         "the table has " +
-        table_names(table) + "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z";
+        table_names(table) +
+        "; name them with --columns=U,ERR_U,G,ERR_G,R,ERR_R,I,ERR_I,Z,ERR_Z (fluxes with "
+        "--fluxes=UNIT too)";
     return column_choice::none_known;
   }
   chosen.message = "magnitudes under several names hueprep knows; choose with one of";
