@@ -74,6 +74,8 @@ TEST_F(TableValues, EveryFormatGivesTheCsvRun) {
        ""},
       {"SDSS fluxes, VOTable of float FIELDs", sdss_named, "sdss_float.vot", sdss_named, "sdss.csv",
        "", ""},
+      {"SDSS fluxes, ECSV of float32 columns", sdss_named, "sdss_float.ecsv", sdss_named,
+       "sdss.csv", "", ""},
       {"SDSS fluxes, Parquet FLOAT", sdss_named, "sdss.parquet", sdss_named, "sdss.csv",
        from_csv("COLUMNS(*)::FLOAT", "sdss.csv"), ""},
       {"SDSS fluxes, Parquet FLOAT lists by convention", "", "sweep.parquet", sdss_named,

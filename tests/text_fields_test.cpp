@@ -73,13 +73,15 @@ TEST(TextFields, ArrayColumnsOfAnEcsvHeader) {
     columns.push_back({name});
   shapes.apply(columns);
   std::vector<long> repeats;
-  std::vector<bool> varying;
+  std::vector<bool> varying, single;
   for (const auto& c : columns) {
     repeats.push_back(c.repeat);
     varying.push_back(c.varying);
+    single.push_back(c.single);
   }
   EXPECT_EQ(repeats, (std::vector<long>{1, 5, 1, 1, 5, 1}));
   EXPECT_EQ(varying, (std::vector<bool>{false, false, false, true, false, false}));
+  EXPECT_EQ(single, (std::vector<bool>{false, true, false, false, false, false}));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ struct table_column {
   long repeat = 1;
   bool numeric = true;   // only numbers are ever chosen
   bool varying = false;  // lists of numbers of varying length, which are not read
+  bool single = false;   // its values are singles, whatever its text (ECSV's float32)
 };
 
 enum class column_choice {

@@ -130,6 +130,7 @@ def fluxes(out):
     with np.errstate(over="ignore"):
         singles = Table({name: column.astype(np.float32) for name, column in zip(names, columns)})
     from_table(singles).to_xml(out + "/sdss_float.vot", tabledata_format="tabledata")
+    singles.write(out + "/sdss_float.ecsv", format="ascii.ecsv", overwrite=True)
     for scale in ("asinh", "pogson"):
         m, e = zip(*(magnitudes(scale, b, flux[b], sigma_of_ivar[b]) for b in range(5)))
         write_magnitudes(out + "/sdss_" + scale + ".csv", m, e)

@@ -339,10 +339,22 @@ class table_reader {
     bool missing = false;
     for (int k = 0; k < count; ++k) {
       const bool flux = fluxes && k < 10;
-      if (flux && plain_ && element_[k] < 0 && row_.short_double(position_[k], raw_.flux[k]))
+      // A flux of an ECSV float32 column is the single its text gives, as
+      // the table holds it.
+      const bool single = flux && header_[position_[k]].single;
+      if (flux && !single && plain_ && element_[k] < 0 &&
+          row_.short_double(position_[k], raw_.flux[k]))
         continue;
       std::string_view text = field_text(position_[k]);
       if (element_[k] >= 0 && !list_element(text, element_[k], text)) return not_a_list(row, k);
+      if (single) {
+        float value = 0;
+        const value_status status = read_field_value(text, value);
+        if (status == value_status::bad) return not_a_number(row, k, text);
+        missing |= status == value_status::missing;
+        raw_.flux[k] = value;
+        continue;
+      }
       if (flux && plain_double_field(text)) {
         deferred |= 1u << k;
         continue;

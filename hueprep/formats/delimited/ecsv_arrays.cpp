@@ -51,8 +51,10 @@ void ecsv_shapes::take(std::string_view line) {
   const std::string_view entry = trimmed(line);
   if (entry.starts_with("- ")) column_.assign(value_of(entry, "name"));
   if (column_.empty()) return;
-  if (const long n = elements_of(value_of(entry, "subtype")); n != 0)
-    arrays_.emplace_back(column_, n);
+  const std::string_view subtype = value_of(entry, "subtype");
+  if (const long n = elements_of(subtype); n != 0) arrays_.emplace_back(column_, n);
+  if (value_of(entry, "datatype") == "float32" || subtype.starts_with("float32["))
+    singles_.push_back(column_);
 }
 
 void ecsv_shapes::apply(std::vector<table_column>& columns) const {
@@ -64,6 +66,8 @@ void ecsv_shapes::apply(std::vector<table_column>& columns) const {
       else
         c.varying = true;
     }
+    for (const std::string& name : singles_)
+      if (c.name == name) c.single = true;
   }
 }
 

@@ -11,7 +11,8 @@
 
 namespace hueprep::delimited {
 
-// The array columns an ECSV header declares, gathered line by line.
+// The array columns an ECSV header declares, and its columns of singles
+// (float32, or lists of them), gathered line by line.
 class ecsv_shapes {
  public:
   // Takes one line of the YAML header (without its "# "): a column's entry
@@ -20,12 +21,13 @@ class ecsv_shapes {
   void take(std::string_view line);
 
   // Gives the header's columns their number of values, or marks them
-  // varying.
+  // varying, and marks those of singles.
   void apply(std::vector<table_column>& columns) const;
 
  private:
   std::string column_;                                // the column the entry being read declares
   std::vector<std::pair<std::string, long>> arrays_;  // -1: of varying length
+  std::vector<std::string> singles_;
 };
 
 // Element `k` (from 0) of a JSON list of numbers, `text`; false when `text`
