@@ -119,6 +119,8 @@ TEST_F(Picture, NoObjectAndOneObject) {
     EXPECT_EQ(
         shell("pdfinfo '" + (dir_ / "p.pdf").string() + "' | grep -q '^Page size: *800 x 800 pts'"),
         0);
+    // And no date of its making, which would differ from run to run.
+    EXPECT_NE(shell("pdfinfo '" + (dir_ / "p.pdf").string() + "' | grep -q '^CreationDate:'"), 0);
     EXPECT_NE(read_file(dir_ / "p.svg").find("width=\"800pt\" height=\"800pt\""),
               std::string::npos);
   }

@@ -33,6 +33,7 @@ namespace hueprep::plot {
   X(paint)                           \
   X(pattern_set_filter)              \
   X(pdf_surface_create_for_stream)   \
+  X(pdf_surface_set_metadata)        \
   X(rectangle)                       \
   X(restore)                         \
   X(rotate)                          \

@@ -612,6 +612,9 @@ bool draw_corner_plot(int fd, plot_canvas& canvas, const plot_data& data, std::s
       break;
     case plot_format::pdf:
       surface = cairo.pdf_surface_create_for_stream(write_to, &out, side, side);
+      // No date of its making (cairo writes the clock's by default): the
+      // same selection gives the same bytes, whichever run drew it.
+      cairo.pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
       break;
   }
   cairo_t* cr = cairo.create(surface);
