@@ -223,6 +223,10 @@ static int run(int argc, char** argv) {
   double avg[4];
   centre_colours(tables.colours, counts.selected, avg);
 
+  // Any output may be standard output itself: what the run has printed
+  // goes first, before the side work writes the components, the table or
+  // the plot.
+  std::fflush(stdout);
   // The covariances, their principal axes, the components and the plot are
   // made on a second thread while var.dat is written: all of them only
   // read the centred tables.
@@ -241,9 +245,6 @@ static int run(int argc, char** argv) {
   else
     beside.run(side_work);  // without a second thread: first, in turn
 
-  // The data file may be standard output itself: what the run has printed
-  // goes first.
-  std::fflush(stdout);
   const output_file& data = files.data->file;
   const bool written = write_var_dat(
       data.descriptor(), tables, counts.selected,

@@ -416,6 +416,18 @@ std::vector<hostile_row> hostile_rows() {
        false,
        "",
        "-o /dev/stdout"},
+      // The summary line first, on one thread as on two.
+      {"standard output as the components file",
+       file("c", one),
+       "c\n0.1\n",
+       summary_line(1, "c", 1) + "       NaN        NaN        NaN        NaN\n",
+       0,
+       {"c", "var.dat"},
+       none,
+       "",
+       false,
+       "",
+       "--threads=1 --components=/dev/stdout"},
       // The data file is tried before the catalogue is read: no summary line.
       {"a read-only place",
        [ok_line](const fs::path& d, const fs::path&) {
