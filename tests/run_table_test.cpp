@@ -191,6 +191,16 @@ TEST_F(SelectionTable, ParquetHoldsWhatTheOtherOutputsHold) {
                           "UTF-8, as Parquet's text must be\n"))
       << named.err;
   EXPECT_EQ(read_file(dir_ / "t.parquet"), "previous\n");
+  // A table that DuckDB cannot write: its reason, without the path of the
+  // descriptor it was written through, whose number differs from run to
+  // run (and between hueprep and hueprep-mpi).
+  fs::create_symlink("/dev/full", dir_ / "full.parquet");
+  const run_result full = run("", "", "", "--table=full.parquet a.csv 0.1");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(
+      full.err.ends_with("\nhueprep: full.parquet: DuckDB cannot write the table: IO "
+                         "Error: Could not write file: No space left on device\n"))
+      << full.err;
 }
 
 // What the table's name may be, and a table that cannot be written: the

@@ -230,9 +230,18 @@ bool write_parquet_table(int fd, const selection_table& table, std::string& why)
   if (!register_rows(*db, base, rows, why)) return false;
   // Written through the descriptor's own name: the file is the temporary
   // one beside the table's final name, renamed with the run's other files.
-  return base.run("COPY (SELECT * FROM selection_rows()) TO '/proc/self/fd/" + std::to_string(fd) +
-                      "' (FORMAT parquet, USE_TMP_FILE false, KV_METADATA {" + metadata + "})",
-                  why);
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  if (base.run("COPY (SELECT * FROM selection_rows()) TO '" + path +
+                   "' (FORMAT parquet, USE_TMP_FILE false, KV_METADATA {" + metadata + "})",
+               why))
+    return true;
+  // DuckDB's reason names that path, whose number is no business of the
+  // user's and differs from one run to another: the reason is told of the
+  // table's own name, without it.
+  const std::string quoted = " \"" + path + "\"";
+  for (std::size_t at = why.find(quoted); at != std::string::npos; at = why.find(quoted))
+    why.erase(at, quoted.size());
+  return false;
 }
 #else
 bool write_parquet_table(int, const selection_table&, std::string& why) {
