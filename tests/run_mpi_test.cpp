@@ -144,7 +144,7 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
       {"a bad line in the last catalogue, fail",
        "--on-bad-line=fail part00 part01 part02 part03 bad.txt 0.1", true},
       {"more rows than the tables hold", "--max-rows=50 --part-size=4K cat.txt 5", false},
-      {"nothing selected", ids + "cat.txt casjobs.csv 0", false},
+      {"nothing selected", ids + "--table=table.fits cat.txt casjobs.csv 0", false},
       {"a compressed catalogue cut short, last", "-e 0.1 many", true},
       {"a catalogue that is not there", "cat.txt none.txt 0.1", false},
       {"var.dat on standard output, in place", "-o /dev/stdout --part-size=4K cat.txt 0.1", false},

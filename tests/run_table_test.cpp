@@ -126,6 +126,11 @@ TEST_F(SelectionTable, EveryFormatHoldsTheSameNumbers) {
   const std::string csv = read_file(dir_ / "t.csv");
   EXPECT_NE(csv.find("a.csv,3,\"obj \"\"15\"\" b\","), std::string::npos) << csv.substr(0, 400);
   EXPECT_NE(csv.find("b.csv,2,\"SDSS J9, part 2\","), std::string::npos);
+  // The columns are the catalogues', not the selection's: a table with an
+  // identifier gives the id column even when no object is selected.
+  ASSERT_EQ(run("", "", "", "--table=t.csv a.csv 0").status, 0);
+  EXPECT_EQ(read_file(dir_ / "t.csv"),
+            "catalogue,row,id,u_g,g_r,g_i,g_z,u_g_err,g_r_err,g_i_err,g_z_err\n");
 }
 
 // A Parquet table, read back through DuckDB (as CSV, its schema and its

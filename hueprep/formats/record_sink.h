@@ -48,6 +48,9 @@ class record_sink {
   // number, and a table's identifier (empty when there is none). Readers
   // tell it, before each object, only when it is wanted.
   virtual bool wants_ids() const { return false; }
+  // The table has an identifier column (told when its header is read, only
+  // when the places are wanted), whatever its values.
+  virtual void identifier_found() {}
   virtual void at(std::int64_t number, std::string_view id) {
     static_cast<void>(number);
     static_cast<void>(id);

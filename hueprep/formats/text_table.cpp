@@ -102,6 +102,7 @@ class row_reader {
     if (sink_.wants_ids()) {
       id_position_ = choose_id_column(header_, request.id_column, why);
       if (id_position_ == -2) return {table_result::failed, why};
+      if (id_position_ >= 0) sink_.identifier_found();
     }
     for (std::size_t k = 0; k < 10; ++k)
       position_[k] = static_cast<std::size_t>(chosen.position[k]);

@@ -96,7 +96,7 @@ bool joined_selection::join(const part_result& part, std::size_t catalogue,
   stored_ += taken;
   if (ids_ != nullptr) {
     const std::string_view name = names_.size() > 1 ? names_[catalogue] : std::string_view();
-    ids_->in_catalogue(catalogue, got.unit);
+    ids_->in_catalogue(catalogue, got.unit, got.identifier);
     part.rows.each_id(taken, [&](std::int64_t number, std::string_view id) {
       ids_->add(number + units_before, id, name);
     });

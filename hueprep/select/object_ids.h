@@ -35,10 +35,10 @@ class object_ids {
   // be read back.
   void add(std::int64_t number, std::string_view id, std::string_view catalogue = {});
 
-  // The catalogue (its index) and its unit ("line", "row") of the lines
-  // added next, for the places kept.
-  void in_catalogue(std::size_t catalogue, const char* unit) {
-    if (places_ != nullptr) places_->in_catalogue(catalogue, unit);
+  // The catalogue (its index), its unit ("line", "row") and whether it has
+  // an identifier column, of the lines added next, for the places kept.
+  void in_catalogue(std::size_t catalogue, const char* unit, bool identifier = false) {
+    if (places_ != nullptr) places_->in_catalogue(catalogue, unit, identifier);
   }
 
   // Writes what the buffer holds: false, with errno set, when a write failed

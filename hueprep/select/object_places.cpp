@@ -6,10 +6,11 @@
 
 namespace hueprep {
 
-void object_places::in_catalogue(std::size_t catalogue, const char* unit) {
+void object_places::in_catalogue(std::size_t catalogue, const char* unit, bool identifier) {
   current_ = catalogue;
   seen_ = true;
   if (std::strcmp(unit, "line") != 0) all_lines_ = false;
+  any_id_ = any_id_ || identifier;
 }
 
 void object_places::add(std::int64_t number, std::string_view id) {
@@ -22,12 +23,13 @@ void object_places::add_place(std::size_t catalogue, std::int64_t number, std::s
   any_id_ = any_id_ || !id.empty();
 }
 
-// seen, all lines, the row count, then each row's catalogue, number and
-// identifier.
+// seen, all lines, any identifier, the row count, then each row's
+// catalogue, number and identifier.
 std::string object_places::to_bytes() const {
   byte_writer out;
   out.put(static_cast<std::uint8_t>(seen_));
   out.put(static_cast<std::uint8_t>(all_lines_));
+  out.put(static_cast<std::uint8_t>(any_id_));
   out.put(static_cast<std::uint64_t>(places_.size()));
   for (std::size_t k = 0; k < places_.size(); ++k) {
     out.put(static_cast<std::uint64_t>(places_[k].catalogue));
@@ -39,15 +41,17 @@ std::string object_places::to_bytes() const {
 
 bool object_places::append_bytes(std::string_view bytes) {
   byte_reader in(bytes);
-  std::uint8_t seen = 0, all_lines = 0;
+  std::uint8_t seen = 0, all_lines = 0, any_id = 0;
   std::uint64_t rows = 0;
   in.get(seen);
   in.get(all_lines);
+  in.get(any_id);
   in.get(rows);
   if (seen != 0) {
     seen_ = true;
     all_lines_ = all_lines_ && all_lines != 0;
   }
+  any_id_ = any_id_ || any_id != 0;
   for (std::uint64_t k = 0; k < rows && in.ok(); ++k) {
     std::uint64_t catalogue = 0;
     std::int64_t number = 0;

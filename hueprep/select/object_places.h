@@ -13,9 +13,10 @@ namespace hueprep {
 
 class object_places {
  public:
-  // The catalogue (its index among those read) and what it is made of
-  // ("line" or "row") of the rows added next.
-  void in_catalogue(std::size_t catalogue, const char* unit);
+  // The catalogue (its index among those read), what it is made of
+  // ("line" or "row") and whether it has an identifier column, of the rows
+  // added next.
+  void in_catalogue(std::size_t catalogue, const char* unit, bool identifier = false);
 
   void add(std::int64_t number, std::string_view id);
 
@@ -34,7 +35,8 @@ class object_places {
   std::string to_bytes() const;
   bool append_bytes(std::string_view bytes);
 
-  // Whether any row has an identifier.
+  // Whether any catalogue read has an identifier column, or any row an
+  // identifier: the table then has its column, however many rows it has.
   bool any_id() const { return any_id_; }
   // Whether every catalogue read is made of lines (fixed-column text), not
   // of a table's rows.

@@ -49,6 +49,7 @@ struct catalogue_outcome {
   std::int64_t bad_lines = 0;       // such lines met (skipped, in skip mode)
   std::int64_t first_bad_line = 0;  // the first one's number, from 1
   const char* unit = "line";        // what the catalogue is made of: lines, or a table's rows
+  bool identifier = false;          // it has an identifier column (when the places are kept)
   std::string bad_line_reason;      // what is wrong with the first one
   bool mode_by_default = false;     // the bad line mode is the format's default, not asked for
   std::string reason;               // why the catalogue could not be read (or its columns chosen)
@@ -85,6 +86,7 @@ class selection final : public record_sink {
     number_ = number;
     id_ = id;
   }
+  void identifier_found() override { outcome_.identifier = true; }
 
   // An object whose ten values were read (u, err u, g, err g, ... z, err z).
   void add(const float record[10]) override {

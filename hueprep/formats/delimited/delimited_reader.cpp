@@ -70,6 +70,7 @@ class table_reader {
       std::string why;
       id_position_ = choose_id_column(header_, request.id_column, why);
       if (id_position_ == -2) return {table_result::failed, why};
+      if (id_position_ >= 0) sink_.identifier_found();
     }
     for (int k = 0; k < 10; ++k) {
       position_[k] = static_cast<std::size_t>(chosen.position[k]);

@@ -299,6 +299,7 @@ class fits_walker {
         if (sink_.wants_ids()) {
           id = choose_id_column(named, id_column_, why);
           if (id == -2) return failed(why);
+          if (id >= 0) sink_.identifier_found();
         }
         if (header_only_) return {};
         return read_rows(h, number, columns, chosen, id);

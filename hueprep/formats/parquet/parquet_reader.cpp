@@ -387,6 +387,7 @@ class parquet_walker {
     if (sink_.wants_ids()) {
       id = choose_id_column(named, request_.id_column, why);
       if (id == -2) return failed(why);
+      if (id >= 0) sink_.identifier_found();
     }
     if (request_.header_only) return {};
     return read_rows(s.connection(), columns, chosen, id);

@@ -609,7 +609,10 @@ class votable_walker final : public row_reader {
       std::string why;
       id_field_ = choose_id_column(columns, request_.id_column, why);
       if (id_field_ == -2) return fail(why);
-      if (id_field_ >= 0) id_null_ = field_null_of(fields_[static_cast<std::size_t>(id_field_)]);
+      if (id_field_ >= 0) {
+        id_null_ = field_null_of(fields_[static_cast<std::size_t>(id_field_)]);
+        sink_.identifier_found();
+      }
     }
     found_ = true;
     state_ = table_state::reading;
