@@ -314,37 +314,44 @@ TEST(VOTableBinary, UnicodeCharIdentifiersAreUtf8) {
 }
 
 TEST(VOTableRows, IdentifierEqualToItsNullIsMissing) {
-  // objID, a long whose VALUES null is -1, then the ten floats: row 2's
-  // identifier is null, in TABLEDATA and in BINARY alike.
-  std::string fields = "<FIELD name=\"objID\" datatype=\"long\"><VALUES null=\"-1\"/></FIELD>";
-  for (const char band : std::string("ugriz"))
-    fields += std::string("<FIELD name=\"") + band + "\" datatype=\"float\"/><FIELD name=\"err_" +
-              band + "\" datatype=\"float\"/>";
-  std::string rows, cells;
-  for (const int id : {7, -1}) {
-    rows += std::string(7, id < 0 ? '\xff' : '\0') + static_cast<char>(id);
-    cells += "<TR><TD>" + std::to_string(id) + "</TD>";
-    for (int k = 0; k < 10; ++k) {
-      rows += big_endian_float(k % 2 == 0 ? 20 : .03f);
-      cells += k % 2 == 0 ? "<TD>20</TD>" : "<TD>0.03</TD>";
+  // objID, a long or a string whose VALUES null is -1, then the ten floats:
+  // row 2's identifier, -1, is null as a long, in TABLEDATA and in BINARY
+  // alike; a string's null is no number's, and its "-1" is kept in both.
+  for (const bool string : {false, true}) {
+    std::string fields = std::string("<FIELD name=\"objID\" datatype=\"") +
+                         (string ? "char\" arraysize=\"*" : "long") +
+                         "\"><VALUES null=\"-1\"/></FIELD>";
+    for (const char band : std::string("ugriz"))
+      fields += std::string("<FIELD name=\"") + band + "\" datatype=\"float\"/><FIELD name=\"err_" +
+                band + "\" datatype=\"float\"/>";
+    std::string rows, cells;
+    for (const int id : {7, -1}) {
+      const std::string written = std::to_string(id);
+      rows += string ? std::string(3, '\0') + static_cast<char>(written.size()) + written
+                     : std::string(7, id < 0 ? '\xff' : '\0') + static_cast<char>(id);
+      cells += "<TR><TD>" + written + "</TD>";
+      for (int k = 0; k < 10; ++k) {
+        rows += big_endian_float(k % 2 == 0 ? 20 : .03f);
+        cells += k % 2 == 0 ? "<TD>20</TD>" : "<TD>0.03</TD>";
+      }
+      cells += "</TR>";
     }
-    cells += "</TR>";
-  }
-  for (const std::string& data :
-       {"<TABLEDATA>" + cells + "</TABLEDATA>",
-        "<BINARY><STREAM encoding=\"base64\">" + base64_of(rows) + "</STREAM></BINARY>"}) {
-    SCOPED_TRACE(data.substr(0, 10));
-    const std::string text = "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA>" + data +
-                             "</DATA></TABLE></RESOURCE></VOTABLE>";
-    memory_source source(text, memory_source::whole);
-    recording_sink sink;
-    char buffer[256];
-    const hueprep::table_request request;
-    const hueprep::table_result got =
-        read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, false);
-    ASSERT_EQ(got.status, hueprep::table_result::read) << got.reason;
-    EXPECT_EQ(sink.events.substr(0, 5), "1 7: ");
-    EXPECT_NE(sink.events.find("\n2 : "), std::string::npos) << sink.events;
+    for (const std::string& data :
+         {"<TABLEDATA>" + cells + "</TABLEDATA>",
+          "<BINARY><STREAM encoding=\"base64\">" + base64_of(rows) + "</STREAM></BINARY>"}) {
+      SCOPED_TRACE(fields.substr(0, 40) + data.substr(0, 10));
+      const std::string text = "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA>" + data +
+                               "</DATA></TABLE></RESOURCE></VOTABLE>";
+      memory_source source(text, memory_source::whole);
+      recording_sink sink;
+      char buffer[256];
+      const hueprep::table_request request;
+      const hueprep::table_result got =
+          read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, false);
+      ASSERT_EQ(got.status, hueprep::table_result::read) << got.reason;
+      EXPECT_EQ(sink.events.substr(0, 5), "1 7: ");
+      EXPECT_NE(sink.events.find(string ? "\n2 -1: " : "\n2 : "), std::string::npos) << sink.events;
+    }
   }
 }
 

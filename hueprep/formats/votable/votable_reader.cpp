@@ -860,9 +860,10 @@ class votable_walker final : public row_reader {
           break;
       }
     }
-    // An identifier equal to its FIELD's null is missing, as a null one.
+    // A number equal to its FIELD's null is no identifier, as a null one; a
+    // string is kept as written, as in BINARY rows.
     if (static_cast<int>(cell_) == id_field_)
-      id_text_.assign(td_null(f, id_null_, text) ? std::string_view() : text);
+      id_text_.assign(numeric(f.type) && td_null(f, id_null_, text) ? std::string_view() : text);
   }
 
   void end_tr() {
