@@ -302,15 +302,11 @@ TEST(VOTableBinary, UnicodeCharIdentifiersAreUtf8) {
   const std::string text = "<VOTABLE><RESOURCE><TABLE>" + fields +
                            "<DATA><BINARY><STREAM encoding=\"base64\">" + base64_of(rows) +
                            "</STREAM></BINARY></DATA></TABLE></RESOURCE></VOTABLE>";
-  memory_source source(text, memory_source::whole);
-  recording_sink sink;
-  char buffer[256];
-  const hueprep::table_request request;
-  const hueprep::table_result got =
-      read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, false);
-  ASSERT_EQ(got.status, hueprep::table_result::read) << got.reason;
-  EXPECT_EQ(sink.events.substr(0, sink.events.find(':')),
-            "1 a\xF0\x9F\x98\x80\xC3\xA9\xEF\xBF\xBD");
+  for (const way_read& way : read_every_way(text)) {
+    ASSERT_EQ(way.result.status, hueprep::table_result::read) << way.result.reason;
+    EXPECT_EQ(way.events.substr(0, way.events.find(':')), "1 a\xF0\x9F\x98\x80\xC3\xA9\xEF\xBF\xBD")
+        << way.how;
+  }
 }
 
 TEST(VOTableRows, IdentifierEqualToItsNullIsMissing) {
@@ -342,15 +338,12 @@ TEST(VOTableRows, IdentifierEqualToItsNullIsMissing) {
       SCOPED_TRACE(fields.substr(0, 40) + data.substr(0, 10));
       const std::string text = "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA>" + data +
                                "</DATA></TABLE></RESOURCE></VOTABLE>";
-      memory_source source(text, memory_source::whole);
-      recording_sink sink;
-      char buffer[256];
-      const hueprep::table_request request;
-      const hueprep::table_result got =
-          read_votable(source, buffer, sizeof buffer, request, sink, nullptr, nullptr, false);
-      ASSERT_EQ(got.status, hueprep::table_result::read) << got.reason;
-      EXPECT_EQ(sink.events.substr(0, 5), "1 7: ");
-      EXPECT_NE(sink.events.find(string ? "\n2 -1: " : "\n2 : "), std::string::npos) << sink.events;
+      for (const way_read& way : read_every_way(text)) {
+        ASSERT_EQ(way.result.status, hueprep::table_result::read) << way.result.reason;
+        EXPECT_EQ(way.events.substr(0, 5), "1 7: ") << way.how;
+        EXPECT_NE(way.events.find(string ? "\n2 -1: " : "\n2 : "), std::string::npos)
+            << way.how << way.events;
+      }
     }
   }
 }
