@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -14,22 +15,28 @@
 namespace hueprep::cli {
 namespace {
 
-// A catalogue opened, and whether it is a stream (a pipe, standard input,
-// a device). A stream is read once, so the same file named again, as a
-// stream or not, is refused -- two parts would take its bytes from each
-// other, and on one thread the second would be empty (a pipe's end), wait
-// for a writer that never comes (a FIFO), or, for standard input
-// redirected from a file, read it again from another offset.
-struct opened_stream {
+// A catalogue opened. A stream (a pipe, standard input, a device) is read
+// once, so the same file named again, as a stream or not, is refused --
+// two parts would take its bytes from each other, and on one thread the
+// second would be empty (a pipe's end), wait for a writer that never comes
+// (a FIFO), or, for standard input redirected from a file, read it again
+// from another offset. A regular file may be named twice.
+struct opened_file {
   dev_t device;
   ino_t inode;
   const std::string* name;
-  bool stream;
+};
+
+// The catalogues opened so far: the streams, and the regular files, kept
+// apart so that a survey of many files is checked only against its few
+// streams.
+struct opened_files {
+  std::vector<opened_file> streams, regular;
 };
 
 // Opens one catalogue: 0, or the status of its failure, told.
 int open_one(const command_line& line, const std::string& name, const outputs& files,
-             std::vector<opened_stream>& streams, survey_catalogue& catalogue) {
+             opened_files& opened, survey_catalogue& catalogue) {
   catalogue.name = name;
   const bool from_stdin = name == "-" && !line.catalogues.empty();
   const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
@@ -70,16 +77,25 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
   // descriptor, once.
   const bool stream = from_stdin || (known && !S_ISREG(file.st_mode));
   if (known) {
-    for (const opened_stream& seen : streams) {
-      if (seen.device == file.st_dev && seen.inode == file.st_ino && (stream || seen.stream)) {
-        if (!from_stdin) ::close(fd);
-        const std::string why = "the same stream as " + *seen.name +
-                                ", named before it: a pipe or standard input is read once, so "
-                                "name it only once";
-        return fail_reading(name, why.c_str());
-      }
+    const auto same = [&file](const opened_file& seen) {
+      return seen.device == file.st_dev && seen.inode == file.st_ino;
+    };
+    // The first named of the same file: among the streams, or, for a
+    // stream, among the regular files too.
+    const auto first_of = [&same](const std::vector<opened_file>& files) -> const opened_file* {
+      const auto found = std::find_if(files.begin(), files.end(), same);
+      return found != files.end() ? &*found : nullptr;
+    };
+    const opened_file* seen = first_of(opened.streams);
+    if (seen == nullptr && stream) seen = first_of(opened.regular);
+    if (seen != nullptr) {
+      if (!from_stdin) ::close(fd);
+      const std::string why = "the same stream as " + *seen->name +
+                              ", named before it: a pipe or standard input is read once, so "
+                              "name it only once";
+      return fail_reading(name, why.c_str());
     }
-    streams.push_back({file.st_dev, file.st_ino, &name, stream});
+    (stream ? opened.streams : opened.regular).push_back({file.st_dev, file.st_ino, &name});
   }
   // A regular file is opened again as it is read; anything else is read
   // once, from this descriptor.
@@ -97,9 +113,9 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
 int open_catalogues(const command_line& line, const std::vector<std::string>& names,
                     const outputs& files, std::vector<survey_catalogue>& catalogues) {
   catalogues.clear();
-  std::vector<opened_stream> streams;
+  opened_files opened;
   for (const std::string& name : names) {
-    if (const int status = open_one(line, name, files, streams, catalogues.emplace_back());
+    if (const int status = open_one(line, name, files, opened, catalogues.emplace_back());
         status != 0) {
       close_catalogues(catalogues);
       return status;
