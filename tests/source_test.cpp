@@ -413,10 +413,17 @@ TEST(Decompressors, ZstdFramesAreCheckedHoweverTheBytesArrive) {
       // when the whole frame comes at once.
       {"a legacy frame after one", frame(3, "abc") + std::string("\x27\xb5\x2f\xfd\0\0\0\0\0", 9),
        "text after the end of the zstd data", true},
+      // A header of 18 bytes with its reserved bit set, which libzstd takes
+      // when its first 17 bytes come alone.
+      {"a reserved bit set in the header",
+       std::string("\x28\xb5\x2f\xfd\xdb\x2e\x01\0\x60\x31\x41\x59\x26\x53\x59\0\0\x27", 18) +
+           std::string("\xb5\x2f\xfd\0\x10\0\0\0", 8),
+       "invalid zstd data (Unsupported frame parameter)", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+    for (const std::size_t step :
+         {std::size_t{1}, std::size_t{3}, std::size_t{17}, std::size_t{1000}}) {
       SCOPED_TRACE(step);
       memory_source source(c.compressed, step);
       const auto decompressor = make_decompressor(compression::zstd, source);

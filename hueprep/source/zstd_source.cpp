@@ -39,7 +39,8 @@ class zstd_source final : public byte_source {
       // libzstd would take the frames of its legacy formats too, but only
       // when whole ones arrive at once: a frame is one of today's, or a
       // skippable one, as its first bytes tell.
-      if (header_size_ < 4 && !frame_magic()) return fail("text after the end of the zstd data");
+      if (!header_read_ && header_size_ < 4 && !frame_magic())
+        return fail("text after the end of the zstd data");
       ZSTD_inBuffer input = {in_.next, in_.available, 0};
       ZSTD_outBuffer output = {out, size, 0};
       const std::size_t hint = ZSTD_decompressStream(stream_, &output, &input);
@@ -50,10 +51,15 @@ class zstd_source final : public byte_source {
       in_.available -= input.pos;
       frame_bytes_ += output.pos;
       frame_open_ = hint != 0;
+      // A frame's header is read by its end, or once it could hold the
+      // longest header.
+      if (!header_read_ && (!frame_open_ || header_size_ == sizeof header_))
+        return fail(invalid(ZSTD_error_frameParameter_unsupported));
       if (!frame_open_) {
         if (content_size_ != ZSTD_CONTENTSIZE_UNKNOWN && frame_bytes_ != content_size_)
-          return fail(corrupted());
-        header_size_ = 0, content_size_ = ZSTD_CONTENTSIZE_UNKNOWN, frame_bytes_ = 0;
+          return fail(invalid(ZSTD_error_corruption_detected));
+        header_read_ = false, header_size_ = 0, content_size_ = ZSTD_CONTENTSIZE_UNKNOWN;
+        frame_bytes_ = 0;
       }
       if (output.pos > 0) return static_cast<std::ptrdiff_t>(output.pos);
     }
@@ -94,22 +100,21 @@ class zstd_source final : public byte_source {
 
   // Keeps the first bytes of a frame until its header can be read, which
   // tells the size of its content, if it declares one (0 for a skippable
-  // frame). Bytes the decoder took are no wrong header: the only failure
-  // left is too few of them.
+  // frame). It cannot be read while too few bytes are in, or when it is
+  // wrong: libzstd takes some wrong headers when they arrive in pieces.
   void take_header(const unsigned char* bytes, std::size_t size) {
-    if (header_size_ == sizeof header_) return;
+    if (header_read_) return;
     const std::size_t n = std::min(size, sizeof header_ - header_size_);
     std::memcpy(header_ + header_size_, bytes, n);
     header_size_ += n;
     const unsigned long long declared = ZSTD_getFrameContentSize(header_, header_size_);
     if (declared == ZSTD_CONTENTSIZE_ERROR) return;
-    header_size_ = sizeof header_;  // read
+    header_read_ = true;
     content_size_ = declared;
   }
 
-  const char* corrupted() {
-    std::snprintf(reason_, sizeof reason_, "invalid zstd data (%s)",
-                  ZSTD_getErrorString(ZSTD_error_corruption_detected));
+  const char* invalid(ZSTD_ErrorCode code) {
+    std::snprintf(reason_, sizeof reason_, "invalid zstd data (%s)", ZSTD_getErrorString(code));
     return reason_;
   }
 
@@ -122,7 +127,8 @@ class zstd_source final : public byte_source {
   ZSTD_DStream* stream_;
   bool frame_open_ = false;
   unsigned char header_[18];     // the frame's first bytes, its header's most
-  std::size_t header_size_ = 0;  // sizeof header_ once read
+  std::size_t header_size_ = 0;  // of them kept
+  bool header_read_ = false;
   unsigned long long content_size_ = ZSTD_CONTENTSIZE_UNKNOWN;
   std::uint64_t frame_bytes_ = 0;  // decoded of the frame so far
   const char* failure_ = "";
