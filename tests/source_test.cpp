@@ -384,9 +384,9 @@ TEST(Decompressors, AfterSkippableFramesComesZstdOrLz4) {
   }
 }
 
-// A zstd frame that declares the size of its content holds that many
-// bytes, and a frame is one of today's format or a skippable one, or the
-// reading fails, however the bytes arrive.
+// What libzstd checks of a zstd frame only when it arrives whole -- the
+// size of its content, its header, what a frame of no content holds, its
+// format -- fails the reading however the bytes arrive.
 TEST(Decompressors, ZstdFramesAreCheckedHoweverTheBytesArrive) {
   // A frame of one segment, its size in one byte, and one raw block.
   const auto frame = [](int declared, const std::string& content) {
@@ -413,6 +413,10 @@ TEST(Decompressors, ZstdFramesAreCheckedHoweverTheBytesArrive) {
       // when the whole frame comes at once.
       {"a legacy frame after one", frame(3, "abc") + std::string("\x27\xb5\x2f\xfd\0\0\0\0\0", 9),
        "text after the end of the zstd data", true},
+      // A frame that declares no content, with an RLE block of no bytes,
+      // which libzstd takes whole and refuses in pieces.
+      {"an RLE block where no content is declared",
+       frame(3, "abc") + std::string("\x28\xb5\x2f\xfd\x20\0\x03\0\0\0", 10), corrupt, true},
       // A header of 18 bytes with its reserved bit set, which libzstd takes
       // when its first 17 bytes come alone.
       {"a reserved bit set in the header",

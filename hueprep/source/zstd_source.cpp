@@ -1,8 +1,7 @@
 // zstd through libzstd. A file may hold several frames, skippable ones
-// included; the window a frame declares is allowed up to max_window. A
-// frame that declares its content's size must hold that many bytes: libzstd
-// checks it only where a whole frame arrives at once, so it is checked here
-// too, however the bytes arrive.
+// included; the window a frame declares is allowed up to max_window. What
+// libzstd checks only of frames that arrive whole is checked beside it
+// (zstd_frames.h).
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -13,6 +12,7 @@
 #include "hueprep/source/compressed_input.h"
 #include "hueprep/source/compression.h"
 #include "hueprep/source/decompressors.h"
+#include "hueprep/source/zstd_frames.h"
 
 namespace hueprep {
 namespace {
@@ -36,31 +36,20 @@ class zstd_source final : public byte_source {
         if (frame_open_) return fail("unexpected end of zstd data");
         return 0;
       }
-      // libzstd would take the frames of its legacy formats too, but only
-      // when whole ones arrive at once: a frame is one of today's, or a
-      // skippable one, as its first bytes tell.
-      if (!header_read_ && header_size_ < 4 && !frame_magic())
+      // A frame of a legacy format is refused before libzstd sees it.
+      if (!frames_.magic_begins(in_.next, in_.available))
         return fail("text after the end of the zstd data");
       ZSTD_inBuffer input = {in_.next, in_.available, 0};
       ZSTD_outBuffer output = {out, size, 0};
       const std::size_t hint = ZSTD_decompressStream(stream_, &output, &input);
       if (ZSTD_isError(hint)) return fail(reason(hint));
       // One call decodes within one frame: it returns at the frame's end.
-      take_header(in_.next, input.pos);
+      ZSTD_ErrorCode fault = frames_.take(in_.next, input.pos, output.pos);
       in_.next += input.pos;
       in_.available -= input.pos;
-      frame_bytes_ += output.pos;
       frame_open_ = hint != 0;
-      // A frame's header is read by its end, or once it could hold the
-      // longest header.
-      if (!header_read_ && (!frame_open_ || header_size_ == sizeof header_))
-        return fail(invalid(ZSTD_error_frameParameter_unsupported));
-      if (!frame_open_) {
-        if (content_size_ != ZSTD_CONTENTSIZE_UNKNOWN && frame_bytes_ != content_size_)
-          return fail(invalid(ZSTD_error_corruption_detected));
-        header_read_ = false, header_size_ = 0, content_size_ = ZSTD_CONTENTSIZE_UNKNOWN;
-        frame_bytes_ = 0;
-      }
+      if (fault == ZSTD_error_no_error && !frame_open_) fault = frames_.end();
+      if (fault != ZSTD_error_no_error) return fail(invalid(fault));
       if (output.pos > 0) return static_cast<std::ptrdiff_t>(output.pos);
     }
   }
@@ -84,35 +73,6 @@ class zstd_source final : public byte_source {
     }
   }
 
-  // Whether the frame's first bytes so far, those kept and those to come,
-  // begin zstd's magic number or a skippable frame's (0x184D2A50 to 5F).
-  bool frame_magic() const {
-    unsigned char magic[4];
-    std::memcpy(magic, header_, header_size_);
-    const std::size_t n = std::min(sizeof magic - header_size_, in_.available);
-    std::memcpy(magic + header_size_, in_.next, n);
-    const std::size_t known = header_size_ + n;
-    const unsigned char zstd[4] = {0x28, 0xB5, 0x2F, 0xFD}, skippable[4] = {0x50, 0x2A, 0x4D, 0x18};
-    if (std::memcmp(magic, zstd, known) == 0) return true;
-    return (known == 0 || (magic[0] & 0xF0) == 0x50) &&
-           std::memcmp(magic + 1, skippable + 1, known > 1 ? known - 1 : 0) == 0;
-  }
-
-  // Keeps the first bytes of a frame until its header can be read, which
-  // tells the size of its content, if it declares one (0 for a skippable
-  // frame). It cannot be read while too few bytes are in, or when it is
-  // wrong: libzstd takes some wrong headers when they arrive in pieces.
-  void take_header(const unsigned char* bytes, std::size_t size) {
-    if (header_read_) return;
-    const std::size_t n = std::min(size, sizeof header_ - header_size_);
-    std::memcpy(header_ + header_size_, bytes, n);
-    header_size_ += n;
-    const unsigned long long declared = ZSTD_getFrameContentSize(header_, header_size_);
-    if (declared == ZSTD_CONTENTSIZE_ERROR) return;
-    header_read_ = true;
-    content_size_ = declared;
-  }
-
   const char* invalid(ZSTD_ErrorCode code) {
     std::snprintf(reason_, sizeof reason_, "invalid zstd data (%s)", ZSTD_getErrorString(code));
     return reason_;
@@ -126,11 +86,7 @@ class zstd_source final : public byte_source {
   compressed_input in_;
   ZSTD_DStream* stream_;
   bool frame_open_ = false;
-  unsigned char header_[18];     // the frame's first bytes, its header's most
-  std::size_t header_size_ = 0;  // of them kept
-  bool header_read_ = false;
-  unsigned long long content_size_ = ZSTD_CONTENTSIZE_UNKNOWN;
-  std::uint64_t frame_bytes_ = 0;  // decoded of the frame so far
+  zstd_frames frames_;
   const char* failure_ = "";
   char reason_[128];
 };
