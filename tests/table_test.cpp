@@ -273,6 +273,17 @@ TEST_F(Tables, Failures) {
        told("t", psf_columns) +
            "hueprep: warning: skipped 1 row of t that could not be read, the first at row 2: "
            "psfMag_u is no number: 'psfMag_u'\n"},
+      {"an ECSV list of more values than its column declares",
+       "# %ECSV 1.0\n# ---\n# datatype:\n"
+       "# - {name: PSFMAG, datatype: string, subtype: 'float64[5]'}\n"
+       "# - {name: ERR_PSFMAG, datatype: string, subtype: 'float64[5]'}\n"
+       "PSFMAG ERR_PSFMAG\n[20,19,18.5,18.3,18.2] [.03,.03,.03,.03,.03]\n"
+       "[20,19,18.5,18.3,18.2,17] [.03,.03,.03,.03,.03]\n",
+       "--on-bad-line=fail", 1, " # hueprep: Error reading file t.\n",
+       told("t",
+            "PSFMAG[0],ERR_PSFMAG[0],PSFMAG[1],ERR_PSFMAG[1],PSFMAG[2],ERR_PSFMAG[2],"
+            "PSFMAG[3],ERR_PSFMAG[3],PSFMAG[4],ERR_PSFMAG[4]") +
+           "hueprep: t: row 2: PSFMAG holds no list of 5 values\n"},
       {"a header only", csv(psf_header, {}), "", 0,
        "# hueprep: Read       0 records from t, selected       0.\n",
        told("t", psf_columns) + "hueprep: warning: no object was selected (maximum error 0.1)\n"},

@@ -40,18 +40,21 @@ TEST(TextFields, SplitAtBlanks) {
 TEST(TextFields, ElementOfAList) {
   struct Case {
     const char* text;
+    long count;  // the elements the header declares
     int k;
     const char* element;  // nullptr: none
   } cases[] = {
-      {"[1.0,2.5,3]", 0, "1.0"},   {"[1.0,2.5,3]", 2, "3"},
-      {"[1.0,2.5,3]", 3, nullptr}, {" [ 1 , null ] ", 1, "null"},
-      {"[1.0,,3]", 1, nullptr},    {"1.0", 0, nullptr},
-      {"[]", 0, nullptr},          {"[1.0,2.5", 0, nullptr},
+      {"[1.0,2.5,3]", 3, 0, "1.0"},   {"[1.0,2.5,3]", 3, 2, "3"},
+      {"[1.0,2.5,3]", 3, 3, nullptr}, {" [ 1 , null ] ", 2, 1, "null"},
+      {"[1.0,,3]", 3, 1, nullptr},    {"1.0", 1, 0, nullptr},
+      {"[]", 1, 0, nullptr},          {"[1.0,2.5", 2, 0, nullptr},
+      {"[1.0,2.5,3]", 2, 0, nullptr}, {"[1.0,2.5,3]", 4, 2, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.k));
     std::string_view element;
-    ASSERT_EQ(hueprep::delimited::list_element(c.text, c.k, element), c.element != nullptr);
+    ASSERT_EQ(hueprep::delimited::list_element(c.text, c.count, c.k, element),
+              c.element != nullptr);
     if (c.element != nullptr) {
       EXPECT_EQ(element, c.element);
     }

@@ -282,7 +282,8 @@ class table_reader {
       const int k = __builtin_ctz(general);
       std::string_view text = field_text(position_[k]);
       // An array column's value: element k of the row's list.
-      if (element_[k] >= 0 && !list_element(text, element_[k], text)) return not_a_list(row, k);
+      if (element_[k] >= 0 && !list_element(text, header_[position_[k]].repeat, element_[k], text))
+        return not_a_list(row, k);
       switch (read_field_value(text, values[k])) {
         case value_status::ok:
           break;
@@ -347,7 +348,8 @@ class table_reader {
           row_.short_double(position_[k], raw_.flux[k]))
         continue;
       std::string_view text = field_text(position_[k]);
-      if (element_[k] >= 0 && !list_element(text, element_[k], text)) return not_a_list(row, k);
+      if (element_[k] >= 0 && !list_element(text, header_[position_[k]].repeat, element_[k], text))
+        return not_a_list(row, k);
       if (single) {
         float value = 0;
         const value_status status = read_field_value(text, value);
@@ -375,7 +377,8 @@ class table_reader {
       if (place < 10 && (deferred >> place & 1) != 0) {
         deferred &= ~(1u << place);
         std::string_view text = field_text(position_[place]);
-        if (element_[place] >= 0) list_element(text, element_[place], text);
+        if (element_[place] >= 0)
+          list_element(text, header_[position_[place]].repeat, element_[place], text);
         read_raw_field(plan_, place, text, raw_);  // a number, by its form
       }
       return true;

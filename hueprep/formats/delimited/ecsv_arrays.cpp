@@ -71,17 +71,20 @@ void ecsv_shapes::apply(std::vector<table_column>& columns) const {
   }
 }
 
-bool list_element(std::string_view text, int k, std::string_view& element) {
+bool list_element(std::string_view text, long count, int k, std::string_view& element) {
   text = trimmed(text);
   if (!text.starts_with('[') || !text.ends_with(']')) return false;
   text = text.substr(1, text.size() - 2);
-  for (int at = 0;; ++at) {
+  // The whole list is counted: one of more values than the header declares
+  // is no row of the table, as one of fewer is not.
+  bool found = false;
+  for (long at = 0;; ++at) {
     const std::size_t comma = text.find(',');
     if (at == k) {
       element = trimmed(text.substr(0, comma));
-      return !element.empty();
+      found = !element.empty();
     }
-    if (comma == std::string_view::npos) return false;
+    if (comma == std::string_view::npos) return found && at + 1 == count;
     text.remove_prefix(comma + 1);
   }
 }

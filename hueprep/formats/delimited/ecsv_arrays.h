@@ -30,8 +30,8 @@ class ecsv_shapes {
   std::vector<std::string> singles_;
 };
 
-// Element `k` (from 0) of a JSON list of numbers, `text`; false when `text`
-// is no list or has no element k.
-bool list_element(std::string_view text, int k, std::string_view& element);
+// Element `k` (from 0) of a JSON list of `count` numbers, `text`; false
+// when `text` is no list of `count` elements or its element k is empty.
+bool list_element(std::string_view text, long count, int k, std::string_view& element);
 
 }  // namespace hueprep::delimited
