@@ -26,10 +26,19 @@ std::string_view between(std::string_view line, const std::vector<std::size_t>& 
   return trimmed(line.substr(bars[k] + 1, bars[k + 1] - bars[k] - 1));
 }
 
+// Whether `type` begins the name `word`: IPAC lets a type be written as
+// any beginning of its name ("doub", "i"), as astropy reads it.
+bool abbreviates(std::string_view type, std::string_view word) {
+  return !type.empty() && type.size() <= word.size() &&
+         same_ignoring_case(type, word.substr(0, type.size()));
+}
+
 // Whether `type`, of a header's type row, is a type of numbers: int, long,
-// float, double, real or their first letters; char and date are not.
+// float, double, real or their beginnings; char and date ("da...", as "d"
+// alone is double) are not.
 bool numeric_type(std::string_view type) {
-  return type.empty() || !(ascii_lower(type[0]) == 'c' || same_ignoring_case(type, "date"));
+  return type.empty() ||
+         !(ascii_lower(type[0]) == 'c' || (type.size() >= 2 && abbreviates(type, "date")));
 }
 
 // Whether a header row's fields are all IPAC types (or blank).
@@ -38,9 +47,9 @@ bool type_row(std::string_view line, const std::vector<std::size_t>& bars) {
   for (std::size_t k = 0; k + 1 < bars.size(); ++k) {
     const std::string_view type = between(line, bars, k);
     bool known = type.empty();
-    for (const char* word : {"int", "i", "long", "l", "float", "f", "double", "d", "real", "r",
-                             "char", "c", "date", "integer", "string", "s"})
-      known = known || same_ignoring_case(type, word);
+    for (const char* word :
+         {"integer", "long", "float", "double", "real", "char", "date", "string"})
+      known = known || abbreviates(type, word);
     if (!known) return false;
   }
   return true;
