@@ -1,8 +1,10 @@
 // The reading of many catalogues on several threads, where the command
-// line cannot reach: a file cut short while it is read, and the CPUs the
-// reading thread may use after a reading that kept its threads on CPUs.
+// line cannot reach: a file cut short or replaced while it is read, and
+// the CPUs the reading thread may use after a reading that kept its
+// threads on CPUs.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -64,6 +66,37 @@ TEST(Survey, AFileThatShrankFailsWithTheReason) {
     EXPECT_EQ(outcome.status, catalogue_status::read_failed);
     EXPECT_EQ(outcome.reason, "the file shrank while it was read, from " +
                                   std::to_string(c.size_opened) + " to 21900 bytes");
+  }
+}
+
+// A file put in the catalogue's place since it was opened (renamed over it)
+// fails with the reason, whole or in parts, rather than giving its records
+// or, in parts, some of each file's.
+TEST(Survey, AFileReplacedSinceItWasOpenedFailsWithTheReason) {
+  const catalogue_file opened(100), replacement(100);
+  struct stat info;
+  ASSERT_EQ(::stat(opened.name.c_str(), &info), 0);
+  struct {
+    unsigned threads;
+    std::uint64_t part_size;
+  } cases[] = {{1, 0}, {2, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part_size);
+    std::vector<survey_catalogue> catalogues(1);
+    catalogues[0].name = replacement.name;
+    catalogues[0].regular = true;
+    catalogues[0].size = 21'900;
+    catalogues[0].device = info.st_dev;
+    catalogues[0].inode = info.st_ino;
+    colour_tables tables(1000);
+    ASSERT_TRUE(tables.reserved());
+    catalogue_counts counts;
+    survey_options options;
+    options.threads = c.threads;
+    options.part_size = c.part_size;
+    const catalogue_outcome outcome = read_survey(catalogues, 0.1f, tables, counts, options);
+    EXPECT_EQ(outcome.status, catalogue_status::read_failed);
+    EXPECT_EQ(outcome.reason, "the file was replaced while it was read");
   }
 }
 

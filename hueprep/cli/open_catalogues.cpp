@@ -101,10 +101,13 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
   // once, from this descriptor.
   catalogue.regular = !stream && known;
   catalogue.size = known && S_ISREG(file.st_mode) ? static_cast<std::uint64_t>(file.st_size) : 0;
-  if (catalogue.regular)
+  if (catalogue.regular) {
+    catalogue.device = file.st_dev;
+    catalogue.inode = file.st_ino;
     ::close(fd);
-  else
+  } else {
     catalogue.fd = fd;
+  }
   return 0;
 }
 

@@ -58,6 +58,14 @@ bool read_whole(const std::string& name) {
   return n < 0 || detect_compression(head, static_cast<std::size_t>(n)) != compression::none;
 }
 
+// Whether `fd` is the regular file `catalogue` was opened on, as far as
+// that is known.
+bool same_file(int fd, const survey_catalogue& catalogue) {
+  if (catalogue.device == 0 && catalogue.inode == 0) return true;
+  struct stat now;
+  return ::fstat(fd, &now) == 0 && now.st_dev == catalogue.device && now.st_ino == catalogue.inode;
+}
+
 // Whether the file `name` is a Parquet file.
 bool parquet_file(const std::string& name) {
   const int fd = open_catalogue(name);
@@ -369,6 +377,11 @@ class part_board {
     if (fd < 0) {
       part.outcome.status = catalogue_status::read_failed;
       part.outcome.reason = std::strerror(errno);
+    } else if (catalogue.regular && !partitioned && !same_file(fd, catalogue)) {
+      // Parts read from two files would join into a catalogue of neither.
+      ::close(fd);
+      part.outcome.status = catalogue_status::read_failed;
+      part.outcome.reason = "the file was replaced while it was read";
     } else {
       read_part(fd, max_error_, reading, file_begin, file_end, buffer, progress, part);
       hook::filled(&h, h.reported, h.text_reported);  // the records after the last fill

@@ -29,6 +29,10 @@ struct survey_catalogue {
   int fd = -1;
   bool regular = false;
   std::uint64_t size = 0;  // a regular file's; a HATS catalogue's, its partitions' together
+  // A regular file's device and inode when it was opened (both 0: not
+  // known): the file opened again by name must be that one, not another
+  // put in its place (by a rename) since.
+  std::uint64_t device = 0, inode = 0;
   // A HATS catalogue's Parquet files, in order, each read as a part of it;
   // empty for a catalogue of one file.
   std::vector<parquet::hats_partition> partitions;
