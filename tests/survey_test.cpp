@@ -1,13 +1,19 @@
 // The reading of many catalogues on several threads, where the command
-// line cannot reach: a file cut short or replaced while it is read, and
-// the CPUs the reading thread may use after a reading that kept its
-// threads on CPUs.
+// line cannot reach: a file cut short or replaced while it is read,
+// memory short for a part, and the CPUs the reading thread may use after a
+// reading that kept its threads on CPUs.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -98,6 +104,58 @@ TEST(Survey, AFileReplacedSinceItWasOpenedFailsWithTheReason) {
     EXPECT_EQ(outcome.status, catalogue_status::read_failed);
     EXPECT_EQ(outcome.reason, "the file was replaced while it was read");
   }
+}
+
+// Memory that cannot be had for a part this thread reads itself (here
+// every part: a limit on the address space leaves room for no second
+// thread) fails the reading with the reason, as on the other threads,
+// rather than throwing past the catalogue it was reading.
+TEST(Survey, MemoryShortForAPartReadHereFailsTheReading) {
+#if defined(HUEPREP_SANITIZE)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, beyond any limit";
+#endif
+  const catalogue_file file(100);
+  std::vector<survey_catalogue> catalogues(1);
+  catalogues[0].name = file.name;
+  catalogues[0].regular = true;
+  catalogues[0].size = 21'900;
+  colour_tables tables(1000);
+  ASSERT_TRUE(tables.reserved());
+  catalogue_counts counts;
+  survey_options options;
+  options.threads = 2;
+  options.part_size = 1000;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // No room for more address space; of the heap's free blocks, room
+    // for a few small ones (64 KB together), not for a reading buffer.
+    const struct rlimit limit { 0, 0 };
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+    void** taken = nullptr;
+    while (void** block = static_cast<void**>(std::malloc(4096))) {
+      *block = taken;
+      taken = block;
+    }
+    for (int k = 0; k < 16 && taken != nullptr; ++k) {
+      void** before = static_cast<void**>(*taken);
+      std::free(taken);
+      taken = before;
+    }
+    try {
+      const catalogue_outcome outcome = read_survey(catalogues, 0.1f, tables, counts, options);
+      ::_exit(outcome.status == catalogue_status::read_failed &&
+                      outcome.reason == std::strerror(ENOMEM) && outcome.catalogue == 0
+                  ? 0
+                  : 1);
+    } catch (const std::bad_alloc&) {
+      ::_exit(2);
+    }
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A reading on as many threads as CPUs keeps each thread on one CPU while

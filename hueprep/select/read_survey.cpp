@@ -195,7 +195,7 @@ class part_board {
       if (next_ < jobs_.size() && takeable()) {
         const std::size_t mine = next_++;
         lock.unlock();
-        finish(mine, read(jobs_[mine], jobs_[mine].begin, own_buffer(), true));
+        finish(mine, read_here(jobs_[mine], jobs_[mine].begin));
         continue;
       }
       changed_.wait_for(lock, std::chrono::milliseconds(100));
@@ -218,9 +218,9 @@ class part_board {
     in_place_ = joined;
   }
 
-  // Reads `j` again from `begin`, here.
+  // Reads `j` again from `begin`, here; nullptr when memory ran out.
   std::unique_ptr<part_result> read_again(const job& j, std::uint64_t begin) {
-    return read(j, begin, own_buffer(), true);
+    return read_here(j, begin);
   }
 
   // The progress line, shown by the caller's thread: what every part has
@@ -261,6 +261,16 @@ class part_board {
   // Within the window of parts read ahead of the join: their rows wait in
   // memory.
   bool takeable() const { return all_ahead_ || next_ < joined_ + window_; }
+
+  // Reads `j` from `begin` on this thread: nullptr when memory ran out,
+  // which fails the part as on the other threads.
+  std::unique_ptr<part_result> read_here(const job& j, std::uint64_t begin) {
+    try {
+      return read(j, begin, own_buffer(), true);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
 
   char* own_buffer() {
     if (!own_buffer_) own_buffer_.reset(new char[part_buffer_size]);
@@ -555,6 +565,11 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
     for (std::size_t k = 0; k < jobs.size(); ++k) {
       std::unique_ptr<part_result> part = options.share ? std::move(run[k]) : board.take(k, shown);
       const job& j = jobs[k];
+      // A part that began inside a record of the part before (a quoted
+      // field's line end) is read again from where that record ends.
+      // Whatever it came to: read from a wrong place, its rows may have
+      // failed or ended the reading where the true ones do not.
+      if (part && j.begin != 0 && part->first != last) part = board.read_again(j, last);
       if (!part) {
         outcome.status = catalogue_status::read_failed;
         outcome.reason = std::strerror(ENOMEM);
@@ -562,11 +577,6 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
         break;
       }
       if (j.begin == 0) units_before = 0;
-      // A part that began inside a record of the part before (a quoted
-      // field's line end) is read again from where that record ends.
-      // Whatever it came to: read from a wrong place, its rows may have
-      // failed or ended the reading where the true ones do not.
-      if (j.begin != 0 && part->first != last) part = board.read_again(j, last);
       if (!joined.join(*part, j.catalogue, units_before)) break;
       units_before += part->units;
       last = part->last;
