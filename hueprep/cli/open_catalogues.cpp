@@ -82,9 +82,9 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
     };
     // The first named of the same file: among the streams, or, for a
     // stream, among the regular files too.
-    const auto first_of = [&same](const std::vector<opened_file>& files) -> const opened_file* {
-      const auto found = std::find_if(files.begin(), files.end(), same);
-      return found != files.end() ? &*found : nullptr;
+    const auto first_of = [&same](const std::vector<opened_file>& kept) -> const opened_file* {
+      const auto found = std::find_if(kept.begin(), kept.end(), same);
+      return found != kept.end() ? &*found : nullptr;
     };
     const opened_file* seen = first_of(opened.streams);
     if (seen == nullptr && stream) seen = first_of(opened.regular);
