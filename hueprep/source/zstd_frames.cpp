@@ -68,8 +68,9 @@ void zstd_frames::walk_blocks(const unsigned char* bytes, std::size_t size) {
   while (walking_ && block_at_ + static_cast<std::uint64_t>(block_held_) < end) {
     block_header_[block_held_] = bytes[block_at_ + static_cast<std::uint64_t>(block_held_) - at_];
     if (++block_held_ < 3) continue;
-    const std::uint32_t header = block_header_[0] | block_header_[1] << 8 |
-                                 static_cast<std::uint32_t>(block_header_[2]) << 16;
+    const std::uint32_t header = std::uint32_t{block_header_[0]} |
+                                 std::uint32_t{block_header_[1]} << 8 |
+                                 std::uint32_t{block_header_[2]} << 16;
     const unsigned type = header >> 1 & 3;  // raw, RLE, compressed
     rle_block_ = rle_block_ || type == 1;
     block_at_ += 3 + (type == 1 ? 1 : header >> 3);
