@@ -44,24 +44,35 @@ struct catalogue_file {
   ~catalogue_file() { ::unlink(name.c_str()); }
 };
 
-// A file found shorter than when it was opened fails with the reason,
-// whether whole or in parts, its new end inside a part or before one.
-TEST(Survey, AFileThatShrankFailsWithTheReason) {
-  const catalogue_file file(100);  // 21,900 bytes
+// A file changed since it was opened fails with the reason, whether read
+// whole or in parts: found shorter (its new end inside a part or before
+// one), or another file put in its place (renamed over it), which would
+// give its records, or in parts some of each file's.
+TEST(Survey, AFileChangedSinceItWasOpenedFailsWithTheReason) {
+  const catalogue_file file(100), replacement(100);  // 21,900 bytes each
+  struct stat opened;
+  ASSERT_EQ(::stat(file.name.c_str(), &opened), 0);
+  const std::string shrank = "the file shrank while it was read, from ";
   struct {
     unsigned threads;
     std::uint64_t part_size, size_opened;
+    bool replaced;
+    std::string reason;
   } cases[] = {
-      {1, 0, 21'901},     // whole
-      {2, 1000, 21'901},  // the last part short
-      {3, 1000, 40'000},  // parts past the end
+      {1, 0, 21'901, false, shrank + "21901 to 21900 bytes"},     // whole
+      {2, 1000, 21'901, false, shrank + "21901 to 21900 bytes"},  // the last part short
+      {3, 1000, 40'000, false, shrank + "40000 to 21900 bytes"},  // parts past the end
+      {1, 0, 21'900, true, "the file was replaced while it was read"},
+      {2, 1000, 21'900, true, "the file was replaced while it was read"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.part_size);
+    SCOPED_TRACE(c.reason + ", in parts of " + std::to_string(c.part_size));
     std::vector<survey_catalogue> catalogues(1);
-    catalogues[0].name = file.name;
+    catalogues[0].name = c.replaced ? replacement.name : file.name;
     catalogues[0].regular = true;
     catalogues[0].size = c.size_opened;
+    catalogues[0].device = opened.st_dev;
+    catalogues[0].inode = opened.st_ino;
     colour_tables tables(1000);
     ASSERT_TRUE(tables.reserved());
     catalogue_counts counts;
@@ -70,39 +81,7 @@ TEST(Survey, AFileThatShrankFailsWithTheReason) {
     options.part_size = c.part_size;
     const catalogue_outcome outcome = read_survey(catalogues, 0.1f, tables, counts, options);
     EXPECT_EQ(outcome.status, catalogue_status::read_failed);
-    EXPECT_EQ(outcome.reason, "the file shrank while it was read, from " +
-                                  std::to_string(c.size_opened) + " to 21900 bytes");
-  }
-}
-
-// A file put in the catalogue's place since it was opened (renamed over it)
-// fails with the reason, whole or in parts, rather than giving its records
-// or, in parts, some of each file's.
-TEST(Survey, AFileReplacedSinceItWasOpenedFailsWithTheReason) {
-  const catalogue_file opened(100), replacement(100);
-  struct stat info;
-  ASSERT_EQ(::stat(opened.name.c_str(), &info), 0);
-  struct {
-    unsigned threads;
-    std::uint64_t part_size;
-  } cases[] = {{1, 0}, {2, 1000}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.part_size);
-    std::vector<survey_catalogue> catalogues(1);
-    catalogues[0].name = replacement.name;
-    catalogues[0].regular = true;
-    catalogues[0].size = 21'900;
-    catalogues[0].device = info.st_dev;
-    catalogues[0].inode = info.st_ino;
-    colour_tables tables(1000);
-    ASSERT_TRUE(tables.reserved());
-    catalogue_counts counts;
-    survey_options options;
-    options.threads = c.threads;
-    options.part_size = c.part_size;
-    const catalogue_outcome outcome = read_survey(catalogues, 0.1f, tables, counts, options);
-    EXPECT_EQ(outcome.status, catalogue_status::read_failed);
-    EXPECT_EQ(outcome.reason, "the file was replaced while it was read");
+    EXPECT_EQ(outcome.reason, c.reason);
   }
 }
 
