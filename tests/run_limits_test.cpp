@@ -1,7 +1,8 @@
 // End-to-end runs at the limits a system sets on a run: a limit on its
 // address space (RLIMIT_AS, `ulimit -v`), under which a run gives the
 // unlimited run's results or fails with its reason, never by a signal, and
-// leaves no temporary file; the signals that end a run -- a crash's among
+// leaves no temporary file; a limit on descriptors (`ulimit -n`), under
+// which fewer threads read; the signals that end a run -- a crash's among
 // them -- after which no temporary file is left and every previous output
 // is as it was; and the plot's libraries, loaded only for a plot, whose
 // absence fails a plotted run before anything is read.
@@ -72,6 +73,29 @@ class Limits : public Run {
               0);
   }
 };
+
+// Under a limit on descriptors too low for a descriptor or more a thread,
+// fewer threads read: the run is the one-thread run's, not a failure of
+// one thread's open.
+TEST_F(Limits, UnderALimitOnDescriptorsFewerThreadsRead) {
+  ASSERT_EQ(make_catalogue(20000, 37, dir_ / "cat.txt"), 0);  // 200 parts of 64 KiB
+  const run_result one = run("", "", "", "--threads=1 --part-size=64K cat.txt 0.1");
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::string var_dat = read_file(dir_ / "var.dat");
+  for (const int limit : {8, 12}) {
+    SCOPED_TRACE(limit);
+    // The limit set in a subshell that then becomes hueprep, its outputs
+    // redirected first: the shell keeps a descriptor above 9 for each
+    // redirection of a command.
+    const int status = shell("cd '" + dir_.string() + "' && (exec > out 2> err; ulimit -n " +
+                             std::to_string(limit) + "; exec '" + hueprep_bin +
+                             "' --threads=8 --part-size=64K cat.txt 0.1)");
+    EXPECT_EQ(status, 0) << read_file(dir_ / "err");
+    EXPECT_EQ(read_file(dir_ / "out"), one.out);
+    EXPECT_EQ(read_file(dir_ / "err"), one.err);
+    EXPECT_EQ(read_file(dir_ / "var.dat"), var_dat);
+  }
+}
 
 // Each command line at each limit, from below what the tables need to more
 // than the run needs: the unlimited run's output and files, or status 1

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "hueprep/base/cpus.h"
+#include "hueprep/base/descriptors.h"
 #include "hueprep/base/threads.h"
 #include "hueprep/formats/fits/fits_signature.h"
 #include "hueprep/formats/parquet/parquet_signature.h"
@@ -34,6 +35,11 @@ struct job {
   // those of its file among the partitions' files laid end to end.
   std::size_t partition = 0;
 };
+
+// The descriptors a reading thread may hold at once: its part's file, and
+// those a library opens beside it (DuckDB opens a Parquet file again, and
+// more of its own: two a thread were too few under `ulimit -n 12`).
+constexpr unsigned descriptors_per_reader = 4;
 
 // The parts are cut no smaller than this, nor larger: a part's selected
 // rows wait in memory until it is joined.
@@ -482,11 +488,16 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
   // another run's, and with more, CPUs are shared: the scheduler places
   // the threads, and balances them.
   const usable_cpus_set cpus;
+  // Each reading thread, this one too, holds a descriptor or two (its
+  // part's file, a library's own): under a low limit on descriptors fewer
+  // threads read.
+  const unsigned reading_threads =
+      std::max(1u, std::min(options.threads, descriptors_free() / descriptors_per_reader));
   bool bound = false;
   auto start_threads = [&](bool bind) {
-    bound = bind && cpus.count() > 1 && options.threads == cpus.count();
+    bound = bind && cpus.count() > 1 && reading_threads == cpus.count();
     workers.clear();
-    for (unsigned t = 1; t < options.threads; ++t) {
+    for (unsigned t = 1; t < reading_threads; ++t) {
       workers.push_back({&board, bound ? &cpus : nullptr, t});
       threads.push_back(std::make_unique<side_thread>());
       if (!threads.back()->start(workers.back())) break;
