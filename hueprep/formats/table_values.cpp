@@ -15,10 +15,14 @@ value_plan plan_values(const chosen_columns& chosen, const table_request& reques
 }
 
 value_status read_raw_field(const value_plan& plan, int place, std::string_view text,
-                            raw_values& raw) {
+                            raw_values& raw, bool singles) {
   if (place >= 10) return read_field_value(text, raw.extinction[place - 10]);
-  if (plan.values != column_values::magnitudes) return read_field_double(text, raw.flux[place]);
-  return read_field_value(text, raw.magnitude[place]);
+  if (plan.values == column_values::magnitudes) return read_field_value(text, raw.magnitude[place]);
+  if (!singles) return read_field_double(text, raw.flux[place]);
+  float single = 0;
+  const value_status status = read_field_value(text, single);
+  raw.flux[place] = single;
+  return status;
 }
 
 }  // namespace hueprep

@@ -56,9 +56,11 @@ inline int raw_places(const value_plan& plan) { return plan.deredden ? 15 : 10; 
 
 // Reads `text`, a text table's field of raw value `place`, into `raw`: a
 // flux in double, as read_field_double reads it, any other value as
-// read_field_value reads it.
+// read_field_value reads it. A flux of a column of `singles` (a VOTable
+// float FIELD, an ECSV float32 column) is the single its text gives, as the
+// table holds it.
 value_status read_raw_field(const value_plan& plan, int place, std::string_view text,
-                            raw_values& raw);
+                            raw_values& raw, bool singles = false);
 
 // A magnitude of a flux, or its error, rounded once to single; false when
 // there is none (markers, a flux with no magnitude, an error that is NaN or

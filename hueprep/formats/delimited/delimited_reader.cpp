@@ -350,19 +350,11 @@ class table_reader {
       std::string_view text = field_text(position_[k]);
       if (element_[k] >= 0 && !list_element(text, header_[position_[k]].repeat, element_[k], text))
         return not_a_list(row, k);
-      if (single) {
-        float value = 0;
-        const value_status status = read_field_value(text, value);
-        if (status == value_status::bad) return not_a_number(row, k, text);
-        missing |= status == value_status::missing;
-        raw_.flux[k] = value;
-        continue;
-      }
-      if (flux && plain_double_field(text)) {
+      if (flux && !single && plain_double_field(text)) {
         deferred |= 1u << k;
         continue;
       }
-      const value_status status = read_raw_field(plan_, k, text, raw_);
+      const value_status status = read_raw_field(plan_, k, text, raw_, single);
       if (status == value_status::bad) return not_a_number(row, k, text);
       missing |= status == value_status::missing;
     }

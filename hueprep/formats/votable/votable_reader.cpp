@@ -165,13 +165,7 @@ bool td_null(const field& f, const field_null& null, std::string_view text) {
 value_status td_value(const value_plan& plan, int place, std::string_view text, const field& f,
                       const field_null& null, raw_values& raw) {
   if (td_null(f, null, text)) return value_status::missing;
-  if (f.type == datatype::single && place < 10 && plan.values != column_values::magnitudes) {
-    float single;
-    const value_status status = read_field_value(text, single);
-    raw.flux[place] = single;
-    return status;
-  }
-  return read_raw_field(plan, place, text, raw);
+  return read_raw_field(plan, place, text, raw, f.type == datatype::single);
 }
 
 // An integer element of a binary field.
