@@ -261,24 +261,22 @@ std::string_view binary_identifier(const field& f, const field_null& null, const
         if (c >= 0xD800 && c < 0xE000) {
           const unsigned low =
               k + 3 < bytes.size ? big_endian<std::uint16_t>(bytes.bytes + k + 2) : 0;
-          if (c < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            k += 2;
-            buffer += static_cast<char>(0xF0 | c >> 18);
-            buffer += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            buffer += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            buffer += static_cast<char>(0x80 | (c & 0x3F));
-            continue;
-          }
-          c = 0xFFFD;
+          const bool pair = c < 0xDC00 && low >= 0xDC00 && low < 0xE000;
+          c = pair ? 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00) : 0xFFFD;
+          k += pair ? 2 : 0;
         }
         if (c < 0x80) {
           buffer += static_cast<char>(c);
         } else if (c < 0x800) {
           buffer += static_cast<char>(0xC0 | c >> 6);
           buffer += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
+        } else if (c < 0x10000) {
           buffer += static_cast<char>(0xE0 | c >> 12);
+          buffer += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+          buffer += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+          buffer += static_cast<char>(0xF0 | c >> 18);
+          buffer += static_cast<char>(0x80 | (c >> 12 & 0x3F));
           buffer += static_cast<char>(0x80 | (c >> 6 & 0x3F));
           buffer += static_cast<char>(0x80 | (c & 0x3F));
         }
