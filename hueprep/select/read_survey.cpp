@@ -488,8 +488,8 @@ catalogue_outcome read_survey(const std::vector<survey_catalogue>& catalogues, f
   // another run's, and with more, CPUs are shared: the scheduler places
   // the threads, and balances them.
   const usable_cpus_set cpus;
-  // Each reading thread, this one too, holds a descriptor or two (its
-  // part's file, a library's own): under a low limit on descriptors fewer
+  // Each reading thread, this one too, holds descriptors of its own (its
+  // part's file, a library's): under a low limit on descriptors fewer
   // threads read.
   const unsigned reading_threads =
       std::max(1u, std::min(options.threads, descriptors_free() / descriptors_per_reader));
