@@ -173,39 +173,46 @@ TEST_F(SelectionTable, ParquetHoldsWhatTheOtherOutputsHold) {
             "unit:g_r_err,mag\nunit:g_i_err,mag\nunit:g_z_err,mag\nunit:pc1,mag\nunit:pc2,mag\n"
             "unit:pc3,mag\nunit:pc4,mag\n");
 
-  // Parquet's text is UTF-8: an identifier in Latin-1 fails the run, and
-  // the table is left as it was.
+  // Tables that cannot be written: each run fails with its reason, and a
+  // table there before is left as it was.
   write_file(dir_ / "latin.csv",
              header + "obj\xe9,20.1,0.02,19.2,0.01,18.9,0.01,18.7,0.01,18.6,0.02\n");
-  write_file(dir_ / "t.parquet", "previous\n");
-  const run_result latin = run("", "", "", "--table=t.parquet latin.csv 0.1");
-  EXPECT_EQ(latin.status, 1);
-  EXPECT_TRUE(
-      latin.err.ends_with("\nhueprep: t.parquet: cannot write the table: the identifier of "
-                          "the object at row 1 of latin.csv is not UTF-8, as Parquet's "
-                          "text must be\n"))
-      << latin.err;
-  EXPECT_EQ(read_file(dir_ / "t.parquet"), "previous\n");
-  // So is a catalogue's name that a row holds.
   write_file(dir_ / "lat\xe9.csv",
              header + "obj1,20.1,0.02,19.2,0.01,18.9,0.01,18.7,0.01,18.6,0.02\n");
-  const run_result named = run("", "", "", "--table=t.parquet 'lat\xe9.csv' 0.1");
-  EXPECT_EQ(named.status, 1);
-  EXPECT_TRUE(
-      named.err.ends_with("the catalogue name of the object at row 1 of lat\xe9.csv is not "
-                          "UTF-8, as Parquet's text must be\n"))
-      << named.err;
-  EXPECT_EQ(read_file(dir_ / "t.parquet"), "previous\n");
-  // A table that DuckDB cannot write: its reason, without the path of the
-  // descriptor it was written through, whose number differs from run to
-  // run (and between hueprep and hueprep-mpi).
   fs::create_symlink("/dev/full", dir_ / "full.parquet");
-  const run_result full = run("", "", "", "--table=full.parquet a.csv 0.1");
-  EXPECT_EQ(full.status, 1);
-  EXPECT_TRUE(
-      full.err.ends_with("\nhueprep: full.parquet: DuckDB cannot write the table: IO "
-                         "Error: Could not write file: No space left on device\n"))
-      << full.err;
+  const struct {
+    const char* args;
+    const char* ending;  // of standard error
+    bool kept;           // t.parquet is left as it was
+  } failures[] = {
+      // Parquet's text is UTF-8: an identifier in Latin-1,
+      {"--table=t.parquet latin.csv 0.1",
+       "\nhueprep: t.parquet: cannot write the table: the identifier of the object at row 1 of "
+       "latin.csv is not UTF-8, as Parquet's text must be\n",
+       true},
+      // or a catalogue's name that a row holds.
+      {"--table=t.parquet 'lat\xe9.csv' 0.1",
+       "the catalogue name of the object at row 1 of lat\xe9.csv is not UTF-8, as Parquet's text "
+       "must be\n",
+       true},
+      // A table that DuckDB cannot write: its reason, without the path of
+      // the descriptor it was written through, whose number differs from
+      // run to run (and between hueprep and hueprep-mpi).
+      {"--table=full.parquet a.csv 0.1",
+       "\nhueprep: full.parquet: DuckDB cannot write the table: IO Error: Could not write file: "
+       "No space left on device\n",
+       false},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.args);
+    write_file(dir_ / "t.parquet", "previous\n");
+    const run_result failed = run("", "", "", f.args);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(failed.err.ends_with(f.ending)) << failed.err;
+    if (f.kept) {
+      EXPECT_EQ(read_file(dir_ / "t.parquet"), "previous\n");
+    }
+  }
 }
 
 // What the table's name may be, and a table that cannot be written: the
