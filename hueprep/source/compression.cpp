@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hueprep/source/decompressors.h"
+#include "hueprep/source/frame_magic.h"
 
 namespace hueprep {
 namespace {
@@ -24,10 +25,9 @@ compression detect_compression(const unsigned char* head, std::size_t size) {
     return compression::xz;
   // zstd: a frame; lz4: a frame (0x184D2204, little-endian); either: a
   // skippable frame (0x184D2A50 to 0x184D2A5F), which the two share.
-  if (starts_with(head, size, "\x28\xb5\x2f\xfd", 4)) return compression::zstd;
-  if (starts_with(head, size, "\x04\x22\x4d\x18", 4)) return compression::lz4;
-  if (size >= 4 && (head[0] & 0xf0) == 0x50 && std::memcmp(head + 1, "\x2a\x4d\x18", 3) == 0)
-    return compression::zstd_or_lz4;
+  if (size >= 4 && begins_magic(head, 4, zstd_frame_magic)) return compression::zstd;
+  if (size >= 4 && begins_magic(head, 4, lz4_frame_magic)) return compression::lz4;
+  if (size >= 4 && begins_skippable_magic(head, 4)) return compression::zstd_or_lz4;
   // bzip2: "BZh", the block size 1-9, then the magic of a block (pi) or of
   // the end of the stream (sqrt(pi)); a text would have to begin "BZh91AY&SY".
   if (size >= 10 && std::memcmp(head, "BZh", 3) == 0 && head[3] >= '1' && head[3] <= '9' &&

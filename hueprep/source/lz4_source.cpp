@@ -9,6 +9,7 @@
 
 #include "hueprep/source/compressed_input.h"
 #include "hueprep/source/decompressors.h"
+#include "hueprep/source/frame_magic.h"
 
 namespace hueprep {
 namespace {
@@ -71,14 +72,8 @@ class lz4_source final : public byte_source {
       magic_[magic_size_++] = *in_.next++;
       --in_.available;
     }
-    static constexpr unsigned char frame[4] = {0x04, 0x22, 0x4d, 0x18};
-    static constexpr unsigned char skippable[4] = {0x50, 0x2a, 0x4d, 0x18};
-    bool is_frame = true, is_skippable = true;
-    for (std::size_t k = 0; k < magic_size_; ++k) {
-      is_frame = is_frame && magic_[k] == frame[k];
-      is_skippable = is_skippable && (k == 0 ? magic_[0] & 0xf0 : magic_[k]) == skippable[k];
-    }
-    return is_frame || is_skippable;
+    return begins_magic(magic_, magic_size_, lz4_frame_magic) ||
+           begins_skippable_magic(magic_, magic_size_);
   }
 
   std::ptrdiff_t fail(const char* why) {

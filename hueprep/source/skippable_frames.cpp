@@ -11,13 +11,10 @@
 
 #include "hueprep/source/compressed_input.h"
 #include "hueprep/source/decompressors.h"
+#include "hueprep/source/frame_magic.h"
 
 namespace hueprep {
 namespace {
-
-bool skippable_magic(const unsigned char m[4]) {
-  return (m[0] & 0xf0) == 0x50 && m[1] == 0x2a && m[2] == 0x4d && m[3] == 0x18;
-}
 
 // The bytes of the stream from the first frame that is not skippable: its
 // magic number, taken already, then what the input holds and brings.
@@ -98,7 +95,7 @@ class skippable_first_source final : public byte_source {
         if (taken == 0 && in_.at_end()) return true;
         return fail_short();
       }
-      if (!skippable_magic(magic)) {
+      if (!begins_skippable_magic(magic, 4)) {
         static constexpr unsigned char zstd[4] = {0x28, 0xb5, 0x2f, 0xfd};
         static constexpr unsigned char lz4[4] = {0x04, 0x22, 0x4d, 0x18};
         const bool is_zstd = std::memcmp(magic, zstd, 4) == 0;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hueprep/source/frame_magic.h"
+
 namespace hueprep {
 namespace {
-
-const unsigned char zstd_magic[4] = {0x28, 0xB5, 0x2F, 0xFD};
 
 // The bytes of a frame header of today's format, from its descriptor (the
 // byte after the magic number): the magic, the descriptor, the window's
@@ -30,10 +30,7 @@ bool zstd_frames::magic_begins(const unsigned char* next, std::size_t available)
   const std::size_t n = std::min(sizeof magic - header_size_, available);
   std::memcpy(magic + header_size_, next, n);
   const std::size_t known = header_size_ + n;
-  const unsigned char skippable[4] = {0x50, 0x2A, 0x4D, 0x18};
-  if (std::memcmp(magic, zstd_magic, known) == 0) return true;
-  return (known == 0 || (magic[0] & 0xF0) == 0x50) &&
-         std::memcmp(magic + 1, skippable + 1, known > 1 ? known - 1 : 0) == 0;
+  return begins_magic(magic, known, zstd_frame_magic) || begins_skippable_magic(magic, known);
 }
 
 ZSTD_ErrorCode zstd_frames::take(const unsigned char* bytes, std::size_t size,
@@ -49,7 +46,7 @@ ZSTD_ErrorCode zstd_frames::take(const unsigned char* bytes, std::size_t size,
     if (declared != ZSTD_CONTENTSIZE_ERROR) {
       header_read_ = true;
       content_size_ = declared;
-      walking_ = std::memcmp(header_, zstd_magic, 4) == 0;
+      walking_ = begins_magic(header_, 4, zstd_frame_magic);
       block_at_ = header_bytes(header_[4]);
     } else if (header_size_ == sizeof header_) {
       return ZSTD_error_frameParameter_unsupported;

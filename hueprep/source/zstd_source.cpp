@@ -5,9 +5,7 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "hueprep/source/compressed_input.h"
 #include "hueprep/source/compression.h"
