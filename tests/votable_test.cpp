@@ -348,5 +348,48 @@ TEST(VOTableRows, IdentifierEqualToItsNullIsMissing) {
   }
 }
 
+TEST(VOTableTabledata, IntegersMayBeHexadecimal) {
+  // An identifier and magnitudes in integer FIELDs, u's null 99, z a short:
+  // written in hexadecimal, row 1 reads as written in decimal, to the bit,
+  // and row 2's u is null either way. Row 3's z has more digits than a
+  // short holds, row 4's i none: bad rows in both.
+  std::string fields = "<FIELD name=\"objID\" datatype=\"long\"/>";
+  for (const char band : std::string("ugriz"))
+    fields += std::string("<FIELD name=\"") + band + "\" datatype=\"" +
+              (band == 'z' ? "short" : "int") + "\">" +
+              (band == 'u' ? "<VALUES null=\"0x63\"/>" : "") + "</FIELD><FIELD name=\"err_" + band +
+              "\" datatype=\"float\"/>";
+  const auto document = [&](const std::vector<std::vector<std::string>>& rows) {
+    std::string cells;
+    for (const auto& row : rows) {
+      cells += "<TR>";
+      for (std::size_t k = 0; k < row.size(); ++k)
+        cells += "<TD>" + row[k] + "</TD>" + (k > 0 ? "<TD>0.03</TD>" : "");
+      cells += "</TR>";
+    }
+    return "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA><TABLEDATA>" + cells +
+           "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>";
+  };
+  const std::vector<std::string> long_z = {"7", "20", "19", "18", "17", "0x10000"};
+  const std::vector<std::string> empty_i = {"8", "20", "19", "18", "0x", "16"};
+  const std::string hexadecimal = document({{"0x1F", "0x14", "0X13", "0x12", "0x11", "0xffff"},
+                                            {"0xA", "99", "0x13", "0x12", "0x11", "0x10"},
+                                            long_z,
+                                            empty_i});
+  const std::string decimal = document({{"31", "20", "19", "18", "17", "65535"},
+                                        {"10", "0x63", "19", "18", "17", "16"},
+                                        long_z,
+                                        empty_i});
+  const std::vector<way_read> expected = read_every_way(decimal);
+  ASSERT_EQ(expected[0].result.status, hueprep::table_result::read) << expected[0].result.reason;
+  EXPECT_EQ(expected[0].events.substr(0, 5), "1 31:");
+  EXPECT_NE(expected[0].events.find("\n2 10: counted\nbad 3: z is no number: '0x10000'\n"
+                                    "bad 4: i is no number: '0x'\n"),
+            std::string::npos)
+      << expected[0].events;
+  for (const way_read& way : read_every_way(hexadecimal))
+    EXPECT_EQ(way.events, expected[0].events) << way.how;
+}
+
 }  // namespace
 }  // namespace votable_test

@@ -127,11 +127,31 @@ std::optional<T> whole_number(std::string_view text) {
   return value;
 }
 
+// An integer FIELD's TD may hold its value in hexadecimal: 0x, then up to
+// two digits a byte of the type (0x14 for 20). `text` so written, as its
+// decimal digits in `decimal`, read then as any other TD's; other text as
+// it is. The digits are the value's, unsigned: 0xFFFF in a short is 65535.
+std::string_view decimal_of_hexadecimal(const field& f, std::string_view text,
+                                        char (&decimal)[24]) {
+  const bool integral = f.type == datatype::unsigned_byte || f.type == datatype::short_integer ||
+                        f.type == datatype::integer || f.type == datatype::long_integer;
+  if (!integral || text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+    return text;
+  const std::string_view digits = text.substr(2);
+  if (digits.size() > 2 * element_bytes(f.type)) return text;
+  unsigned long long value = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return text;
+  const int n = std::snprintf(decimal, sizeof decimal, "%llu", value);
+  return {decimal, static_cast<std::size_t>(n)};
+}
+
 field_null field_null_of(const field& f) {
   field_null n;
   if (!f.has_null) return n;
   n.text.assign(xml_trimmed(f.null));
-  n.integer = whole_number<long long>(n.text);
+  char decimal[24];
+  n.integer = whole_number<long long>(decimal_of_hexadecimal(f, n.text, decimal));
   n.single = whole_number<float>(n.text);
   n.real = whole_number<double>(n.text);
   return n;
@@ -835,9 +855,11 @@ class votable_walker final : public row_reader {
   void read_cell(std::string_view text) {
     text = xml_trimmed(text);
     const field& f = fields_[cell_];
+    char decimal[24];
     for (int k = first_place_[cell_]; k >= 0; k = next_place_[k]) {
-      const std::string_view value =
+      const std::string_view written =
           element_of_[k] >= 0 ? array_element(text, element_of_[k]) : text;
+      const std::string_view value = decimal_of_hexadecimal(f, written, decimal);
       switch (td_value(plan_, k, value, f, nulls_[k], read_)) {
         case value_status::ok:
           break;
@@ -854,8 +876,10 @@ class votable_walker final : public row_reader {
     }
     // A number equal to its FIELD's null is no identifier, as a null one; a
     // string is kept as written, as in BINARY rows.
-    if (static_cast<int>(cell_) == id_field_)
-      id_text_.assign(numeric(f.type) && td_null(f, id_null_, text) ? std::string_view() : text);
+    if (static_cast<int>(cell_) == id_field_) {
+      const std::string_view id = decimal_of_hexadecimal(f, text, decimal);
+      id_text_.assign(numeric(f.type) && td_null(f, id_null_, id) ? std::string_view() : id);
+    }
   }
 
   void end_tr() {
