@@ -101,6 +101,10 @@ TEST_F(Run, CommandLine) {
       {"--frobnicate cat.txt 0.05", "", "", "hueprep: unrecognized option '--frobnicate'\n" + usage,
        2, fixtures},
       {"-x cat.txt 0.05", "", "", "hueprep: invalid option -- 'x'\n" + usage, 2, fixtures},
+      // An abbreviation of two options is neither of them.
+      {"--max=3 cat.txt 0.05", "", "",
+       "hueprep: option '--max' is ambiguous; possibilities: '--max-rows' '--max-error'\n" + usage,
+       2, fixtures},
       {"cat.txt 0.05 -o", "", "", "hueprep: option requires an argument -- 'o'\n" + usage, 2,
        fixtures},
       {"cat.txt 0.05 --max-rows", "", "",

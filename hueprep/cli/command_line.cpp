@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "hueprep/cli/max_error.h"
 #include "hueprep/formats/catalogue_format.h"
@@ -308,6 +309,22 @@ command_action parse_command_line(int argc, char** argv, command_line& line) {
             return refused;
         }
         if (optopt != 0) return usage_error("invalid option -- '%c'", optopt);
+        // getopt tells an abbreviation of several options (--p) as it
+        // tells an unknown one: the options it may stand for are named.
+        if (std::strncmp(given, "--", 2) == 0) {
+          const char* typed = given + 2;
+          const std::size_t length = std::strcspn(typed, "=");
+          std::string possible;
+          int count = 0;
+          for (const option& o : options) {
+            if (o.name == nullptr || std::strncmp(o.name, typed, length) != 0) continue;
+            possible += std::string(" '--") + o.name + "'";
+            ++count;
+          }
+          if (count > 1)
+            return usage_error("option '--%.*s' is ambiguous; possibilities:%s",
+                               static_cast<int>(length), typed, possible.c_str());
+        }
         return usage_error("unrecognized option '%s'", given);
       }
     }
