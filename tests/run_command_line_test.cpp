@@ -21,6 +21,7 @@ TEST_F(Run, CommandLine) {
   const std::string one = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03");
   const std::string two = one + line("21.3 .05 20.1 .02 19.2 .02 18.9 .02 18.7 .04");
   const std::string header = std::string(80, '#') + "\n";
+  const std::string longest_name = std::string(251, 'n') + ".dat";
   const reference_output model_one = reference_run(one, "cat.txt", 0.05f);
   const reference_output model_two = reference_run(two, "two.txt", 0.1f);
   const reference_output model_dash = reference_run(one, "-", 0.05f);
@@ -52,6 +53,8 @@ TEST_F(Run, CommandLine) {
       {"", "-\n0.05\n", prompts + model_dash.console, "", 0, with({"var.dat"})},
       {"-- -o 0.05", "", reference_run(one, "-o", 0.05f).console, "", 0, with({"var.dat"})},
       {"-o out.dat cat.txt 0.05", "", model_one.console, "", 0, with({"out.dat"})},
+      // A name as long as a directory takes: its temporary name fits too.
+      {"-o " + longest_name + " cat.txt 0.05", "", model_one.console, "", 0, with({longest_name})},
       // A character device read and written: writing destroys nothing.
       {"-o /dev/null /dev/null 0.05", "", reference_run("", "/dev/null", 0.05f).console,
        "hueprep: warning: /dev/null: the catalogue is empty", 0, fixtures},

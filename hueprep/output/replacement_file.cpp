@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 
@@ -150,10 +152,24 @@ void replacement_file::stop_watching() {
 }
 
 bool replacement_file::create() {
+  // The temporary name is the final one and a suffix, in the same
+  // directory; of a final name as long as the directory takes, the end is
+  // left out (before a UTF-8 character it would split), so that the
+  // suffix still fits.
+  const std::size_t slash = path_.rfind('/');
+  const std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  const long longest = ::pathconf(leaf == 0 ? "." : path_.substr(0, leaf).c_str(), _PC_NAME_MAX);
+  const std::size_t name_max = longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%d", static_cast<long>(::getpid()), attempt);
-    temporary_ = path_ + suffix;
+    const int length =
+        std::snprintf(suffix, sizeof suffix, ".tmp%ld.%d", static_cast<long>(::getpid()), attempt);
+    const std::size_t room = name_max - std::min(name_max, static_cast<std::size_t>(length));
+    std::size_t kept = std::min(path_.size() - leaf, room);
+    while (kept > 0 && leaf + kept < path_.size() &&
+           (static_cast<unsigned char>(path_[leaf + kept]) & 0xC0) == 0x80)
+      --kept;
+    temporary_ = path_.substr(0, leaf + kept) + suffix;
     watch();
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
