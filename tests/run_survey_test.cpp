@@ -199,6 +199,7 @@ TEST_F(Survey, FailuresNameTheCatalogue) {
   make_tables(50, 3);
   write_file(dir_ / "list", "cat.txt\nnone.txt\n");
   write_file(dir_ / "dash-list", "-\n");
+  write_file(dir_ / "good-list", "cat.txt\n");
   write_file(dir_ / "var.dat", "old\n");
   const std::string read_once =
       "the same stream as -, named before it: a pipe or standard input is read once, so name it "
@@ -211,6 +212,15 @@ TEST_F(Survey, FailuresNameTheCatalogue) {
       {"short.csv casjobs.csv --columns=u,err_u,g,err_g,r,err_r,i,err_i,z,err_z 0.1",
        "hueprep: casjobs.csv: "},
       {"--files-from=missing-list 0.1", "hueprep: missing-list: No such file or directory\n"},
+      // An output onto the list of names, as named or through standard
+      // input: the list is an input too.
+      {"--files-from=good-list --ids=./good-list 0.1",
+       "hueprep: ./good-list: the list of catalogues itself: writing this output would destroy "
+       "it\n"},
+      {"--files-from=- -o ../stdin 0.1",
+       "hueprep: ../stdin: the list of catalogues itself: writing the data file would destroy "
+       "it\n",
+       "cat.txt\n"},
       // Standard input twice: on several threads its bytes would be taken
       // by two parts at once.
       {"--threads=8 - cat.txt - 0.1", "hueprep: -: " + read_once, read_file(dir_ / "cat.txt")},
@@ -232,6 +242,7 @@ TEST_F(Survey, FailuresNameTheCatalogue) {
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
     EXPECT_EQ(read_file(dir_ / "var.dat"), "old\n");
+    EXPECT_EQ(read_file(dir_ / "good-list"), "cat.txt\n");
   }
 }
 

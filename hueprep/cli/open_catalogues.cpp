@@ -111,11 +111,31 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
   return 0;
 }
 
+// Refuses an output that would replace the list --files-from read the
+// names from (standard input's file for "-"), however named: the list is
+// an input, as the catalogues are. 0, or the status of the refusal, told.
+int keep_list(const command_line& line, const outputs& files) {
+  if (!line.files_from) return 0;
+  struct stat list;
+  if ((*line.files_from == "-" ? ::fstat(STDIN_FILENO, &list)
+                               : ::stat(line.files_from->c_str(), &list)) != 0)
+    return 0;
+  for (const auto& out : files.all)
+    if (out->file.overwrites(list))
+      return fail_writing(out->name, out.get() == files.data
+                                         ? "the list of catalogues itself: writing the data file "
+                                           "would destroy it"
+                                         : "the list of catalogues itself: writing this output "
+                                           "would destroy it");
+  return 0;
+}
+
 }  // namespace
 
 int open_catalogues(const command_line& line, const std::vector<std::string>& names,
                     const outputs& files, std::vector<survey_catalogue>& catalogues) {
   catalogues.clear();
+  if (const int status = keep_list(line, files); status != 0) return status;
   opened_files opened;
   for (const std::string& name : names) {
     if (const int status = open_one(line, name, files, opened, catalogues.emplace_back());

@@ -10,8 +10,9 @@
 namespace hueprep::cli {
 
 // Opens each of `names` as the run reads it, into `catalogues`: a name that
-// names no file, or a file an output would overwrite, fails the run before
-// it reads (told; the status returned, else 0). A HATS directory is one
+// names no file, or a file an output would overwrite (the --files-from
+// list among them), fails the run before it reads (told; the status
+// returned, else 0). A HATS directory is one
 // catalogue of its partitions; a regular file is closed, to be opened again
 // as it is read; anything else (standard input, a pipe) is kept open. On a
 // failure, what was kept open is closed.
