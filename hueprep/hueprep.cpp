@@ -240,7 +240,10 @@ static int run(int argc, char** argv) {
                          &table, line.pca || line.components));
   };
   side_thread beside;
-  if (one_thread)
+  // An output written in place onto var.dat's own stream (standard output
+  // under two names) is written before it, as on one thread, never at
+  // once with it.
+  if (one_thread || files.data_stream_shared())
     side_work();
   else
     beside.run(side_work);  // without a second thread: first, in turn

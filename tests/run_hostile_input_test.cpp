@@ -428,6 +428,21 @@ std::vector<hostile_row> hostile_rows() {
        false,
        "",
        "--threads=1 --components=/dev/stdout"},
+      // Standard output under two names: what goes there is written in
+      // turn, as on one thread, never at once.
+      {"standard output as the data file and the components file",
+       file("c", one),
+       "c\n0.1\n",
+       summary_line(1, "c", 1) + "       NaN        NaN        NaN        NaN\n" +
+           "# Colour indices (and their errors) used in the PCA analysis of the Sloan DSS "
+           "catalogue\n",
+       0,
+       {"c"},
+       none,
+       "",
+       false,
+       "",
+       "--threads=2 -o /dev/stdout --components=/dev/fd/1"},
       // The data file is tried before the catalogue is read: no summary line.
       {"a read-only place",
        [ok_line](const fs::path& d, const fs::path&) {

@@ -12,6 +12,12 @@ int outputs::index(const output* out) const {
   return -1;
 }
 
+bool outputs::data_stream_shared() const {
+  for (const auto& out : all)
+    if (out.get() != data && out->file.same_stream(data->file)) return true;
+  return false;
+}
+
 outputs asked_outputs(const command_line& line) {
   outputs files;
   auto add = [&files](const std::string& name) {

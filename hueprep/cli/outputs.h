@@ -27,6 +27,10 @@ struct outputs {
 
   // Where `out` stands in `all`, or -1.
   int index(const output* out) const;
+
+  // Whether another output is written in place onto the data file's own
+  // stream (standard output under two names).
+  bool data_stream_shared() const;
 };
 
 // The outputs `line` asks for, none of them opened yet; `line` must outlive

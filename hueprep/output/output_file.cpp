@@ -117,6 +117,11 @@ bool output_file::same_place(const output_file& other) const {
          directory_inode_ == other.directory_inode_ && leaf_ == other.leaf_;
 }
 
+bool output_file::same_stream(const output_file& other) const {
+  return !replacement_ && !other.replacement_ && known_ && other.known_ &&
+         device_ == other.device_ && inode_ == other.inode_;
+}
+
 bool output_file::open_in_place(const struct stat& info) {
   // A redirected standard stream keeps its own offset: writing through it
   // puts the data after what the run has already written there.

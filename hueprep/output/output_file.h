@@ -52,6 +52,11 @@ class output_file {
   // device, a FIFO, /dev/null) are never the same place.
   bool same_place(const output_file& other) const;
 
+  // Whether `other`, open too, is written in place onto the same file as
+  // this one (standard output under two names, one FIFO): bytes written to
+  // both at once would interleave.
+  bool same_stream(const output_file& other) const;
+
   // Completes `count` open files: those written in place are closed, then
   // the new ones put in place together (replacement_file::commit_all), so
   // that a signal never leaves some new and some old. The index of the
