@@ -152,6 +152,15 @@ TEST_F(SelectionTable, ParquetHoldsWhatTheOtherOutputsHold) {
   const std::string two = read_file(dir_ / "t.parquet");
   ASSERT_EQ(run("", "", "", "--threads=1 --table=t.parquet " + args).status, 0);
   EXPECT_EQ(read_file(dir_ / "t.parquet"), two);
+  // Written in place onto standard output redirected to a file: the same
+  // bytes, after the summary line the run printed before them and before
+  // the rest of the report.
+  fs::create_symlink("/dev/stdout", dir_ / "out.parquet");
+  const fs::path printed = root_ / "printed";
+  ASSERT_EQ(run("", "", printed.string(), "--threads=2 --table=out.parquet " + args).status, 0);
+  const std::size_t summary = r.out.find('\n') + 1;
+  EXPECT_EQ(read_file(printed), r.out.substr(0, summary) + two + r.out.substr(summary));
+  fs::remove(dir_ / "out.parquet");
   ASSERT_EQ(sql("COPY (SELECT * FROM 't.parquet') TO 'back.csv'"), 0)
       << read_file(root_ / "sql.err");
   ASSERT_EQ(sql("COPY (SELECT name, type FROM parquet_schema('t.parquet') WHERE type IS NOT "

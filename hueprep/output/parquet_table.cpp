@@ -1,5 +1,9 @@
 #include "hueprep/output/parquet_table.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "hueprep/base/utf8.h"
+#include "hueprep/base/write_all.h"
 #include "hueprep/formats/parquet/duckdb_library.h"
 #include "hueprep/select/colours.h"
 
@@ -193,6 +198,45 @@ bool register_rows(const duckdb_routines& db, database& base, selection_rows& ro
   return registered;
 }
 
+// Whether DuckDB may write the table through the descriptor's name, which
+// it opens anew, from the start and truncated: the temporary file, new and
+// empty; a pipe, a FIFO or a character device. Not a standard stream
+// written in place onto a regular file (output redirected to it), which
+// holds what the run printed before the table and takes what it prints
+// after, at the stream's own offset; nor a socket, which no name opens.
+bool written_by_name(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return true;  // the writing will tell why
+  if (S_ISSOCK(info.st_mode)) return false;
+  return !S_ISREG(info.st_mode) || (fd != STDOUT_FILENO && fd != STDERR_FILENO);
+}
+
+// A file in memory, when asked for, closed with it.
+struct memory_file {
+  int fd = -1;
+  explicit memory_file(bool made) {
+    if (made) fd = ::memfd_create("hueprep-table", MFD_CLOEXEC);
+  }
+  memory_file(const memory_file&) = delete;
+  memory_file& operator=(const memory_file&) = delete;
+  ~memory_file() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Copies the whole of `from` to `to`, at `to`'s offset.
+bool copy_all(int from, int to) {
+  if (::lseek(from, 0, SEEK_SET) != 0) return false;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!write_all(to, buffer.data(), static_cast<std::size_t>(n))) return false;
+  }
+}
+
 }  // namespace
 
 bool write_parquet_table(int fd, const selection_table& table, std::string& why) {
@@ -230,11 +274,23 @@ bool write_parquet_table(int fd, const selection_table& table, std::string& why)
   if (!register_rows(*db, base, rows, why)) return false;
   // Written through the descriptor's own name: the file is the temporary
   // one beside the table's final name, renamed with the run's other files.
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  // What DuckDB may not open so is written to a file in memory, then
+  // copied.
+  const bool in_memory = !written_by_name(fd);
+  const memory_file memory(in_memory);
+  if (in_memory && memory.fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const int target = in_memory ? memory.fd : fd;
+  const std::string path = "/proc/self/fd/" + std::to_string(target);
   if (base.run("COPY (SELECT * FROM selection_rows()) TO '" + path +
                    "' (FORMAT parquet, USE_TMP_FILE false, KV_METADATA {" + metadata + "})",
-               why))
-    return true;
+               why)) {
+    if (!in_memory || copy_all(memory.fd, fd)) return true;
+    why = std::strerror(errno);
+    return false;
+  }
   // DuckDB's reason names that path, whose number is no business of the
   // user's and differs from one run to another: the reason is told of the
   // table's own name, without it.
