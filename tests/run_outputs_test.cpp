@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -63,6 +65,31 @@ TEST_F(Run, VarDatThatCannotBeWrittenIsAFailureAndKeepsThePreviousFile) {
   EXPECT_EQ(fs::status(dir_ / "var.dat").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(files(), (std::set<std::string>{"cat.txt", "var.dat"}));
+}
+
+// Another user's var.dat in a directory whose sticky bit is set (as /tmp):
+// no rename may replace it, so the run fails before it reads, not at its
+// end, and the file stays as it was. Run as nobody, from a root's test.
+TEST_F(Run, AFileNoRenameMayReplaceIsRefusedBeforeTheReading) {
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (::geteuid() != 0 || shell(as_nobody + "'" + hueprep_bin + "' -V > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and setpriv, to run the program as another user";
+  write_file(dir_ / "cat.txt", repeated_catalogue(10));
+  fs::create_directory(dir_ / "shared");
+  write_file(dir_ / "shared" / "var.dat", "previous\n");
+  fs::permissions(root_, fs::perms::all);
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit);
+  fs::permissions(dir_ / "shared" / "var.dat", static_cast<fs::perms>(0666));  // anyone's to write
+  const int status = shell("cd '" + dir_.string() + "' && " + as_nobody + "'" + hueprep_bin +
+                           "' -o shared/var.dat cat.txt 0.1 > out.txt 2> err.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(read_file(dir_ / "out.txt"), " # hueprep: Error writing file shared/var.dat.\n");
+  EXPECT_EQ(read_file(dir_ / "err.txt"),
+            "hueprep: shared/var.dat: another user's file, in a directory whose sticky bit is "
+            "set: only its owner may replace it\n");
+  EXPECT_EQ(read_file(dir_ / "shared" / "var.dat"), "previous\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "shared"), fs::directory_iterator()), 1);
 }
 
 // Standard output or error closed when the run starts: the data file

@@ -103,6 +103,15 @@ bool output_file::open() {
   leaf_ = slash == std::string::npos ? target : target.substr(slash + 1);
   struct stat place;
   if (::stat(directory.c_str(), &place) != 0) return fail(errno);
+  // In a directory whose sticky bit is set (as /tmp), only a file's owner,
+  // the directory's or the superuser may rename over it: another user's
+  // file, however writable, would fail the run only at its end.
+  const uid_t user = ::geteuid();
+  if (known_ && (place.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user &&
+      place.st_uid != user)
+    return fail(
+        "another user's file, in a directory whose sticky bit is set: only its owner may replace "
+        "it");
   directory_device_ = place.st_dev;
   directory_inode_ = place.st_ino;
   replacement_.emplace(target);

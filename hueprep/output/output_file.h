@@ -16,7 +16,9 @@ namespace hueprep {
 //   link is followed, and its target is the file replaced;
 // - a character device, a FIFO or a socket, or the file that standard output
 //   or standard error already writes, is written in place;
-// - a directory or a block device is refused.
+// - a directory or a block device is refused, and so is another user's
+//   file in a directory whose sticky bit is set, which no rename may
+//   replace.
 class output_file {
  public:
   explicit output_file(std::string name) : name_(std::move(name)) {}
