@@ -255,6 +255,7 @@ TEST_F(Survey, WarningsNameTheCatalogue) {
   write_file(dir_ / "c.csv",
              "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n20,.03,19,.03,18.5,.03,18.3,.03,18.2,x\n");
   write_file(dir_ / "empty.txt", "");
+  write_file(dir_ / "blank_end.txt", good + "\n");
   const std::string slice = "columns 164-218 do not hold ten numbers";
   struct {
     std::string args, err;
@@ -270,6 +271,11 @@ TEST_F(Survey, WarningsNameTheCatalogue) {
        "first at line 2 of a.txt: " +
            slice + "\n"},
       {"b.txt empty.txt 0.1", "hueprep: warning: empty.txt: the catalogue is empty\n"},
+      // The blank line that ends blank_end.txt runs on to b.txt's records and
+      // stops the reading before empty.txt, which is then never reached.
+      {"blank_end.txt empty.txt b.txt 0.1",
+       "hueprep: warning: reading stopped at line 2 of blank_end.txt: " + slice +
+           "; the rest of it, and the catalogues after it, were not read\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -83,8 +83,14 @@ bool joined_selection::join(const part_result& part, std::size_t catalogue,
     const waiting_blanks settled = waiting_;
     waiting_.run = 0;
     if (!bad_run(settled.catalogue, settled.from, settled.run + part.leading_blanks, why,
-                 settled.mode, settled.unit))
+                 settled.mode, settled.unit)) {
+      // The reading ended where the run began: the catalogues joined since
+      // (empty ones, which held no line to end it) were never reached.
+      const auto after = [&settled](std::size_t c) { return c > settled.catalogue; };
+      std::erase_if(outcome_.empty_catalogues, after);
+      std::erase_if(outcome_.notices, [&after](const auto& n) { return after(n.first); });
       return false;
+    }
     bad_lines -= part.leading_blanks;
   }
   if (bad_lines != 0)
