@@ -111,5 +111,43 @@ TEST_F(Run, ProgressLine) {
   }
 }
 
+// Of a plain catalogue and a compressed one, the text read is the plain
+// one's bytes and the text the compressed one gave, and the line tells it.
+TEST_F(Run, ProgressLineCountsTheTextOfEveryCatalogue) {
+  ASSERT_EQ(make_catalogue(4000, 9, dir_ / "plain.txt"), 0);
+  ASSERT_EQ(shell("cd '" + dir_.string() + "' && head -n 1000 plain.txt | gzip > small.gz"), 0);
+  const std::uintmax_t plain_size = fs::file_size(dir_ / "plain.txt");
+  const std::uintmax_t piece = fs::file_size(dir_ / "small.gz") / 10 + 1;
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  // The plain catalogue is read at once; the compressed one, from the FIFO,
+  // in ten pieces 0.2 s apart, while the line is shown.
+  const std::string slow_writer = "{ for k in 0 1 2 3 4 5 6 7 8 9; do tail -c +$((k * " +
+                                  std::to_string(piece) + " + 1)) small.gz | head -c " +
+                                  std::to_string(piece) + "; sleep 0.2; done; } > fifo &";
+  const std::string inner =
+      command_in(dir_, "stty cols 200 rows 24; " + slow_writer,
+                 "env TERM=xterm '" + hueprep_bin + "' --threads=1 -e 0.1 plain.txt fifo", "> out");
+  write_file(dir_ / "inner.sh", inner + "\n");
+  ASSERT_EQ(shell("script -qec \"sh '" + (dir_ / "inner.sh").string() +
+                  "'\" /dev/null < /dev/null > '" + (dir_ / "terminal").string() + "'"),
+            0);
+  EXPECT_EQ(read_file(dir_ / "out").rfind("# hueprep: Read    5000 records from 2 catalogues", 0),
+            0u);
+  const std::string shown = read_file(dir_ / "terminal");
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; (from = shown.find("\r\033[K", from)) != std::string::npos;) {
+    from += 4;
+    lines.push_back(shown.substr(from, shown.find("\r\033[K", from) - from));
+  }
+  ASSERT_GE(lines.size(), 2u) << shown;
+  lines.pop_back();  // the erasing
+  for (const auto& l : lines) {
+    const std::size_t at = l.find(" MB of text");
+    ASSERT_NE(at, std::string::npos) << l;
+    const std::size_t start = l.rfind(", ", at) + 2;
+    EXPECT_GT(std::stod(l.substr(start, at - start)) * 1e6, static_cast<double>(plain_size)) << l;
+  }
+}
+
 }  // namespace
 }  // namespace run_progress_test

@@ -253,9 +253,11 @@ class part_board {
     }
     shown_read = counts.read;
     shown_selected = counts.selected;
-    // Parts read their catalogue's head again, and a little past their end.
+    // Parts read their catalogue's head again, and a little past their end:
+    // bytes of plain text, counted in the text as well.
     const std::uint64_t bytes = std::min(counts.bytes, total_bytes_);
-    shown.update(bytes, std::max(bytes, counts.text_bytes));
+    const std::uint64_t again = counts.bytes - bytes;
+    shown.update(bytes, std::max(bytes, counts.text_bytes - std::min(again, counts.text_bytes)));
   }
 
  private:
@@ -301,10 +303,12 @@ class part_board {
         h->board->bytes_.fetch_add(file_bytes - h->reported, std::memory_order_relaxed);
         h->reported = file_bytes;
       }
-      // The text a compressed catalogue gave; a plain one's is its bytes.
-      if (text_bytes > h->text_reported && text_bytes > file_bytes) {
-        h->board->text_bytes_.fetch_add(text_bytes - h->text_reported, std::memory_order_relaxed);
-        h->text_reported = text_bytes;
+      // The text a compressed catalogue gave; a plain one's is its bytes,
+      // so that the text of many catalogues is that of them all.
+      const std::uint64_t text = std::max(text_bytes, file_bytes);
+      if (text > h->text_reported) {
+        h->board->text_bytes_.fetch_add(text - h->text_reported, std::memory_order_relaxed);
+        h->text_reported = text;
       }
       if (h->on_main && h->board->shown_ != nullptr) h->board->refresh(*h->board->shown_);
     }
