@@ -213,7 +213,7 @@ static int run(int argc, char** argv) {
   // Columns found by name, not named by the user, are named to the user
   // before a long reading, where a wrong choice can still be stopped; of
   // many catalogues, when they change.
-  options.columns_chosen = cli::columns_teller(names);
+  options.columns_chosen = cli::columns_teller(names, catalogues);
   const catalogue_outcome outcome = read_survey(catalogues, max_error, tables, counts, options);
   cli::close_catalogues(catalogues);
   if (const int status = cli::tell_reading(outcome, counts, names, max_error, tables.rows);

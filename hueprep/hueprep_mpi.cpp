@@ -340,7 +340,7 @@ static int run(int argc, char** argv, const mpi::job& on) {
   options.part_size = line.part_size;
   // Columns found by name are told by rank 0, which checks every catalogue
   // as each rank does.
-  if (on.first()) options.columns_chosen = cli::columns_teller(names);
+  if (on.first()) options.columns_chosen = cli::columns_teller(names, catalogues);
   // Rank 0 shows one progress line for the whole job, where hueprep would
   // show one.
   int shown = on.first() && cli::progress_shown(line.progress);

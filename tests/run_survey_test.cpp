@@ -24,9 +24,9 @@ class Survey : public Run {
     run_result run;
     std::string var_dat, ids;
   };
-  outputs run_all(const std::string& args) {
+  outputs run_all(const std::string& args, const std::string& input = "") {
     outputs o;
-    o.run = run("", "", "", "--no-progress --ids=ids.txt " + args);
+    o.run = run(input, "", "", "--no-progress --ids=ids.txt " + args);
     o.var_dat = read_file(dir_ / "var.dat");
     o.ids = read_file(dir_ / "ids.txt");
     fs::remove(dir_ / "var.dat");
@@ -148,12 +148,30 @@ TEST_F(Survey, ManyCataloguesReadAsOne) {
     EXPECT_EQ(listed.var_dat, whole.var_dat);
   }
   // Each catalogue's columns are told once, before the reading, where they
-  // change.
-  const outputs told = run_all("-e 0.1 short.csv casjobs.csv astropy.tsv");
-  EXPECT_EQ(told.run.err,
-            "hueprep: short.csv: reading columns u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
-            "hueprep: casjobs.csv: reading columns psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,"
-            "psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,psfMag_z,psfMagErr_z\n");
+  // differ from the table's before it; standard input's, as it is read,
+  // after the files' (which it leaves not known before those after it).
+  const std::string short_told = ": reading columns u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n";
+  const std::string psf_told =
+      ": reading columns psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,"
+      "psfMag_i,psfMagErr_i,psfMag_z,psfMagErr_z\n";
+  const struct {
+    std::string args, input, err;
+  } told_cases[] = {
+      {"short.csv casjobs.csv astropy.tsv", "",
+       "hueprep: short.csv" + short_told + "hueprep: casjobs.csv" + psf_told},
+      {"casjobs.csv - astropy.tsv", read_file(dir_ / "short.csv"),
+       "hueprep: casjobs.csv" + psf_told + "hueprep: astropy.tsv" + psf_told + "hueprep: -" +
+           short_told},
+      {"short.csv - astropy.tsv", read_file(dir_ / "casjobs.csv"),
+       "hueprep: short.csv" + short_told + "hueprep: astropy.tsv" + psf_told + "hueprep: -" +
+           psf_told},
+  };
+  for (const auto& c : told_cases) {
+    SCOPED_TRACE(c.args);
+    const outputs told = run_all("-e 0.1 " + c.args, c.input);
+    EXPECT_EQ(told.run.status, 0);
+    EXPECT_EQ(told.run.err, c.err);
+  }
   // Formats mixed: the table holds the catalogue's values.
   const outputs twice = run_all("cat.txt cat.txt 0.1");
   const outputs mixed = run_all("-e 0.1 cat.txt scalar.fits");

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "hueprep/output/report.h"
 
@@ -190,10 +191,27 @@ void tell_columns(std::string_view name, const std::string& columns) {
 }
 
 std::function<void(std::size_t, const std::string&)> columns_teller(
-    const std::vector<std::string>& names) {
-  return [&names, told = std::string()](std::size_t catalogue, const std::string& columns) mutable {
-    if (names.size() > 1 && columns == told) return;
-    told = columns;
+    const std::vector<std::string>& names, const std::vector<survey_catalogue>& catalogues) {
+  // Each catalogue's columns, once told or found the same as the table's
+  // before it. A stream's are known only as it is read, after the regular
+  // files' after it are checked: until then, the columns before those are
+  // not known, and they are told.
+  std::vector<std::optional<std::string>> found(names.size());
+  std::vector<bool> stream(names.size());
+  for (std::size_t c = 0; c < catalogues.size() && c < names.size(); ++c)
+    stream[c] = !catalogues[c].regular;
+  return [&names, found = std::move(found), stream = std::move(stream)](
+             std::size_t catalogue, const std::string& columns) mutable {
+    found[catalogue] = columns;
+    // The table before it: fixed-column text, which has no columns, is
+    // passed over.
+    for (std::size_t c = catalogue; c-- > 0;) {
+      if (found[c]) {
+        if (*found[c] == columns) return;
+        break;
+      }
+      if (stream[c]) break;
+    }
     tell_columns(names[catalogue], columns);
   };
 }

@@ -12,6 +12,7 @@
 
 #include "hueprep/numbers/free_format.h"
 #include "hueprep/select/read_catalogue.h"
+#include "hueprep/select/read_survey.h"
 
 namespace hueprep::cli {
 
@@ -48,9 +49,10 @@ void tell_columns(std::string_view name, const std::string& columns);
 
 // What the survey's reading tells of the columns chosen (its
 // columns_chosen): each catalogue's, as tell_columns does; of many
-// catalogues, only where they change. `names` must outlive it.
+// catalogues, only where they differ from the table's before, whichever
+// is told first. `names` must outlive it.
 std::function<void(std::size_t catalogue, const std::string& columns)> columns_teller(
-    const std::vector<std::string>& names);
+    const std::vector<std::string>& names, const std::vector<survey_catalogue>& catalogues);
 
 // The plot's title: the catalogue (or how many), the objects selected and
 // the maximum error.
