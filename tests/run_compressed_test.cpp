@@ -17,6 +17,26 @@ namespace {
 
 using namespace hueprep_test;
 
+// The CRC-32 of gzip and xz of the bytes [begin, end) of `bytes`.
+std::uint32_t crc32(const std::string& bytes, std::size_t begin, std::size_t end) {
+  std::uint32_t crc = 0xffffffff;
+  for (std::size_t k = begin; k < end; ++k) {
+    crc ^= static_cast<unsigned char>(bytes[k]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The gzip member `gzip`, of a header of 10 bytes, with a header CRC (the
+// flag FHCRC and the low half of the header's CRC-32) one bit wrong.
+std::string with_wrong_header_crc(const std::string& gzip) {
+  std::string header = gzip.substr(0, 10);
+  header[3] = static_cast<char>(header[3] | 2);
+  const std::uint32_t crc = crc32(header, 0, header.size()) ^ 1u;
+  return header + static_cast<char>(crc & 0xff) + static_cast<char>(crc >> 8 & 0xff) +
+         gzip.substr(10);
+}
+
 // The xz stream `xz` (one block, LZMA2) with the dictionary size its block
 // header declares changed to `size` (a size LZMA2 can declare), and the
 // header's CRC-32 made right again.
@@ -34,12 +54,7 @@ std::string xz_with_dictionary(std::string xz, std::uint32_t size) {
   unsigned code = 0;
   while (((2u | (code & 1u)) << (code / 2 + 11)) != size) ++code;
   xz[at] = static_cast<char>(code);
-  std::uint32_t crc = 0xffffffff;
-  for (std::size_t k = header; k < header + header_size - 4; ++k) {
-    crc ^= static_cast<unsigned char>(xz[k]);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  crc = ~crc;
+  const std::uint32_t crc = crc32(xz, header, header + header_size - 4);
   for (int k = 0; k < 4; ++k)
     xz[header + header_size - 4 + static_cast<std::size_t>(k)] = static_cast<char>(crc >> (8 * k));
   return xz;
@@ -132,6 +147,10 @@ TEST_F(Run, CompressedCatalogues) {
     }
     broken.push_back({"text after the end", whole + "trailing text\n", {after_end}});
     broken.push_back({"a byte after the end", whole + "x", {after_end}});
+    if (f.name == "gzip")  // gzip -d refuses a header that fails its CRC
+      broken.push_back({"a wrong header CRC",
+                        with_wrong_header_crc(whole),
+                        {"gzip header fails its check (CRC)"}});
     for (const auto& b : broken) {
       SCOPED_TRACE(b.what);
       write_file(dir_ / "bad", b.bytes);

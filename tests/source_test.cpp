@@ -304,9 +304,10 @@ TEST(Decompressors, SameTextWhateverThePieces) {
   std::fclose(f);
   const std::string gzip = output_of("gzip -c --no-name < " + file);
   // A gzip header with every optional field: extra data, a name, a comment
-  // and a header CRC (not checked), before the same deflate data.
+  // and the header's CRC (the low half of the CRC-32 of the bytes before
+  // it), before the same deflate data.
   const std::string full_header = std::string("\x1f\x8b\x08\x1e\0\0\0\0\0\x03\x04\0abcd", 16) +
-                                  std::string("name\0comment\0\x12\x34", 15) + gzip.substr(10);
+                                  std::string("name\0comment\0\xe2\x48", 15) + gzip.substr(10);
   // A skippable frame of zstd and lz4 alike: its magic, its size, 20 bytes.
   const std::string skippable =
       std::string("\x50\x2a\x4d\x18\x14\0\0\0", 8) + "twenty bytes skipped";

@@ -1,8 +1,10 @@
 // gzip through ISA-L's inflate, several times faster than zlib's on x86-64.
 // A file may hold several members one after another (pigz, bgzip); each is
-// checked against its CRC-32 and length. The member headers are read here,
-// a byte at a time, because ISA-L's own header reading goes wrong when a
-// header arrives split over several reads, as it may from a pipe.
+// checked against its CRC-32 and length, and its header against the header
+// CRC it may carry. The member headers are read here, a byte at a time,
+// because ISA-L's own header reading goes wrong when a header arrives split
+// over several reads, as it may from a pipe.
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
 #include <cstring>
@@ -20,13 +22,17 @@ struct header_reader {
   unsigned flags = 0;
   std::size_t left = 10;  // bytes of the current step, where counted
   std::size_t extra_size = 0;
+  std::uint32_t crc = 0;         // CRC-32 of the header bytes before its CRC
+  std::uint32_t stored_crc = 0;  // the header CRC's two bytes, little-endian
+  bool crc_wrong = false;
 
   // Consumes header bytes from [next, next + available); false on a header
-  // that is not gzip's.
+  // that is not gzip's, or (crc_wrong) one that fails its CRC.
   bool take(unsigned char*& next, std::size_t& available) {
     while (available > 0 && state != done) {
       const unsigned char byte = *next++;
       --available;
+      if (state != header_crc) crc = crc32_gzip_refl(crc, &byte, 1);
       switch (state) {
         case fixed:
           if ((left == 10 && byte != 0x1f) || (left == 9 && byte != 0x8b) ||
@@ -57,8 +63,13 @@ struct header_reader {
         case comment:
           if (byte == 0) advance(header_crc);
           break;
-        case header_crc:
-          if (--left == 0) advance(done);
+        case header_crc:  // the low 16 bits of the CRC-32 of the bytes before
+          stored_crc |= std::uint32_t{byte} << (left == 2 ? 0 : 8);
+          if (--left == 0) {
+            crc_wrong = stored_crc != (crc & 0xffff);
+            if (crc_wrong) return false;
+            advance(done);
+          }
           break;
         case done:
           break;
@@ -99,7 +110,9 @@ class gzip_source final : public byte_source {
       if (!in_.refill()) return fail(in_.failure());
       if (in_.at_end()) return fail("unexpected end of gzip data");
       if (header_.state != header_reader::done) {
-        if (!header_.take(in_.next, in_.available)) return fail("invalid gzip header");
+        if (!header_.take(in_.next, in_.available))
+          return fail(header_.crc_wrong ? "gzip header fails its check (CRC)"
+                                        : "invalid gzip header");
         continue;
       }
       state_->next_in = in_.next;
