@@ -147,6 +147,11 @@ TEST_F(Run, CompressedCatalogues) {
     }
     broken.push_back({"text after the end", whole + "trailing text\n", {after_end}});
     broken.push_back({"a byte after the end", whole + "x", {after_end}});
+    // Text that begins with the first byte of the format's magic number
+    // ("B" for bzip2), which only a stream's header would go on from.
+    broken.push_back({"text after the end, as a stream begins",
+                      whole + whole[0] + "ye: no stream\n",
+                      {after_end}});
     if (f.name == "gzip")  // gzip -d refuses a header that fails its CRC
       broken.push_back({"a wrong header CRC",
                         with_wrong_header_crc(whole),

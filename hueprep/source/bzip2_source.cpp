@@ -27,6 +27,7 @@ class bzip2_source final : public byte_source {
         if (in_.at_end()) return 0;
         if (in_.next[0] != 'B') return fail("text after the end of the bzip2 data");
         if (!start_stream()) return fail("out of memory for bzip2");
+        later_stream_ = true;
       }
       if (in_.at_end()) return fail("unexpected end of bzip2 data");
       stream_.next_in = reinterpret_cast<char*>(in_.next);
@@ -39,6 +40,10 @@ class bzip2_source final : public byte_source {
       if (status == BZ_STREAM_END) {
         BZ2_bzDecompressEnd(&stream_);
         open_ = false;
+      } else if (status == BZ_DATA_ERROR_MAGIC && later_stream_) {
+        // The first stream's magic number told the format: what follows
+        // the data is no stream ("BZh" and the block size).
+        return fail("text after the end of the bzip2 data");
       } else if (status != BZ_OK) {
         return fail(status == BZ_MEM_ERROR ? "out of memory for bzip2" : "invalid bzip2 data");
       }
@@ -64,6 +69,7 @@ class bzip2_source final : public byte_source {
   compressed_input in_;
   bz_stream stream_;
   bool open_ = false;
+  bool later_stream_ = false;  // a stream after the first has begun
   const char* failure_ = "";
 };
 

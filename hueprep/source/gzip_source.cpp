@@ -25,9 +25,11 @@ struct header_reader {
   std::uint32_t crc = 0;         // CRC-32 of the header bytes before its CRC
   std::uint32_t stored_crc = 0;  // the header CRC's two bytes, little-endian
   bool crc_wrong = false;
+  bool no_magic = false;  // the bytes do not begin with gzip's ID1 ID2
 
   // Consumes header bytes from [next, next + available); false on a header
-  // that is not gzip's, or (crc_wrong) one that fails its CRC.
+  // that is not gzip's (no_magic: not even its first two bytes), or
+  // (crc_wrong) one that fails its CRC.
   bool take(unsigned char*& next, std::size_t& available) {
     while (available > 0 && state != done) {
       const unsigned char byte = *next++;
@@ -35,9 +37,8 @@ struct header_reader {
       if (state != header_crc) crc = crc32_gzip_refl(crc, &byte, 1);
       switch (state) {
         case fixed:
-          if ((left == 10 && byte != 0x1f) || (left == 9 && byte != 0x8b) ||
-              (left == 8 && byte != 8))
-            return false;
+          no_magic = (left == 10 && byte != 0x1f) || (left == 9 && byte != 0x8b);
+          if (no_magic || (left == 8 && byte != 8)) return false;
           if (left == 7) {
             if (byte & 0xe0) return false;  // reserved flags
             flags = byte;
@@ -111,8 +112,11 @@ class gzip_source final : public byte_source {
       if (in_.at_end()) return fail("unexpected end of gzip data");
       if (header_.state != header_reader::done) {
         if (!header_.take(in_.next, in_.available))
-          return fail(header_.crc_wrong ? "gzip header fails its check (CRC)"
-                                        : "invalid gzip header");
+          // Only a member after the first can lack the magic number, which
+          // told the format: what follows the data is no member.
+          return fail(header_.no_magic    ? "text after the end of the gzip data"
+                      : header_.crc_wrong ? "gzip header fails its check (CRC)"
+                                          : "invalid gzip header");
         continue;
       }
       state_->next_in = in_.next;
