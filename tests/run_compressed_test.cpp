@@ -172,15 +172,31 @@ TEST_F(Run, CompressedCatalogues) {
   }
 
   // Zero bytes after the last gzip member, as tapes and archives pad it, are
-  // read with a warning.
-  ASSERT_EQ(shell("cd '" + dir_.string() + "' && { gzip -c < cat.txt; head -c 4096 /dev/zero; } " +
-                  "> padded"),
-            0);
-  const run_result padded = run("", "", "", "padded 0.1");
-  EXPECT_EQ(padded.status, 0);
-  EXPECT_EQ(after_summary(padded.out), after_summary(plain.out));
-  EXPECT_EQ(padded.err,
-            "hueprep: warning: padded: zero bytes after the end of the gzip data, ignored\n");
+  // read with a warning: after a catalogue's lines, and after comment lines
+  // alone, an empty catalogue.
+  write_file(dir_ / "comments.txt", "# a query that found nothing\n");
+  const std::string zeros =
+      "hueprep: warning: padded: zero bytes after the end of the gzip data, ignored\n";
+  struct Padded {
+    const char* text;
+    std::string summary, err;
+  } padded_cases[] = {
+      {"cat.txt", "# hueprep: Read    3000 records from padded, selected ", zeros},
+      {"comments.txt", "# hueprep: Read       0 records from padded, selected       0.",
+       zeros + "hueprep: warning: padded: the catalogue is empty; no object was selected\n"},
+  };
+  for (const auto& p : padded_cases) {
+    SCOPED_TRACE(p.text);
+    ASSERT_EQ(shell("cd '" + dir_.string() + "' && { gzip -c < " + p.text +
+                    "; head -c 4096 /dev/zero; } > padded"),
+              0);
+    const run_result padded = run("", "", "", "padded 0.1");
+    EXPECT_EQ(padded.status, 0);
+    EXPECT_EQ(padded.out.rfind(p.summary, 0), 0u) << padded.out;
+    EXPECT_EQ(after_summary(padded.out),
+              after_summary(run("", "", "", std::string(p.text) + " 0.1").out));
+    EXPECT_EQ(padded.err, p.err);
+  }
 
   // An xz stream may ask for a dictionary of up to 1 GiB; one that asks
   // more is refused with the reason.

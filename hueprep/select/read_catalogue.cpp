@@ -121,6 +121,8 @@ void read_selected(int fd, float max_error, const reading_options& options, std:
     // as that text's blank lines, as they always did.)
     if (comments_alone) {
       outcome.empty = begin == 0;  // told once, by its first part
+      // The head holds all the text: a compressed stream has ended.
+      if (const char* notice = file.text().notice()) outcome.notice = notice;
       return;
     }
   }
