@@ -151,6 +151,8 @@ std::vector<hostile_row> hostile_rows() {
               "lzma data (.lzma): not read here; decompress it first (xz -d)"),
       refused("lz4 legacy data", made_by("lz4 -q -l -c cat.txt > c"),
               "lz4 legacy data (lz4 -l): not read here; decompress it first"),
+      refused("a catalogue compressed twice", made_by("gzip -c cat.txt | xz -c > c"),
+              "gzip data inside the compressed data: compressed twice; decompress it once first"),
       refused("compress (.Z) data",
               file("c", [] { return std::string("\x1f\x9d\x90\x53\x44", 5); }),
               "compress (.Z) data: not read here; decompress it first (gzip -d)"),

@@ -1,7 +1,10 @@
 #include "hueprep/source/foreign_formats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "hueprep/source/compression.h"
 
 namespace hueprep {
 namespace {
@@ -42,13 +45,37 @@ constexpr foreign formats[] = {
     {"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8, 0, "Microsoft Office document: not a catalogue"},
 };
 
+// A compression hueprep reads, met again in the text it gave: a file
+// compressed twice. (A file's own compression is told before its text is
+// looked at, so only a decompressed text can begin so.)
+const char* compressed_twice(compression format) {
+  switch (format) {
+    case compression::gzip:
+      return "gzip data inside the compressed data: compressed twice; decompress it once first";
+    case compression::bzip2:
+      return "bzip2 data inside the compressed data: compressed twice; decompress it once first";
+    case compression::xz:
+      return "xz data inside the compressed data: compressed twice; decompress it once first";
+    case compression::zstd:
+      return "zstd data inside the compressed data: compressed twice; decompress it once first";
+    case compression::lz4:
+      return "lz4 data inside the compressed data: compressed twice; decompress it once first";
+    case compression::zstd_or_lz4:
+      return "zstd or lz4 data inside the compressed data: compressed twice; decompress it once "
+             "first";
+    case compression::none:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* foreign_format(const unsigned char* head, std::size_t size) {
   for (const foreign& f : formats)
     if (size >= f.offset + f.magic_size && std::memcmp(head + f.offset, f.magic, f.magic_size) == 0)
       return f.reason;
-  return nullptr;
+  return compressed_twice(detect_compression(head, std::min(size, compression_magic_size)));
 }
 
 const char* binary_fault(const unsigned char* text, std::size_t size, char* reason,

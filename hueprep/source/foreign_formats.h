@@ -17,8 +17,9 @@ constexpr const char* parquet_stream_refusal =
 
 // When the first bytes `head` (all of them when there are fewer than
 // foreign_magic_size) are those of a format that is no catalogue -- an
-// archive, a compression hueprep does not read, a binary table, an image,
-// a program -- why it is refused and what to do instead; nullptr otherwise.
+// archive, a compression hueprep does not read (or one it reads, inside a
+// compressed stream), a binary table, an image, a program -- why it is
+// refused and what to do instead; nullptr otherwise.
 const char* foreign_format(const unsigned char* head, std::size_t size);
 
 // When the first bytes of a catalogue's text are not text -- a NUL byte, or
