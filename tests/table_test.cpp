@@ -146,6 +146,7 @@ TEST_F(Tables, IdsMatchRowsBackToObjects) {
     return std::string(name);
   };
   const auto thing_id = [](long i) { return std::to_string(i); };
+  const auto name = [](long i) { return "J" + std::to_string(i); };
   struct Case {
     std::string args, ids;
   } cases[] = {
@@ -154,6 +155,7 @@ TEST_F(Tables, IdsMatchRowsBackToObjects) {
       {"scalar.fits", expected(obj_id)},
       {"dr16q.fits", expected(sdss_name)},
       {"--id-column=thing_id dr16q.fits", expected(thing_id)},
+      {"--id-column=name ids.fits", expected(name)},  // up to the NUL
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -17,6 +17,9 @@ DIR receives, with the same values as CATALOGUE:
   dr16q.fits      DR16Q-style: PSFMAG and ERR_PSFMAG as 5E array columns,
                   after an image extension
   double.fits     D columns, PSFMAGERR as a 5D array
+  ids.fits        E columns psfMag_x, psfMagErr_x beside identifiers of
+                  every kind: NAME, text ended by a NUL before bytes that
+                  are no part of it
 and, for the missing values, missing.cat (the catalogue with u = 99.99 on
 the rows that miss a value) with missing.csv, missing.ecsv, missing.fits
 (NaN, and u as a scaled J column with TNULL) holding the rows' markers.
@@ -90,6 +93,16 @@ def write_fits_tables(directory, values):
     fits.HDUList([fits.PrimaryHDU(), double]).writeto(directory + "/double.fits", overwrite=True)
 
 
+def write_ids_fits(directory, values):
+    rows = len(values)
+    columns = [fits.Column(name=n, format="E", array=values[:, k]) for k, n in enumerate(psf_names())]
+    # What follows a NUL in a text field is undefined: a writer's leftovers.
+    columns.append(fits.Column(name="NAME", format="9A",
+                               array=np.array([b"J%d\0%03d" % (i, i * 7 % 1000) for i in range(rows)])))
+    fits.HDUList([fits.PrimaryHDU(), fits.BinTableHDU.from_columns(columns)]).writeto(
+        directory + "/ids.fits", overwrite=True)
+
+
 def write_missing(directory, lines, values):
     missing = [i for i in range(len(values)) if i % 7 == 3]
     fixed = list(lines)
@@ -152,6 +165,7 @@ def main():
     t.write(directory + "/astropy.ecsv", format="ascii.ecsv", overwrite=True)
     t.write(directory + "/comma.ecsv", format="ascii.ecsv", delimiter=",", overwrite=True)
     write_fits_tables(directory, values)
+    write_ids_fits(directory, values)
     write_missing(directory, lines, values)
 
 

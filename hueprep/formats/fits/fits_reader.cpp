@@ -204,14 +204,16 @@ bool decode(const column& c, const char* p, float& value) {
   return !std::isnan(value);
 }
 
-// An identifier's text: a string column's, its trailing blanks and NULs
-// off; an integer's in decimal, scaled as its column says (an unsigned
-// 64-bit integer, stored with TZERO 2^63, in full); a real's to its last
-// digit. Numbers are written into `buffer`.
+// An identifier's text: a string column's, up to its first NUL (the bytes
+// after one are undefined) and its trailing blanks off; an integer's in
+// decimal, scaled as its column says (an unsigned 64-bit integer, stored
+// with TZERO 2^63, in full); a real's to its last digit. Numbers are
+// written into `buffer`.
 std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) {
   if (c.type == TSTRING) {
     std::string_view text(p, c.width);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    text = text.substr(0, text.find('\0'));
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
   }
   const bool scaled = c.scale != 1.0 || c.zero != 0.0;
