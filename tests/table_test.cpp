@@ -136,7 +136,10 @@ TEST_F(Tables, IdsMatchRowsBackToObjects) {
   ASSERT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
   auto expected = [&numbers](auto id_of) {
     std::string s;
-    for (const long n : numbers) s += std::to_string(n) + " " + id_of(n - 1) + "\n";
+    for (const long n : numbers) {
+      const std::string id = id_of(n - 1);
+      s += std::to_string(n) + (id.empty() ? "" : " " + id) + "\n";  // none when it is missing
+    }
     return s;
   };
   const auto obj_id = [](long i) { return std::to_string(1237650000000000000L + i); };
@@ -147,6 +150,8 @@ TEST_F(Tables, IdsMatchRowsBackToObjects) {
   };
   const auto thing_id = [](long i) { return std::to_string(i); };
   const auto name = [](long i) { return "J" + std::to_string(i); };
+  const auto nulled = [](long i) { return i % 5 == 2 ? "" : std::to_string(i); };
+  const auto real = [](long i) { return i % 7 == 1 ? "" : std::to_string(i) + ".5"; };
   struct Case {
     std::string args, ids;
   } cases[] = {
@@ -156,6 +161,8 @@ TEST_F(Tables, IdsMatchRowsBackToObjects) {
       {"dr16q.fits", expected(sdss_name)},
       {"--id-column=thing_id dr16q.fits", expected(thing_id)},
       {"--id-column=name ids.fits", expected(name)},  // up to the NUL
+      {"--id-column=nulled ids.fits", expected(nulled)},
+      {"--id-column=real ids.fits", expected(real)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -19,7 +19,9 @@ DIR receives, with the same values as CATALOGUE:
   double.fits     D columns, PSFMAGERR as a 5D array
   ids.fits        E columns psfMag_x, psfMagErr_x beside identifiers of
                   every kind: NAME, text ended by a NUL before bytes that
-                  are no part of it
+                  are no part of it; NULLED, a J column whose TNULL marks
+                  every fifth missing; REAL, an E column of NaN in every
+                  seventh
 and, for the missing values, missing.cat (the catalogue with u = 99.99 on
 the rows that miss a value) with missing.csv, missing.ecsv, missing.fits
 (NaN, and u as a scaled J column with TNULL) holding the rows' markers.
@@ -99,6 +101,11 @@ def write_ids_fits(directory, values):
     # What follows a NUL in a text field is undefined: a writer's leftovers.
     columns.append(fits.Column(name="NAME", format="9A",
                                array=np.array([b"J%d\0%03d" % (i, i * 7 % 1000) for i in range(rows)])))
+    numbers = np.arange(rows)
+    columns.append(fits.Column(name="NULLED", format="J", null=-99,
+                               array=np.where(numbers % 5 == 2, -99, numbers).astype(np.int32)))
+    columns.append(fits.Column(name="REAL", format="E",
+                               array=np.where(numbers % 7 == 1, np.nan, numbers + 0.5).astype(np.float32)))
     fits.HDUList([fits.PrimaryHDU(), fits.BinTableHDU.from_columns(columns)]).writeto(
         directory + "/ids.fits", overwrite=True)
 

@@ -207,8 +207,9 @@ bool decode(const column& c, const char* p, float& value) {
 // An identifier's text: a string column's, up to its first NUL (the bytes
 // after one are undefined) and its trailing blanks off; an integer's in
 // decimal, scaled as its column says (an unsigned 64-bit integer, stored
-// with TZERO 2^63, in full); a real's to its last digit. Numbers are
-// written into `buffer`.
+// with TZERO 2^63, in full); a real's to its last digit; none for a
+// missing one, a NaN or an integer equal to TNULLn, as a missing value is
+// no magnitude. Numbers are written into `buffer`.
 std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) {
   if (c.type == TSTRING) {
     std::string_view text(p, c.width);
@@ -219,20 +220,21 @@ std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) 
   const bool scaled = c.scale != 1.0 || c.zero != 0.0;
   int n;
   switch (c.type) {
-    case TFLOAT:
-      n = std::snprintf(buffer, sizeof buffer, "%.9g",
-                        static_cast<double>(std::bit_cast<float>(big_endian<std::uint32_t>(p))));
+    case TFLOAT: {
+      const float f = std::bit_cast<float>(big_endian<std::uint32_t>(p));
+      if (std::isnan(f)) return {};
+      n = std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(f));
       break;
-    case TDOUBLE:
-      n = std::snprintf(buffer, sizeof buffer, "%.17g",
-                        std::bit_cast<double>(big_endian<std::uint64_t>(p)));
+    }
+    case TDOUBLE: {
+      const double d = std::bit_cast<double>(big_endian<std::uint64_t>(p));
+      if (std::isnan(d)) return {};
+      n = std::snprintf(buffer, sizeof buffer, "%.17g", d);
       break;
+    }
     default: {
-      long long raw = c.type == TBYTE    ? static_cast<unsigned char>(*p)
-                      : c.type == TSBYTE ? static_cast<signed char>(*p)
-                      : c.type == TSHORT ? static_cast<std::int16_t>(big_endian<std::uint16_t>(p))
-                      : c.type == TLONG  ? static_cast<std::int32_t>(big_endian<std::uint32_t>(p))
-                                         : static_cast<std::int64_t>(big_endian<std::uint64_t>(p));
+      const long long raw = raw_integer(c, p);
+      if (c.null && raw == *c.null) return {};
       if (!scaled)
         n = std::snprintf(buffer, sizeof buffer, "%lld", raw);
       else if (c.type == TLONGLONG && c.scale == 1.0 && c.zero == 9223372036854775808.0)
