@@ -21,7 +21,8 @@ DIR receives, with the same values as CATALOGUE:
                   every kind: NAME, text ended by a NUL before bytes that
                   are no part of it; NULLED, a J column whose TNULL marks
                   every fifth missing; REAL, an E column of NaN in every
-                  seventh
+                  seventh; FLAG (L), BITS (8X), COMPLEX (C) and LIST (PJ),
+                  which hold neither text nor numbers
 and, for the missing values, missing.cat (the catalogue with u = 99.99 on
 the rows that miss a value) with missing.csv, missing.ecsv, missing.fits
 (NaN, and u as a scaled J column with TNULL) holding the rows' markers.
@@ -106,6 +107,12 @@ def write_ids_fits(directory, values):
                                array=np.where(numbers % 5 == 2, -99, numbers).astype(np.int32)))
     columns.append(fits.Column(name="REAL", format="E",
                                array=np.where(numbers % 7 == 1, np.nan, numbers + 0.5).astype(np.float32)))
+    columns += [
+        fits.Column(name="FLAG", format="L", array=numbers % 2 == 0),
+        fits.Column(name="BITS", format="8X", array=np.ones((rows, 8), dtype=bool)),
+        fits.Column(name="COMPLEX", format="C", array=(numbers + 2j).astype(np.complex64)),
+        fits.Column(name="LIST", format="PJ()", array=[np.arange(i % 3, dtype=np.int32) for i in range(rows)]),
+    ]
     fits.HDUList([fits.PrimaryHDU(), fits.BinTableHDU.from_columns(columns)]).writeto(
         directory + "/ids.fits", overwrite=True)
 

@@ -209,7 +209,9 @@ bool decode(const column& c, const char* p, float& value) {
 // decimal, scaled as its column says (an unsigned 64-bit integer, stored
 // with TZERO 2^63, in full); a real's to its last digit; none for a
 // missing one, a NaN or an integer equal to TNULLn, as a missing value is
-// no magnitude. Numbers are written into `buffer`.
+// no magnitude; none of a column that holds no text and no number (a
+// logical, bits, a complex, a descriptor into the heap). Numbers are
+// written into `buffer`.
 std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) {
   if (c.type == TSTRING) {
     std::string_view text(p, c.width);
@@ -217,6 +219,7 @@ std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) 
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
   }
+  if (!c.named.numeric) return {};
   const bool scaled = c.scale != 1.0 || c.zero != 0.0;
   int n;
   switch (c.type) {
