@@ -152,6 +152,7 @@ TEST_F(Tables, IdsMatchRowsBackToObjects) {
   const auto name = [](long i) { return "J" + std::to_string(i); };
   const auto nulled = [](long i) { return i % 5 == 2 ? "" : std::to_string(i); };
   const auto real = [](long i) { return i % 7 == 1 ? "" : std::to_string(i) + ".5"; };
+  const auto scaled = [](long i) { return std::to_string(2 * i + 100); };
   const auto none = [](long) { return std::string(); };
   struct Case {
     std::string args, ids;
@@ -164,6 +165,7 @@ TEST_F(Tables, IdsMatchRowsBackToObjects) {
       {"--id-column=name ids.fits", expected(name)},  // up to the NUL
       {"--id-column=nulled ids.fits", expected(nulled)},
       {"--id-column=real ids.fits", expected(real)},
+      {"--id-column=scaled ids.fits", expected(scaled)},
       // Neither text nor numbers: no identifier.
       {"--id-column=flag ids.fits", expected(none)},
       {"--id-column=bits ids.fits", expected(none)},

@@ -21,8 +21,9 @@ DIR receives, with the same values as CATALOGUE:
                   every kind: NAME, text ended by a NUL before bytes that
                   are no part of it; NULLED, a J column whose TNULL marks
                   every fifth missing; REAL, an E column of NaN in every
-                  seventh; FLAG (L), BITS (8X), COMPLEX (C) and LIST (PJ),
-                  which hold neither text nor numbers
+                  seventh; SCALED, an E column of TSCAL 2 and TZERO 100;
+                  FLAG (L), BITS (8X), COMPLEX (C) and LIST (PJ), which
+                  hold neither text nor numbers
 and, for the missing values, missing.cat (the catalogue with u = 99.99 on
 the rows that miss a value) with missing.csv, missing.ecsv, missing.fits
 (NaN, and u as a scaled J column with TNULL) holding the rows' markers.
@@ -108,6 +109,8 @@ def write_ids_fits(directory, values):
     columns.append(fits.Column(name="REAL", format="E",
                                array=np.where(numbers % 7 == 1, np.nan, numbers + 0.5).astype(np.float32)))
     columns += [
+        # astropy writes (value - 100) / 2: the column's own numbers 0, 1, 2 ...
+        fits.Column(name="SCALED", format="E", bscale=2.0, bzero=100.0, array=2.0 * numbers + 100),
         fits.Column(name="FLAG", format="L", array=numbers % 2 == 0),
         fits.Column(name="BITS", format="8X", array=np.ones((rows, 8), dtype=bool)),
         fits.Column(name="COMPLEX", format="C", array=(numbers + 2j).astype(np.complex64)),

@@ -205,11 +205,11 @@ bool decode(const column& c, const char* p, float& value) {
 }
 
 // An identifier's text: a string column's, up to its first NUL (the bytes
-// after one are undefined) and its trailing blanks off; an integer's in
+// after one are undefined) and its trailing blanks off; a number's in
 // decimal, scaled as its column says (an unsigned 64-bit integer, stored
-// with TZERO 2^63, in full); a real's to its last digit; none for a
-// missing one, a NaN or an integer equal to TNULLn, as a missing value is
-// no magnitude; none of a column that holds no text and no number (a
+// with TZERO 2^63, in full; a real to its last digit); none for a missing
+// one, a NaN or an integer equal to TNULLn, as a missing value is no
+// magnitude; none of a column that holds no text and no number (a
 // logical, bits, a complex, a descriptor into the heap). Numbers are
 // written into `buffer`.
 std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) {
@@ -223,16 +223,18 @@ std::string_view identifier(const column& c, const char* p, char (&buffer)[64]) 
   const bool scaled = c.scale != 1.0 || c.zero != 0.0;
   int n;
   switch (c.type) {
-    case TFLOAT: {
-      const float f = std::bit_cast<float>(big_endian<std::uint32_t>(p));
-      if (std::isnan(f)) return {};
-      n = std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(f));
-      break;
-    }
+    case TFLOAT:
     case TDOUBLE: {
-      const double d = std::bit_cast<double>(big_endian<std::uint64_t>(p));
+      const double d = c.type == TFLOAT ? std::bit_cast<float>(big_endian<std::uint32_t>(p))
+                                        : std::bit_cast<double>(big_endian<std::uint64_t>(p));
       if (std::isnan(d)) return {};
-      n = std::snprintf(buffer, sizeof buffer, "%.17g", d);
+      if (scaled)
+        n = std::snprintf(buffer, sizeof buffer, "%.17Lg",
+                          static_cast<long double>(d) * c.scale + c.zero);
+      else if (c.type == TFLOAT)
+        n = std::snprintf(buffer, sizeof buffer, "%.9g", d);
+      else
+        n = std::snprintf(buffer, sizeof buffer, "%.17g", d);
       break;
     }
     default: {
