@@ -270,6 +270,12 @@ class fits_walker {
         end_(end) {}
 
   table_result read() {
+    // A file read as FITS by name (--format=fits) that is none is told by
+    // its first card, not by where its header would end.
+    const char* first = in_.peek(magic.size());
+    if (first == nullptr && in_.failed()) return failed(in_.failure());
+    if (first == nullptr || std::string_view(first, magic.size()) != magic)
+      return failed("not a FITS file: its first card is not SIMPLE");
     header primary;
     std::string why;
     if (!primary.read(in_, why)) return failed(why);

@@ -31,6 +31,13 @@ class fits_stream {
     return p;
   }
 
+  // The next `size` bytes (at most the buffer's capacity), not consumed:
+  // the next take starts with them. nullptr as take's.
+  const char* peek(std::size_t size) {
+    if (end_ - begin_ < size && !fill(size)) return nullptr;
+    return buffer_ + begin_;
+  }
+
   // Skips `size` bytes; false when the data ends first or reading fails.
   // With `seeking`, a skip past the bytes held seeks the source when it can
   // (a stream that started at the data's offset 0), and then cannot tell
