@@ -144,6 +144,7 @@ struct Case {
   std::uint64_t data;  // where the rows start, and their width and number, when it reads
   std::uint64_t width;
   std::int64_t rows;
+  std::uint64_t skipped = 0;  // data of the HDUs before the table's, which a part seeks past
 };
 
 class part_reader {
@@ -227,9 +228,11 @@ reading read_in_parts(part_reader& reader, const Case& c, const std::vector<std:
       while (row < c.rows && c.data + static_cast<std::uint64_t>(row) * c.width < begin) ++row;
       EXPECT_EQ(part.result.first, c.data + static_cast<std::uint64_t>(row) * c.width);
       // Past the headers and one buffer, a part that seeks reads only from
-      // its first row on.
+      // its first row on; one past the first seeks past the data before
+      // the table too.
       if (c.source == source_kind::file) {
-        EXPECT_LE(part.bytes, c.data + c.capacity + (c.file.size() - part.result.first));
+        EXPECT_LE(part.bytes, c.data - (begin > 0 ? c.skipped : 0) + c.capacity +
+                                  (c.file.size() - part.result.first));
       }
     }
     begin = end;
@@ -274,6 +277,10 @@ TEST(FitsRanges, JoinedReadingsMatchTheWholeFile) {
       {"the columns in the second table, the first skipped",
        primary_hdu + table_hdu(5, objid_j, false) + table_hdu(7, objid_j), source_kind::file, block,
        "", false, 4 * block, 44, 7},
+      {"the columns in the second table, after one of many rows",
+       primary_hdu + table_hdu(300, objid_j, false) + table_hdu(7, objid_j), source_kind::file,
+       block, "", false, 3 * block + padded(std::string(300 * 44, ' '), ' ').size(), 44, 7,
+       padded(std::string(300 * 44, ' '), ' ').size()},
       {"the file ending just past the last row", seven_44.substr(0, data + 7 * 44),
        source_kind::file, block, "", false, data, 44, 7},
       {"the file ending inside row 5", seven_44.substr(0, data + 4 * 44 + 20), source_kind::file,

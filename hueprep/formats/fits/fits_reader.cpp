@@ -346,7 +346,12 @@ class fits_walker {
       why = "a FITS header whose data size cannot be told (HDU " + std::to_string(number) + ")";
       return false;
     }
-    if (!in_.skip(*size)) {
+    // Every part reads the headers from the file's start: one past the
+    // first seeks past the data of the HDUs before its table (images,
+    // other tables), which every part would read again otherwise. The
+    // data's last byte is read, so that a file that ends inside it fails
+    // every part alike.
+    if (*size > 0 && (!in_.skip(*size - 1, begin_ > 0) || in_.take(1) == nullptr)) {
       why = in_.failed() ? in_.failure()
                          : "the FITS file ends inside the data of HDU " + std::to_string(number);
       return false;
