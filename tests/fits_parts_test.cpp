@@ -144,7 +144,8 @@ struct Case {
   std::uint64_t data;  // where the rows start, and their width and number, when it reads
   std::uint64_t width;
   std::int64_t rows;
-  std::uint64_t skipped = 0;  // data of the HDUs before the table's, which a part seeks past
+  std::uint64_t skipped = 0;        // data of the HDUs before the table's, which a part seeks past
+  const char* id_column = nullptr;  // --id-column; objID when not named
 };
 
 class part_reader {
@@ -167,6 +168,8 @@ class part_reader {
     hueprep::table_request request;
     request.chosen_by_convention = [&](const std::string& columns) { r.told.push_back(columns); };
     request.header_only = header_only;
+    const std::string id_column = c_.id_column != nullptr ? c_.id_column : "";
+    if (c_.id_column != nullptr) request.id_column = &id_column;
     if (c_.source == source_kind::file) {
       ::lseek(fileno(file_), 0, SEEK_SET);
       hueprep::descriptor_source source(fileno(file_));
@@ -270,6 +273,8 @@ TEST(FitsRanges, JoinedReadingsMatchTheWholeFile) {
        source_kind::file, block, "", false, data, 44, 100},
       {"rows wider than half the buffer, read a column at a time", seven_wide, source_kind::file,
        block, "", false, data, wide_width, 7},
+      {"wide rows, the identifier one of the ten columns", seven_wide, source_kind::file, block, "",
+       false, data, wide_width, 7, 0, "psfMag_g"},
       {"no rows", primary_hdu + table_hdu(0, objid_j), source_kind::file, block, "", false, data,
        44, 0},
       {"a second table after the one read", seven_44 + table_hdu(3, objid_j), source_kind::file,

@@ -464,18 +464,28 @@ class fits_walker {
         continue;
       }
       std::uint64_t at = 0;
-      for (int k = 0; k < count; ++k) {
-        const field& f = fields[k];
-        const char* p = nullptr;
-        if (!in_.skip(f.offset - at) || (p = in_.take(f.size)) == nullptr)
+      for (int k = 0; k < count;) {
+        // Fields that overlap -- an identifier that is one of the ten
+        // columns, or the array that holds one -- are taken as one span.
+        const std::uint64_t start = fields[k].offset;
+        std::uint64_t stop = start + fields[k].size;
+        int next = k + 1;
+        for (; next < count && fields[next].offset < stop; ++next)
+          stop = std::max(stop, fields[next].offset + fields[next].size);
+        const char* span = nullptr;
+        if (!in_.skip(start - at) || (span = in_.take(stop - start)) == nullptr)
           return cut_short(number, row);
-        at = f.offset + f.size;
-        if (f.place == id_place)
-          id_copy.assign(identifier(*f.of, p, id_text));
-        else if (!plan.as_read())
-          missing |= !decode_raw(f, p);
-        else
-          missing |= !decode(*f.of, p, record[f.place]) || !measured(f.place, record[f.place]);
+        at = stop;
+        for (; k < next; ++k) {
+          const field& f = fields[k];
+          const char* p = span + (f.offset - start);
+          if (f.place == id_place)
+            id_copy.assign(identifier(*f.of, p, id_text));
+          else if (!plan.as_read())
+            missing |= !decode_raw(f, p);
+          else
+            missing |= !decode(*f.of, p, record[f.place]) || !measured(f.place, record[f.place]);
+        }
       }
       if (!in_.skip(width - at)) return cut_short(number, row);
       if (sink_.wants_ids()) sink_.at(numbered, id_copy);
