@@ -247,6 +247,15 @@ TEST_F(Tables, Failures) {
   // row holds objID (K), ten E columns and ra (D): 56 bytes.
   const std::size_t end_card = scalar.find("END" + std::string(77, ' '), 2880);
   const std::size_t rows_start = (end_card / 2880 + 1) * 2880;
+  // A FITS file with the value of the table's `keyword` set to `value`.
+  const auto with_value = [](std::string file, const std::string& keyword,
+                             const std::string& value) {
+    std::string card = keyword;
+    card.resize(8, ' ');
+    file.replace(file.find(card + "= ", 2880) + 10, 20,
+                 std::string(20 - value.size(), ' ') + value);
+    return file;
+  };
   const std::string summary_2 = "# hueprep: Read       2 records from t, selected       2.\n";
   struct Case {
     std::string what, table, args;
@@ -315,6 +324,9 @@ TEST_F(Tables, Failures) {
        " # hueprep: Error reading file t.\n",
        told("t", psf_columns + " of HDU 1") +
            "hueprep: t: the FITS file ends in row 21 of HDU 1\n"},
+      {"FITS whose table has a row count below 0", with_value(scalar, "NAXIS2", "-1"), "", 1,
+       " # hueprep: Error reading file t.\n",
+       "hueprep: t: a binary table without TFIELDS, NAXIS1 or NAXIS2 (HDU 1)\n"},
       {"FITS read as fixed-column text", scalar, "--format=fixed", 1,
        " # hueprep: Error reading file t.\n",
        "hueprep: t: FITS file: not a text catalogue; read it with --format=fits\n"},

@@ -61,8 +61,9 @@ std::uint64_t element_size(int type) {
 bool table_columns(const header& h, std::vector<column>& columns, std::string& why) {
   const auto fields = h.integer("TFIELDS");
   const auto width = h.integer("NAXIS1");
-  if (!fields || *fields < 0 || *fields > 999 || !width || *width < 0) {
-    why = "a binary table without TFIELDS or NAXIS1";
+  const auto rows = h.integer("NAXIS2");
+  if (!fields || *fields < 0 || *fields > 999 || !width || *width < 0 || !rows || *rows < 0) {
+    why = "a binary table without TFIELDS, NAXIS1 or NAXIS2";
     return false;
   }
   std::uint64_t offset = 0;
