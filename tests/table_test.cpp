@@ -256,6 +256,8 @@ TEST_F(Tables, Failures) {
                  std::string(20 - value.size(), ' ') + value);
     return file;
   };
+  // u is hundredths in a J column of missing.fits, TSCAL1 0.01, TNULL1 -999.
+  const std::string missing = read_file(dir_ / "missing.fits");
   const std::string summary_2 = "# hueprep: Read       2 records from t, selected       2.\n";
   struct Case {
     std::string what, table, args;
@@ -327,6 +329,14 @@ TEST_F(Tables, Failures) {
       {"FITS whose table has a row count below 0", with_value(scalar, "NAXIS2", "-1"), "", 1,
        " # hueprep: Error reading file t.\n",
        "hueprep: t: a binary table without TFIELDS, NAXIS1 or NAXIS2 (HDU 1)\n"},
+      {"FITS whose scaling of u cannot be read", with_value(missing, "TSCAL1", "0.0.01"), "", 1,
+       " # hueprep: Error reading file t.\n",
+       told("t", psf_columns + " of HDU 1") +
+           "hueprep: t: column psfMag_u has a TSCAL1 that is no number (HDU 1)\n"},
+      {"FITS whose null of u is no integer", with_value(missing, "TNULL1", "-999.5"), "", 1,
+       " # hueprep: Error reading file t.\n",
+       told("t", psf_columns + " of HDU 1") +
+           "hueprep: t: column psfMag_u has a TNULL1 that is no integer (HDU 1)\n"},
       {"FITS read as fixed-column text", scalar, "--format=fixed", 1,
        " # hueprep: Error reading file t.\n",
        "hueprep: t: FITS file: not a text catalogue; read it with --format=fits\n"},

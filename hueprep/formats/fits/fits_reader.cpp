@@ -30,6 +30,7 @@ struct column {
   std::uint64_t width = 0;        // the bytes of the whole column
   double scale = 1, zero = 0;     // TSCALn, TZEROn
   std::optional<long long> null;  // TNULLn
+  std::string unreadable;         // the one of those three written but no number, if any
 };
 
 // The bytes of one element of each type (a bit column counts as a whole).
@@ -107,9 +108,20 @@ bool table_columns(const header& h, std::vector<column>& columns, std::string& w
     c.offset = offset;
     c.width = bytes;
     offset += bytes;
-    c.scale = h.real(header::indexed("TSCAL", n)).value_or(1.0);
-    c.zero = h.real(header::indexed("TZERO", n)).value_or(0.0);
-    c.null = h.integer(header::indexed("TNULL", n));
+    const std::string scale = header::indexed("TSCAL", n), zero = header::indexed("TZERO", n),
+                      null = header::indexed("TNULL", n);
+    c.scale = h.real(scale).value_or(1.0);
+    c.zero = h.real(zero).value_or(0.0);
+    c.null = h.integer(null);
+    // The reading scales numbers and honours the TNULLn of integers: only
+    // there does a keyword that cannot be read matter.
+    const bool integers = c.named.numeric && c.type != TFLOAT && c.type != TDOUBLE;
+    if (c.named.numeric && h.has(scale) && !h.real(scale))
+      c.unreadable = scale;
+    else if (c.named.numeric && h.has(zero) && !h.real(zero))
+      c.unreadable = zero;
+    else if (integers && h.has(null) && !c.null)
+      c.unreadable = null;
     columns.push_back(c);
   }
   if (offset != static_cast<std::uint64_t>(*width)) {
@@ -317,6 +329,15 @@ class fits_walker {
           if (id == -2) return failed(why);
           if (id >= 0) sink_.identifier_found();
         }
+        // A scaling or a null that cannot be read would have the values
+        // read unscaled, or their nulls taken for values.
+        for (const int position : read_columns(chosen, id)) {
+          const column& c = columns[static_cast<std::size_t>(position)];
+          if (!c.unreadable.empty())
+            return failed("column " + c.named.name + " has a " + c.unreadable + " that is no " +
+                          (c.unreadable.starts_with("TNULL") ? "integer" : "number") + " (HDU " +
+                          std::to_string(number) + ")");
+        }
         if (header_only_) return {};
         return read_rows(h, number, columns, chosen, id);
       }
@@ -358,6 +379,16 @@ class fits_walker {
       return false;
     }
     return true;
+  }
+
+  // The positions of the columns a row is read from: the ten, the
+  // extinction's when it is taken off, the identifier's (`id`, or -1).
+  static std::vector<int> read_columns(const chosen_columns& chosen, int id) {
+    std::vector<int> positions(chosen.position, chosen.position + 10);
+    for (const int position : chosen.extinction_position)
+      if (position >= 0) positions.push_back(position);
+    if (id >= 0) positions.push_back(id);
+    return positions;
   }
 
   // The first of `rows` rows of `width` bytes, from offset `data`, that

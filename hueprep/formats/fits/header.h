@@ -23,6 +23,8 @@ class header {
   // fails, or a card is not one.
   bool read(fits_stream& in, std::string& why);
 
+  // Whether the header holds `keyword` with a value.
+  bool has(std::string_view keyword) const { return value(keyword) != nullptr; }
   std::optional<long long> integer(std::string_view keyword) const;
   std::optional<double> real(std::string_view keyword) const;
   std::optional<std::string> text(std::string_view keyword) const;
