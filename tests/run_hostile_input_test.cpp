@@ -175,6 +175,22 @@ std::vector<hostile_row> hostile_rows() {
                                          "NAXIS   =                    0", "END"});
                    }),
               "no binary table in the FITS file"),
+      refused("a FITS column of 2^61 doubles, 2^64 bytes, in rows of 20",
+              file("c",
+                   [] {
+                     return fits_header({"SIMPLE  =                    T",
+                                         "BITPIX  =                    8",
+                                         "NAXIS   =                    0", "END"}) +
+                            fits_header(
+                                {"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+                                 "NAXIS   =                    2", "NAXIS1  =                   20",
+                                 "NAXIS2  =                    1", "PCOUNT  =                    0",
+                                 "GCOUNT  =                    1", "TFIELDS =                    2",
+                                 "TTYPE1  = 'PSFMAG'", "TFORM1  = '2305843009213693952D'",
+                                 "TTYPE2  = 'ERR_PSFMAG'", "TFORM2  = '5E'", "END"}) +
+                            std::string(2880, '\0');
+                   }),
+              "a binary table whose columns do not fill its rows (NAXIS1) (HDU 1)"),
       {"an empty pipe",
        [](const fs::path&, const fs::path& root) {
          return mkfifo((root / "fifo").c_str(), 0600) == 0;

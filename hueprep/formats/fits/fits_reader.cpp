@@ -96,7 +96,8 @@ bool table_columns(const header& h, std::vector<column>& columns, std::string& w
       bytes = (static_cast<std::uint64_t>(repeat) + 7) / 8;
     } else {
       c.element = element_size(c.type);
-      bytes = c.element * static_cast<std::uint64_t>(repeat);
+      if (__builtin_mul_overflow(c.element, static_cast<std::uint64_t>(repeat), &bytes))
+        bytes = UINT64_MAX;
     }
     c.named.repeat = c.type < 0 || c.type == TSTRING ? 1 : static_cast<long>(repeat);
     auto numbers = [](int type) {
@@ -105,6 +106,12 @@ bool table_columns(const header& h, std::vector<column>& columns, std::string& w
     };
     c.named.numeric = numbers(c.type);
     c.named.varying = c.type < 0 && numbers(-c.type);  // a P or Q column of numbers
+    // A column past the row's end is no column of it, however its size
+    // was counted (2^61 D columns are 2^64 bytes, 0 in 64 bits).
+    if (bytes > static_cast<std::uint64_t>(*width) - offset) {
+      why = "a binary table whose columns do not fill its rows (NAXIS1)";
+      return false;
+    }
     c.offset = offset;
     c.width = bytes;
     offset += bytes;
