@@ -138,6 +138,7 @@ static int run(int argc, char** argv) {
   }
 
   std::vector<std::string> names;
+  bool stdin_answered = false;  // a question was answered on standard input
   if (!line.catalogues.empty() || line.files_from) {
     std::string failed, why;
     if (!cli::gather_catalogues(line, names, failed, why))
@@ -148,6 +149,7 @@ static int run(int argc, char** argv) {
     const numbers::read_status got = cli::read_answer(stdin, name_size, name);
     if (got != numbers::read_status::ok) return cli::fail_answer(got, "no catalogue name");
     names.push_back(name);
+    stdin_answered = true;
   }
 
   float max_error;
@@ -158,6 +160,7 @@ static int run(int argc, char** argv) {
     const numbers::read_status got = numbers::read_reals(stdin, &max_error, 1);
     if (got != numbers::read_status::ok)
       return cli::fail_answer(got, "no maximum error", "the maximum error is not a number");
+    stdin_answered = true;
   }
 
   // Every output's place is decided and tried before a long reading, not
@@ -199,7 +202,8 @@ static int run(int argc, char** argv) {
   // Every catalogue is opened before the long reading: a name that names
   // no file, or one that an output would overwrite, fails the run first.
   std::vector<survey_catalogue> catalogues;
-  if (const int status = cli::open_catalogues(line, names, files, catalogues); status != 0)
+  if (const int status = cli::open_catalogues(line, names, files, catalogues, stdin_answered);
+      status != 0)
     return status;
   catalogue_counts counts;
   survey_options options;

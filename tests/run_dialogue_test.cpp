@@ -20,10 +20,14 @@ TEST_F(Run, DialogueFailuresAndNames) {
   const std::string summary_cat =
       "# hueprep: Read       1 records from cat.txt, selected       1.\n";
   const std::string why = "hueprep: standard input: ";
+  const std::string stdin_taken = " # hueprep: Error reading file /dev/stdin.\n";
+  const std::string stdin_why =
+      "hueprep: /dev/stdin: the standard input the dialogue was answered on: a catalogue read "
+      "from standard input needs its name and MAX_ERROR on the command line\n";
   struct Case {
     std::string input, out;
     int status;
-    std::string err;
+    std::string err, args = "";
   } cases[] = {
       {"", prompt_name + input_failure, 1, why + "no catalogue name (the input ended)\n"},
       {"cat.txt\n", prompts + input_failure, 1, why + "no maximum error (the input ended)\n"},
@@ -33,10 +37,18 @@ TEST_F(Run, DialogueFailuresAndNames) {
        "hueprep: nope: No such file or directory\n"},
       {"cat.txt   \n\n\n 0.05 trailing words\n", prompts + summary_cat, 0, ""},
       {"cat.txt\n0.05", prompts + summary_cat, 0, ""},
+      // Standard input named as the catalogue after an answer was read
+      // from it: the bytes after the answers are not the catalogue's.
+      {"0.05\n" + worked_example, prompt_error + stdin_taken, 1, stdin_why, "/dev/stdin"},
+      {"/dev/stdin\n" + worked_example, prompt_name + stdin_taken, 1, stdin_why, "-e 0.05"},
+      {"/dev/stdin\n0.05\n" + worked_example, prompts + stdin_taken, 1, stdin_why},
+      // With both answers on the command line it is read.
+      {worked_example, "# hueprep: Read       1 records from /dev/stdin, selected       1.\n", 0,
+       "", "/dev/stdin 0.05"},
   };
   for (const auto& c : cases) {
     fs::remove(dir_ / "var.dat");
-    const run_result r = run(c.input);
+    const run_result r = run(c.input, "", "", c.args);
     EXPECT_EQ(r.status, c.status) << c.input;
     EXPECT_EQ(r.err, c.err) << c.input;
     if (c.status != 0) {

@@ -36,7 +36,7 @@ struct opened_files {
 
 // Opens one catalogue: 0, or the status of its failure, told.
 int open_one(const command_line& line, const std::string& name, const outputs& files,
-             opened_files& opened, survey_catalogue& catalogue) {
+             bool stdin_answered, opened_files& opened, survey_catalogue& catalogue) {
   catalogue.name = name;
   const bool from_stdin = name == "-" && !line.catalogues.empty();
   const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
@@ -72,6 +72,17 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
   if (const output* out = known ? overwritten(file) : nullptr) {
     if (!from_stdin) ::close(fd);
     return fail_writing(out->name, destroyed(out));
+  }
+  // Standard input under another name (/dev/stdin), after the dialogue
+  // read an answer from it: the answers' buffer holds the bytes that came
+  // after them, which the catalogue would lack.
+  struct stat input;
+  if (stdin_answered && known && ::fstat(STDIN_FILENO, &input) == 0 &&
+      input.st_dev == file.st_dev && input.st_ino == file.st_ino) {
+    if (!from_stdin) ::close(fd);
+    return fail_reading(name,
+                        "the standard input the dialogue was answered on: a catalogue read "
+                        "from standard input needs its name and MAX_ERROR on the command line");
   }
   // Standard input, and anything but a regular file, is read from this
   // descriptor, once.
@@ -133,12 +144,14 @@ int keep_list(const command_line& line, const outputs& files) {
 }  // namespace
 
 int open_catalogues(const command_line& line, const std::vector<std::string>& names,
-                    const outputs& files, std::vector<survey_catalogue>& catalogues) {
+                    const outputs& files, std::vector<survey_catalogue>& catalogues,
+                    bool stdin_answered) {
   catalogues.clear();
   if (const int status = keep_list(line, files); status != 0) return status;
   opened_files opened;
   for (const std::string& name : names) {
-    if (const int status = open_one(line, name, files, opened, catalogues.emplace_back());
+    if (const int status =
+            open_one(line, name, files, stdin_answered, opened, catalogues.emplace_back());
         status != 0) {
       close_catalogues(catalogues);
       return status;
