@@ -91,18 +91,30 @@ TEST_F(Picture, CountsTheObjectsOutsideTheAxes) {
 }
 
 // With no object, or one, the picture says so, in every format, its labels
-// clear of each other; a colour that is not finite fails nothing.
+// clear of each other (as of colours of hardly any spread, or of huge
+// values); a colour that is not finite fails nothing.
 TEST_F(Picture, NoObjectAndOneObject) {
   const struct {
     const char* what;
     std::string table;
     const char* says;
+    const char* tick = "";  // a tick's label the picture shows
   } cases[] = {
       {"no object", header, "No object was selected: there is nothing to draw."},
       {"one object", header + row(19.0, 1.3, 0.5, 0.8, 1.0),
        "One object was selected: it has no spread to draw."},
       {"two objects", header + row(19.0, 1.3, 0.5, 0.8, 1.0) + row(19.5, 1.2, 0.4, 0.9, 1.1),
        "0 of 2 objects outside the axes"},
+      // u-g and g-r differ by a unit in the last place of u and r: six
+      // digits would label every tick of u-g 1.4.
+      {"hardly any spread",
+       header + "21.4,.01,20,.01,19.55,.01,19.4,.01,19.3,.01\n" +
+           "21.400002,.01,20,.01,19.550002,.01,19.4,.01,19.3,.01\n",
+       "0 of 2 objects outside the axes", "1.4000005"},
+      {"huge colours",
+       header + "-3e38,.01,20,.01,19.5,.01,19.4,.01,19.3,.01\n" +
+           "-1e38,.01,20,.01,-2e38,.01,19.4,.01,19.3,.01\n",
+       "0 of 2 objects outside the axes", "-2.5e+38"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,6 +125,7 @@ TEST_F(Picture, NoObjectAndOneObject) {
       EXPECT_GT(fs::file_size(dir_ / plot), 1000u);
     }
     EXPECT_NE(words_of(dir_ / "p.pdf").find(c.says), std::string::npos) << words_of(dir_ / "p.pdf");
+    EXPECT_NE(words_of(dir_ / "p.pdf").find(c.tick), std::string::npos) << words_of(dir_ / "p.pdf");
     EXPECT_EQ(output_of(script("check_labels.py") + " '" + (dir_ / "p.pdf").string() + "'"),
               "ok\n");
     // One page for every format: 800 x 800 points.

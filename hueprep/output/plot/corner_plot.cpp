@@ -141,10 +141,45 @@ void text_at(const cairo_routines& cairo, cairo_t* cr, const std::string& text, 
   cairo.restore(cr);
 }
 
-std::string number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
+std::string number(double v, int digits = 6) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", digits, v);
   return text;
+}
+
+// The labels of ticks `t`: six significant digits, or as many more as
+// tell neighbours apart (a colour of hardly any spread about a value far
+// from zero).
+std::vector<std::string> tick_labels(const std::vector<double>& t) {
+  std::vector<std::string> labels;
+  for (int digits = 6; digits <= 17; ++digits) {
+    labels.clear();
+    for (const double v : t) labels.push_back(number(v, digits));
+    if (std::adjacent_find(labels.begin(), labels.end()) == labels.end()) break;
+  }
+  return labels;
+}
+
+// The widest a tick's label may be: a y label between its axis and the
+// row's name, an x label at a panel's end short of the next panel's.
+constexpr double label_room = 33;
+constexpr double label_size = 10;
+
+// The font size at which the widest of `labels` takes at most `room`
+// points: the labels' own size, smaller for long ones (many digits, or a
+// large exponent).
+double size_to_fit(const cairo_routines& cairo, cairo_t* cr, const std::vector<std::string>& labels,
+                   double room) {
+  cairo.save(cr);
+  cairo.set_font_size(cr, label_size);
+  double widest = 0;
+  for (const std::string& label : labels) {
+    cairo_text_extents_t e;
+    cairo.text_extents(cr, label.c_str(), &e);
+    widest = std::max(widest, e.x_advance);
+  }
+  cairo.restore(cr);
+  return widest > room ? label_size * room / widest : label_size;
 }
 
 void axes(const cairo_routines& cairo, cairo_t* cr, const frame& f, bool x_labels, bool y_labels) {
@@ -152,16 +187,24 @@ void axes(const cairo_routines& cairo, cairo_t* cr, const frame& f, bool x_label
   cairo.set_line_width(cr, 0.75);
   cairo.rectangle(cr, f.x, f.y, panel, panel);
   cairo.stroke(cr);
-  for (const double t : ticks(f.rx)) {
-    cairo.move_to(cr, f.px(t), f.y + panel);
-    cairo.line_to(cr, f.px(t), f.y + panel - 4);
-    if (x_labels) text_at(cairo, cr, number(t), f.px(t), f.y + panel + 14, 10, 0.5);
+  const std::vector<double> x_ticks = ticks(f.rx);
+  const std::vector<std::string> x_text = tick_labels(x_ticks);
+  // Neighbouring labels a few points apart.
+  const double spacing = x_ticks.size() > 1 ? f.px(x_ticks[1]) - f.px(x_ticks[0]) : panel;
+  const double x_size = size_to_fit(cairo, cr, x_text, std::min(label_room, spacing - 4));
+  for (std::size_t k = 0; k < x_ticks.size(); ++k) {
+    cairo.move_to(cr, f.px(x_ticks[k]), f.y + panel);
+    cairo.line_to(cr, f.px(x_ticks[k]), f.y + panel - 4);
+    if (x_labels) text_at(cairo, cr, x_text[k], f.px(x_ticks[k]), f.y + panel + 14, x_size, 0.5);
   }
   if (y_labels) {
-    for (const double t : ticks(f.ry)) {
-      cairo.move_to(cr, f.x, f.py(t));
-      cairo.line_to(cr, f.x + 4, f.py(t));
-      text_at(cairo, cr, number(t), f.x - 5, f.py(t) + 3.5, 10, 1);
+    const std::vector<double> y_ticks = ticks(f.ry);
+    const std::vector<std::string> y_text = tick_labels(y_ticks);
+    const double y_size = size_to_fit(cairo, cr, y_text, label_room);
+    for (std::size_t k = 0; k < y_ticks.size(); ++k) {
+      cairo.move_to(cr, f.x, f.py(y_ticks[k]));
+      cairo.line_to(cr, f.x + 4, f.py(y_ticks[k]));
+      text_at(cairo, cr, y_text[k], f.x - 5, f.py(y_ticks[k]) + 3.5, y_size, 1);
     }
   }
   cairo.stroke(cr);
