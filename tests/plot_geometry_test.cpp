@@ -36,6 +36,13 @@ TEST(PlotRanges, QuantilesWidened) {
   r = plot::quantile_range(same, 3, 0);
   EXPECT_EQ(r.lo, 1.0);
   EXPECT_EQ(r.hi, 2.0);
+  // About a huge value, where half a magnitude is lost in the rounding, a
+  // twentieth of it: the range holds the values.
+  float huge[3] = {-3e38f, -3e38f, -3e38f};
+  r = plot::quantile_range(huge, 3, 0);
+  EXPECT_LT(r.lo, huge[0]);
+  EXPECT_GT(r.hi, huge[0]);
+  EXPECT_DOUBLE_EQ(r.width(), -0.1 * static_cast<double>(huge[0]));
   float none[2] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
   r = plot::quantile_range(none, 2, 0.45);
   EXPECT_DOUBLE_EQ(r.lo, 0.45 - 0.5);

@@ -16,7 +16,13 @@ colour_range quantile_range(float* values, std::int64_t count, double fallback) 
   const double lo = values[low];
   std::nth_element(values, values + high, end);
   const double hi = values[high];
-  if (!(hi > lo)) return {lo - 0.5, lo + 0.5};
+  // Half a magnitude about equal quantiles, or a twentieth of their value
+  // where that is more: about a huge value half a magnitude is lost in the
+  // rounding, and the range would hold nothing.
+  if (!(hi > lo)) {
+    const double half = std::max(0.5, widening * std::fabs(lo));
+    return {lo - half, lo + half};
+  }
   const double margin = widening * (hi - lo);
   return {lo - margin, hi + margin};
 }

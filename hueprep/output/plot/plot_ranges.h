@@ -22,8 +22,9 @@ constexpr double tail_fraction = 0.001;
 constexpr double widening = 0.05;
 
 // The range of `values` (`count` of them, reordered): as above; a colour
-// whose quantiles are equal, half a magnitude about them; one with no
-// finite value, half a magnitude about `fallback`.
+// whose quantiles are equal, half a magnitude about them (beyond 10
+// magnitudes, a twentieth of their value); one with no finite value, half
+// a magnitude about `fallback`.
 colour_range quantile_range(float* values, std::int64_t count, double fallback);
 
 // The true colours' ranges of the rows of `tables`: the stored centred
