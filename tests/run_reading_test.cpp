@@ -247,5 +247,23 @@ TEST_F(Run, CatalogueFromPipesAndDescriptors) {
   }
 }
 
+// Standard input redirected from a FIFO whose writer has gone, and the FIFO
+// named as the catalogue: opened again, it would wait for a writer for
+// ever. It is read through standard input, which holds its bytes.
+TEST_F(Run, FifoThatIsStandardInputIsReadThroughIt) {
+  const std::string catalogue = line("20.0 .03 19.0 .03 18.5 .03 18.3 .03 18.2 .03") +
+                                line("21.3 .05 20.1 .02 19.2 .02 18.9 .02 18.7 .04");
+  write_file(dir_ / "cat.txt", catalogue);
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const int status = shell("cd '" + dir_.string() +
+                           "' && { cat cat.txt > fifo & } && exec 3< fifo && wait && timeout 20 '" +
+                           hueprep_bin + "' fifo 0.1 <&3 > out 2> err");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(dir_ / "err");
+  const reference_output model = reference_run(catalogue, "fifo", 0.1f);
+  EXPECT_EQ(read_file(dir_ / "out"), model.console);
+  EXPECT_EQ(read_file(dir_ / "var.dat"), model.var_dat);
+}
+
 }  // namespace
 }  // namespace run_reading_test

@@ -1,5 +1,6 @@
 #include "hueprep/cli/open_catalogues.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +40,16 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
              bool stdin_answered, opened_files& opened, survey_catalogue& catalogue) {
   catalogue.name = name;
   const bool from_stdin = name == "-" && !line.catalogues.empty();
-  const int fd = from_stdin ? STDIN_FILENO : open_catalogue(name);
+  // A FIFO opens once a writer has it open, and waits for one until then:
+  // standard input redirected from the one named is read through its own
+  // descriptor, which a writer gone leaves readable to the end.
+  struct stat named, input;
+  const bool stdin_named = !from_stdin && ::stat(name.c_str(), &named) == 0 &&
+                           S_ISFIFO(named.st_mode) && ::fstat(STDIN_FILENO, &input) == 0 &&
+                           input.st_dev == named.st_dev && input.st_ino == named.st_ino;
+  const int fd = from_stdin    ? STDIN_FILENO
+                 : stdin_named ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                               : open_catalogue(name);
   if (fd < 0) return fail_reading(name, std::strerror(errno));
   struct stat file;
   const bool known = ::fstat(fd, &file) == 0;
@@ -76,7 +86,6 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
   // Standard input under another name (/dev/stdin), after the dialogue
   // read an answer from it: the answers' buffer holds the bytes that came
   // after them, which the catalogue would lack.
-  struct stat input;
   if (stdin_answered && known && ::fstat(STDIN_FILENO, &input) == 0 &&
       input.st_dev == file.st_dev && input.st_ino == file.st_ino) {
     if (!from_stdin) ::close(fd);
