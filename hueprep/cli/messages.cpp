@@ -16,12 +16,27 @@ void put(std::FILE* out, std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), out);
 }
 
+// Writes a catalogue's name on standard error, where a name may hold any
+// byte: its control characters as C escapes (\n, \033), as ls -b shows
+// them, so that none reaches the terminal as a command.
+void put_name(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f)
+      std::fputc(c, stderr);
+    else if (byte >= '\a' && byte <= '\r')
+      std::fprintf(stderr, "\\%c", "abtnvfr"[byte - '\a']);
+    else
+      std::fprintf(stderr, "\\%03o", byte);
+  }
+}
+
 // "hueprep: NAME: reason" on standard error, after standard output so that
 // the two read in order on one terminal.
 void explain(std::string_view name, const char* reason) {
   std::fflush(stdout);
   std::fputs("hueprep: ", stderr);
-  put(stderr, name);
+  put_name(name);
   std::fprintf(stderr, ": %s\n", reason);
 }
 
@@ -50,7 +65,7 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
     warn_start();
     std::fprintf(stderr, "reading stopped at %s %lld of ", outcome.unit,
                  static_cast<long long>(outcome.first_bad_line));
-    put(stderr, name);
+    put_name(name);
     std::fprintf(stderr, ": %s; %s\n", outcome.bad_line_reason.c_str(),
                  one ? "the rest of the file was not read"
                      : "the rest of it, and the catalogues after it, were not read");
@@ -58,7 +73,7 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
     warn_start();
     std::fprintf(stderr, "skipped %lld %s%s of ", static_cast<long long>(outcome.bad_lines),
                  outcome.unit, outcome.bad_lines == 1 ? "" : "s");
-    put(stderr, name);
+    put_name(name);
     if (std::strcmp(outcome.unit, "line") == 0)
       std::fprintf(stderr, " whose %s, the first at line %lld\n", outcome.bad_line_reason.c_str(),
                    static_cast<long long>(outcome.first_bad_line));
@@ -72,17 +87,17 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
                  "at %s %lld of ",
                  static_cast<long long>(outcome.bad_lines), outcome.catalogues_with_bad_lines,
                  outcome.unit, static_cast<long long>(outcome.first_bad_line));
-    put(stderr, name);
+    put_name(name);
     std::fprintf(stderr, ": %s\n", outcome.bad_line_reason.c_str());
   }
   for (const auto& [catalogue, notice] : outcome.notices) {
     warn_start();
-    put(stderr, names[catalogue]);
+    put_name(names[catalogue]);
     std::fprintf(stderr, ": %s\n", notice.c_str());
   }
   for (const std::size_t catalogue : outcome.empty_catalogues) {
     warn_start();
-    put(stderr, names[catalogue]);
+    put_name(names[catalogue]);
     std::fputs(
         one ? ": the catalogue is empty; no object was selected\n" : ": the catalogue is empty\n",
         stderr);
@@ -146,7 +161,7 @@ int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& count
     case catalogue_status::option_unfit:
       std::fflush(stdout);
       std::fputs("hueprep: ", stderr);
-      put(stderr, name);
+      put_name(name);
       std::fprintf(stderr, ": %s\nTry 'hueprep --help' for more information.\n",
                    outcome.reason.c_str());
       return finish(2);
@@ -186,7 +201,7 @@ int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& count
 void tell_columns(std::string_view name, const std::string& columns) {
   std::fflush(stdout);
   std::fputs("hueprep: ", stderr);
-  put(stderr, name);
+  put_name(name);
   std::fprintf(stderr, ": reading columns %s\n", columns.c_str());
 }
 
