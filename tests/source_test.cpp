@@ -418,6 +418,10 @@ TEST(Decompressors, ZstdFramesAreCheckedHoweverTheBytesArrive) {
       // which libzstd takes whole and refuses in pieces.
       {"an RLE block where no content is declared",
        frame(3, "abc") + std::string("\x28\xb5\x2f\xfd\x20\0\x03\0\0\0", 10), corrupt, true},
+      // A compressed block of no bytes in a frame that declares no content,
+      // which libzstd refuses whole and takes in pieces.
+      {"a compressed block of no bytes", std::string("\x28\xb5\x2f\xfd\x20\0\x05\0\0", 9), corrupt,
+       true},
       // A header of 18 bytes with its reserved bit set, which libzstd takes
       // when its first 17 bytes come alone.
       {"a reserved bit set in the header",

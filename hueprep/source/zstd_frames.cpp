@@ -54,7 +54,8 @@ ZSTD_ErrorCode zstd_frames::take(const unsigned char* bytes, std::size_t size,
   }
   walk_blocks(bytes, size);
   at_ += size;
-  if (rle_block_ && content_size_ == 0) return ZSTD_error_corruption_detected;
+  if ((rle_block_ && content_size_ == 0) || empty_compressed_block_)
+    return ZSTD_error_corruption_detected;
   return ZSTD_error_no_error;
 }
 
@@ -70,6 +71,8 @@ void zstd_frames::walk_blocks(const unsigned char* bytes, std::size_t size) {
                                  std::uint32_t{block_header_[2]} << 16;
     const unsigned type = header >> 1 & 3;  // raw, RLE, compressed
     rle_block_ = rle_block_ || type == 1;
+    // A compressed block holds at least its literals' header.
+    empty_compressed_block_ = empty_compressed_block_ || (type == 2 && header >> 3 == 0);
     block_at_ += 3 + (type == 1 ? 1 : header >> 3);
     block_held_ = 0;
     walking_ = (header & 1) == 0;  // the last block ends the walk

@@ -3,9 +3,10 @@
 // once, checked here however the bytes arrive: each frame is one of
 // today's format or a skippable one (libzstd takes its legacy formats'
 // frames only whole), its header can be read (libzstd takes some wrong
-// headers in pieces), the content holds the size the header declares, and
-// a frame that declares no content holds no RLE block (which libzstd
-// refuses in pieces only). The checks follow the compressed bytes the
+// headers in pieces), the content holds the size the header declares, a
+// frame that declares no content holds no RLE block (which libzstd refuses
+// in pieces only), and no compressed block is of no bytes (which libzstd
+// takes in pieces). The checks follow the compressed bytes the
 // decoder takes, frame by frame, and keep no more than a header.
 #include <zstd_errors.h>
 
@@ -45,7 +46,8 @@ class zstd_frames {
   std::uint64_t block_at_ = 0;
   unsigned char block_header_[3] = {};
   int block_held_ = 0;
-  bool rle_block_ = false;  // an RLE block met
+  bool rle_block_ = false;               // an RLE block met
+  bool empty_compressed_block_ = false;  // a compressed block of no bytes met
 };
 
 }  // namespace hueprep
