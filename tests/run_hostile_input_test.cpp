@@ -91,6 +91,10 @@ std::vector<hostile_row> hostile_rows() {
   ten_thousand_digits.append(9995, '0');
   ten_thousand_digits += '1';
   auto edges = [] { return edge_catalogue(); };
+  std::string csv_with_late_escape = "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n";
+  for (int k = 0; k < 200; ++k)
+    csv_with_late_escape += "20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n";
+  csv_with_late_escape += "\033[2J,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n";
   // A row whose catalogue is refused before anything is read: the previous
   // var.dat stays.
   auto refused = [](std::string what, std::function<bool(const fs::path&, const fs::path&)> prepare,
@@ -243,6 +247,16 @@ std::vector<hostile_row> hostile_rows() {
        1,
        {"c"},
        "hueprep: c\\033[2J: No such file or directory\n"},
+      // Past the first bytes, which are checked for text, a cell's escape
+      // sequence quoted in the reason is shown escaped too.
+      {"a cell with an escape sequence past the first bytes",
+       file("c", [csv_with_late_escape] { return csv_with_late_escape; }),
+       "c\n0.1\n",
+       " # hueprep: Error reading file c.\n",
+       1,
+       {"c"},
+       "hueprep: c: reading columns u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
+       "hueprep: c: row 201: u is no number: '\\033[2J'\n"},
       {"a name of 300 characters, cut to 255",
        file(name_255, one),
        long_name + "\n0.1\n",

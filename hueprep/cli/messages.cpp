@@ -16,20 +16,30 @@ void put(std::FILE* out, std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), out);
 }
 
-// Writes a catalogue's name on standard error, where a name may hold any
-// byte: its control characters as C escapes (\n, \033), as ls -b shows
-// them, so that none reaches the terminal as a command.
-void put_name(std::string_view text) {
+// Text told on standard error, where it may quote any byte of a catalogue
+// (its name, a cell's text, a column's name): its control characters as C
+// escapes (\n, \033), as ls -b shows them, so that none reaches the
+// terminal as a command. A reason's own line ends are kept.
+std::string shown(std::string_view text, bool line_ends_kept = true) {
+  std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f)
-      std::fputc(c, stderr);
-    else if (byte >= '\a' && byte <= '\r')
-      std::fprintf(stderr, "\\%c", "abtnvfr"[byte - '\a']);
-    else
-      std::fprintf(stderr, "\\%03o", byte);
+    if ((byte >= 0x20 && byte != 0x7f) || (c == '\n' && line_ends_kept)) {
+      out += c;
+    } else {
+      char escape[8];
+      if (byte >= '\a' && byte <= '\r')
+        std::snprintf(escape, sizeof escape, "\\%c", "abtnvfr"[byte - '\a']);
+      else
+        std::snprintf(escape, sizeof escape, "\\%03o", byte);
+      out += escape;
+    }
   }
+  return out;
 }
+
+// A catalogue's name on standard error: every control character escaped.
+void put_name(std::string_view name) { put(stderr, shown(name, false)); }
 
 // "hueprep: NAME: reason" on standard error, after standard output so that
 // the two read in order on one terminal.
@@ -37,7 +47,7 @@ void explain(std::string_view name, const char* reason) {
   std::fflush(stdout);
   std::fputs("hueprep: ", stderr);
   put_name(name);
-  std::fprintf(stderr, ": %s\n", reason);
+  std::fprintf(stderr, ": %s\n", shown(reason != nullptr ? reason : "").c_str());
 }
 
 // A failure message: a free-form line, which starts with one blank.
@@ -66,7 +76,7 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
     std::fprintf(stderr, "reading stopped at %s %lld of ", outcome.unit,
                  static_cast<long long>(outcome.first_bad_line));
     put_name(name);
-    std::fprintf(stderr, ": %s; %s\n", outcome.bad_line_reason.c_str(),
+    std::fprintf(stderr, ": %s; %s\n", shown(outcome.bad_line_reason).c_str(),
                  one ? "the rest of the file was not read"
                      : "the rest of it, and the catalogues after it, were not read");
   } else if (outcome.bad_lines != 0 && (one || outcome.catalogues_with_bad_lines == 1)) {
@@ -75,11 +85,13 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
                  outcome.unit, outcome.bad_lines == 1 ? "" : "s");
     put_name(name);
     if (std::strcmp(outcome.unit, "line") == 0)
-      std::fprintf(stderr, " whose %s, the first at line %lld\n", outcome.bad_line_reason.c_str(),
+      std::fprintf(stderr, " whose %s, the first at line %lld\n",
+                   shown(outcome.bad_line_reason).c_str(),
                    static_cast<long long>(outcome.first_bad_line));
     else
       std::fprintf(stderr, " that could not be read, the first at %s %lld: %s\n", outcome.unit,
-                   static_cast<long long>(outcome.first_bad_line), outcome.bad_line_reason.c_str());
+                   static_cast<long long>(outcome.first_bad_line),
+                   shown(outcome.bad_line_reason).c_str());
   } else if (outcome.bad_lines != 0) {
     warn_start();
     std::fprintf(stderr,
@@ -88,12 +100,12 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
                  static_cast<long long>(outcome.bad_lines), outcome.catalogues_with_bad_lines,
                  outcome.unit, static_cast<long long>(outcome.first_bad_line));
     put_name(name);
-    std::fprintf(stderr, ": %s\n", outcome.bad_line_reason.c_str());
+    std::fprintf(stderr, ": %s\n", shown(outcome.bad_line_reason).c_str());
   }
   for (const auto& [catalogue, notice] : outcome.notices) {
     warn_start();
     put_name(names[catalogue]);
-    std::fprintf(stderr, ": %s\n", notice.c_str());
+    std::fprintf(stderr, ": %s\n", shown(notice).c_str());
   }
   for (const std::size_t catalogue : outcome.empty_catalogues) {
     warn_start();
@@ -163,7 +175,7 @@ int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& count
       std::fputs("hueprep: ", stderr);
       put_name(name);
       std::fprintf(stderr, ": %s\nTry 'hueprep --help' for more information.\n",
-                   outcome.reason.c_str());
+                   shown(outcome.reason).c_str());
       return finish(2);
     case catalogue_status::bad_line: {
       const std::string reason = std::string(outcome.unit) + " " +
@@ -202,7 +214,7 @@ void tell_columns(std::string_view name, const std::string& columns) {
   std::fflush(stdout);
   std::fputs("hueprep: ", stderr);
   put_name(name);
-  std::fprintf(stderr, ": reading columns %s\n", columns.c_str());
+  std::fprintf(stderr, ": reading columns %s\n", shown(columns).c_str());
 }
 
 std::function<void(std::size_t, const std::string&)> columns_teller(
