@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -310,21 +311,32 @@ TEST(VOTableBinary, UnicodeCharIdentifiersAreUtf8) {
 }
 
 TEST(VOTableRows, IdentifierEqualToItsNullIsMissing) {
-  // objID, a long or a string whose VALUES null is -1, then the ten floats:
-  // row 2's identifier, -1, is null as a long, in TABLEDATA and in BINARY
-  // alike; a string's null is no number's, and its "-1" is kept in both.
-  for (const bool string : {false, true}) {
-    std::string fields = std::string("<FIELD name=\"objID\" datatype=\"") +
-                         (string ? "char\" arraysize=\"*" : "long") +
+  // objID, a long, a string or a double whose VALUES null is -1, then the
+  // ten floats: row 2's identifier (-1, or a double's NaN) is missing for a
+  // number, in TABLEDATA and in BINARY alike; a string's null is no
+  // number's, and its "-1" is kept in both.
+  enum class kind { long_integer, string, real };
+  for (const kind type : {kind::long_integer, kind::string, kind::real}) {
+    const bool string = type == kind::string;
+    const char* declared = type == kind::long_integer ? "long"
+                           : string                   ? "char\" arraysize=\"*"
+                                                      : "double";
+    std::string fields = std::string("<FIELD name=\"objID\" datatype=\"") + declared +
                          "\"><VALUES null=\"-1\"/></FIELD>";
     for (const char band : std::string("ugriz"))
       fields += std::string("<FIELD name=\"") + band + "\" datatype=\"float\"/><FIELD name=\"err_" +
                 band + "\" datatype=\"float\"/>";
     std::string rows, cells;
     for (const int id : {7, -1}) {
-      const std::string written = std::to_string(id);
-      rows += string ? std::string(3, '\0') + static_cast<char>(written.size()) + written
-                     : std::string(7, id < 0 ? '\xff' : '\0') + static_cast<char>(id);
+      const std::string written = type == kind::real && id < 0 ? "NaN" : std::to_string(id);
+      if (string) {
+        rows += std::string(3, '\0') + static_cast<char>(written.size()) + written;
+      } else if (type == kind::real) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(id < 0 ? NAN : double{7});
+        for (int k = 7; k >= 0; --k) rows += static_cast<char>(bits >> (8 * k));
+      } else {
+        rows += std::string(7, id < 0 ? '\xff' : '\0') + static_cast<char>(id);
+      }
       cells += "<TR><TD>" + written + "</TD>";
       for (int k = 0; k < 10; ++k) {
         rows += big_endian_float(k % 2 == 0 ? 20 : .03f);

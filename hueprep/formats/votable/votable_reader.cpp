@@ -874,11 +874,14 @@ class votable_walker final : public row_reader {
           break;
       }
     }
-    // A number equal to its FIELD's null is no identifier, as a null one; a
-    // string is kept as written, as in BINARY rows.
+    // A number equal to its FIELD's null, or NaN, is no identifier, as a
+    // null one; a string is kept as written, as in BINARY rows.
     if (static_cast<int>(cell_) == id_field_) {
       const std::string_view id = decimal_of_hexadecimal(f, text, decimal);
-      id_text_.assign(numeric(f.type) && td_null(f, id_null_, id) ? std::string_view() : id);
+      const auto real = whole_number<double>(id);
+      const bool missing =
+          numeric(f.type) && (td_null(f, id_null_, id) || (real && std::isnan(*real)));
+      id_text_.assign(missing ? std::string_view() : id);
     }
   }
 
