@@ -159,15 +159,29 @@ TEST(FieldDouble, ReadsTheFormsOfAMagnitudeField) {
     value_status status;
     double value;
   } cases[] = {
-      {"1.5D3", value_status::ok, 1500},   {"1.5d-3", value_status::ok, 0.0015},
-      {"+2D1", value_status::ok, 20},      {" 3D0 ", value_status::ok, 3},
-      {"-.5E+1", value_status::ok, -5},    {"-inf", value_status::ok, -inf},
-      {"Infinity", value_status::ok, inf}, {"1e999", value_status::ok, inf},
-      {"1e-999", value_status::ok, 0},     {"", value_status::missing, 0},
-      {"NULL", value_status::missing, 0},  {"nan", value_status::missing, 0},
-      {"1.5D", value_status::bad, 0},      {"D5", value_status::bad, 0},
-      {"1.5De3", value_status::bad, 0},    {"12d", value_status::bad, 0},
-      {"1,5", value_status::bad, 0},       {"1 5", value_status::bad, 0},
+      {"1.5D3", value_status::ok, 1500},
+      {"1.5d-3", value_status::ok, 0.0015},
+      {"+2D1", value_status::ok, 20},
+      {" 3D0 ", value_status::ok, 3},
+      {"-.5E+1", value_status::ok, -5},
+      {"-inf", value_status::ok, -inf},
+      {"Infinity", value_status::ok, inf},
+      {"1e999", value_status::ok, inf},
+      {"1e-999", value_status::ok, 0},
+      {"", value_status::missing, 0},
+      {"NULL", value_status::missing, 0},
+      {"nan", value_status::missing, 0},
+      {"1.5D", value_status::bad, 0},
+      {"D5", value_status::bad, 0},
+      {"1.5De3", value_status::bad, 0},
+      {"12d", value_status::bad, 0},
+      {"1,5", value_status::bad, 0},
+      {"1 5", value_status::bad, 0},
+      // NaN with what C's strtod takes after it, as astropy reads it.
+      {"nan(1)", value_status::missing, 0},
+      {"-NaN(snan_2)", value_status::missing, 0},
+      {"nan(a b)", value_status::bad, 0},
+      {"nanx", value_status::bad, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -11,12 +11,28 @@
 #include "hueprep/numbers/plain_double.h"
 
 namespace hueprep {
+namespace {
+
+// NaN with the characters C's strtod takes after it, nan(1) or nan(snan_2),
+// as astropy and a flux's reading take it: one more missing value.
+bool nan_with_payload(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.size() < 5 || !same_ignoring_case(text.substr(0, 4), "nan(") || text.back() != ')')
+    return false;
+  for (const char c : text.substr(4, text.size() - 5))
+    if (!((c >= '0' && c <= '9') || (ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z') || c == '_'))
+      return false;
+  return true;
+}
+
+}  // namespace
 
 value_status read_field_value(std::string_view text, float& value) {
   if (numbers::read_plain_decimal(text.data(), text.data() + text.size(), value))
     return value_status::ok;
   text = trimmed(text);
-  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan"))
+  if (text.empty() || same_ignoring_case(text, "null") || same_ignoring_case(text, "nan") ||
+      nan_with_payload(text))
     return value_status::missing;
   // One value, and nothing after it: read_reals would stop at a blank or a
   // comma and take the first of two.
