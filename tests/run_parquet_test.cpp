@@ -202,6 +202,24 @@ TEST_F(Parquet, NullsAndNansDeselectTheirRows) {
                    told("missing.parquet", psf_columns)},
                   {"FLOAT columns", "missing_float.parquet 0.1", "missing_float.parquet",
                    told("missing_float.parquet", psf_columns)}});
+  // The first row's list short, the others whole: the column holds five
+  // values all the same.
+  ASSERT_EQ(sql({"COPY (SELECT * REPLACE (CASE WHEN n = 1 THEN NULL ELSE psfMag_z END AS "
+                 "psfMag_z) FROM (SELECT *, row_number() OVER () AS n FROM read_csv("
+                 "'missing.csv', header=true, nullstr=['', 'null', 'NULL'])) ORDER BY n) TO "
+                 "'first_short.csv' (HEADER)"}),
+            0)
+      << read_file(root_ / "sql.err");
+  write_parquet(
+      "SELECT CASE WHEN psfMag_z IS NULL THEN [psfMag_u, psfMag_g, psfMag_r, psfMag_i] ELSE " +
+          bands_list("psfMag_") + " END AS PSFMAG, " + bands_list("psfMagErr_") +
+          " AS PSFMAGERR FROM read_csv('first_short.csv', header=true)",
+      "first_short.parquet", ", ROW_GROUP_SIZE 2048");
+  expect_same_as("first_short.csv",
+                 {{"lists, the first short", "first_short.parquet 0.1", "first_short.parquet",
+                   told("first_short.parquet", list_err_columns)},
+                  {"lists, the first short, in parts", "--part-size=4096 first_short.parquet 0.1",
+                   "first_short.parquet", told("first_short.parquet", list_err_columns)}});
 }
 
 TEST_F(Parquet, HatsCatalogueIsOneCatalogueInPartitionOrder) {

@@ -29,6 +29,9 @@ namespace {
 // or two.
 constexpr unsigned megabytes_a_thread = 64;
 
+// How many of a list column's first rows tell its length.
+constexpr int rows_for_list_length = 10000;
+
 // The types a value is read from.
 bool numeric(duckdb_type type) {
   switch (type) {
@@ -396,8 +399,9 @@ class parquet_walker {
  private:
   static table_result failed(std::string why) { return {table_result::failed, std::move(why)}; }
 
-  // The file's columns, by name and type; a list's length is its first
-  // row's (Parquet lists have none of their own), an array's its type's.
+  // The file's columns, by name and type; a list's length is the longest
+  // of its first rows' (Parquet lists have none of their own), an array's
+  // its type's.
   bool schema(duckdb_connection connection, std::vector<file_column>& columns, std::string& why) {
     query_result described(db_);
     const std::string sql = "SELECT * FROM " + source_ + " LIMIT 0";
@@ -418,9 +422,9 @@ class parquet_walker {
         c.element = db_.get_type_id(element);
         db_.destroy_logical_type(&element);
         c.named.numeric = numeric(c.element);
-        // A list of numbers holds as many as its first row's (none while
-        // that is not known); a list of anything else is never chosen, and
-        // is named as one column.
+        // A list of numbers holds as many as the longest of its first
+        // rows' (none while that is not known); a list of anything else is
+        // never chosen, and is named as one column.
         c.named.repeat = c.named.numeric ? 0 : 1;
         if (c.type == DUCKDB_TYPE_ARRAY)
           c.named.repeat = static_cast<long>(db_.array_type_array_size(type));
@@ -436,10 +440,17 @@ class parquet_walker {
     return true;
   }
 
+  // The longest list among the first rows of `c` that are not NULL: a
+  // first object without a value in the last band (its list one short, or
+  // empty) leaves the column's other elements to be named all the same.
+  // Only the first rows are looked at, so that each part of the reading
+  // pays little for it, and all find the same length.
   bool list_length(duckdb_connection connection, file_column& c, std::string& why) {
     query_result first(db_);
-    const std::string sql = "SELECT len(" + quoted(c.named.name) + ") FROM " + source_ + " WHERE " +
-                            quoted(c.named.name) + " IS NOT NULL LIMIT 1";
+    const std::string sql = "SELECT max(len(" + quoted(c.named.name) + ")) FROM (SELECT " +
+                            quoted(c.named.name) + " FROM " + source_ + " WHERE " +
+                            quoted(c.named.name) + " IS NOT NULL LIMIT " +
+                            std::to_string(rows_for_list_length) + ")";
     if (db_.query(connection, sql.c_str(), &first.result) != DuckDBSuccess) {
       why = reason_of(db_.result_error(&first.result), path_);
       return false;
