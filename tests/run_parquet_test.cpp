@@ -222,6 +222,32 @@ TEST_F(Parquet, NullsAndNansDeselectTheirRows) {
                    "first_short.parquet", told("first_short.parquet", list_err_columns)}});
 }
 
+TEST_F(Parquet, IdentifiersOfEveryTypeAreWritten) {
+  // The first object of casjobs.csv, selected at a maximum error of 100,
+  // beside an identifier of each type.
+  const struct {
+    std::string what, identifier, ids;
+  } cases[] = {
+      {"text", "'NGC ' || objID", "1 NGC 1237650000000000000\n"},
+      {"an integer", "objID", "1 1237650000000000000\n"},
+      {"an unsigned integer", "CAST(objID AS UBIGINT) * 10", "1 12376500000000000000\n"},
+      {"a UUID", "UUID '4ac7a9e6-1f6a-4d3c-9f0b-9e1c2d3e4f50'",
+       "1 4ac7a9e6-1f6a-4d3c-9f0b-9e1c2d3e4f50\n"},
+      {"bytes of UTF-8 text", "encode('\u00e9' || objID)", "1 \u00e91237650000000000000\n"},
+      {"bytes of no text, DuckDB's escapes of them", "'\\x00\\xFF7'::BLOB", "1 \\\\x00\\\\xFF7\n"},
+      {"no identifier", "CAST(NULL AS BLOB)", "1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_parquet("SELECT " + c.identifier + " AS objID, * EXCLUDE (objID) FROM " +
+                      casjobs("FLOAT") + " LIMIT 1",
+                  "id.parquet");
+    const run_result r = run("", "", "", "--ids=ids.txt id.parquet 100");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir_ / "ids.txt"), c.ids);
+  }
+}
+
 TEST_F(Parquet, HatsCatalogueIsOneCatalogueInPartitionOrder) {
   write_hats("collection/casjobs");
   // A margin cache beside the catalogue holds some of its rows again: read,

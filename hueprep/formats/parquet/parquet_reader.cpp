@@ -355,7 +355,7 @@ class parquet_walker {
       : db_(db),
         fd_(fd),
         path_("/proc/self/fd/" + std::to_string(fd)),
-        source_("read_parquet('" + path_ + "', binary_as_string=true)"),
+        source_("read_parquet('" + path_ + "')"),
         request_(request),
         sink_(sink),
         on_fill_(on_fill),
@@ -527,8 +527,14 @@ class parquet_walker {
                chosen.extinction[static_cast<std::size_t>(b)].element);
     if (id >= 0) {
       const file_column& c = columns[static_cast<std::size_t>(id)];
-      sql += identifier_type(c.type) ? quoted(c.named.name)
-                                     : "CAST(" + quoted(c.named.name) + " AS VARCHAR)";
+      const std::string name = quoted(c.named.name);
+      // Bytes (BINARY without a type of text, as older writers store
+      // text) are their text when it is UTF-8, else DuckDB's escapes of
+      // them (\xFF): bytes of no text fail no reading.
+      if (c.type == DUCKDB_TYPE_BLOB)
+        sql += "coalesce(try(decode(" + name + ")), CAST(" + name + " AS VARCHAR))";
+      else
+        sql += identifier_type(c.type) ? name : "CAST(" + name + " AS VARCHAR)";
     } else {
       sql.resize(sql.size() - 2);
     }
@@ -556,8 +562,7 @@ class parquet_walker {
     if (condition.empty())
       sql += " FROM " + source_;
     else
-      sql += " FROM read_parquet('" + path_ +
-             "', binary_as_string=true, file_row_number=true) WHERE " + condition;
+      sql += " FROM read_parquet('" + path_ + "', file_row_number=true) WHERE " + condition;
 
     duckdb_prepared_statement statement = nullptr;
     duckdb_pending_result pending = nullptr;
