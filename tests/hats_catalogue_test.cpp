@@ -87,8 +87,11 @@ TEST_F(Hats, WhatIsAHatsDirectory) {
 
 TEST_F(Hats, Failures) {
   make({"empty/properties", "empty/dataset/Norder=0/Dir=0/", "nameless/collection.properties",
-        "lost/collection.properties"});
+        "lost/collection.properties", "extra/properties",
+        "extra/dataset/Norder=0/Dir=0/Npix=2.parquet",
+        "extra/dataset/Norder=0/Dir=0/Npix=5.parquet"});
   std::ofstream(root_ / "lost/collection.properties") << "hats_primary_table_url=gone\n";
+  std::ofstream(root_ / "extra/partition_info.csv") << "Norder,Dir,Npix\n0,0,2\n";
   const struct {
     const char* dir;
     std::string why;
@@ -96,6 +99,9 @@ TEST_F(Hats, Failures) {
       {"empty", "a HATS catalogue without partitions (dataset/Norder=K/Dir=D/Npix=P.parquet)"},
       {"nameless", "a HATS collection whose collection.properties names no hats_primary_table_url"},
       {"lost", "no HATS catalogue: " + (root_ / "lost/gone/dataset").string() + " is no directory"},
+      {"extra",
+       "dataset/Norder=0/Dir=0/Npix=5.parquet is a partition that partition_info.csv does not "
+       "list: it is no part of the catalogue"},
   };
   for (const auto& c : cases) {
     std::vector<hats_partition> partitions;

@@ -191,8 +191,11 @@ bool hats_partitions(const std::string& path, std::vector<hats_partition>& parti
   }
   std::sort(found.begin(), found.end());
   // A partition the catalogue lists and its copy lacks fails the reading:
-  // the rest would pass for the whole catalogue.
-  for (const auto& [order, pixel] : listed_partitions(joined(catalogue, "partition_info.csv"))) {
+  // the rest would pass for the whole catalogue. So does one it does not
+  // list (left by an earlier writing, copied in by hand): its rows are no
+  // part of the catalogue.
+  auto listed = listed_partitions(joined(catalogue, "partition_info.csv"));
+  for (const auto& [order, pixel] : listed) {
     const auto at =
         std::lower_bound(found.begin(), found.end(), std::make_tuple(order, pixel, std::string()));
     if (at == found.end() || std::get<0>(*at) != order || std::get<1>(*at) != pixel) {
@@ -202,6 +205,16 @@ bool hats_partitions(const std::string& path, std::vector<hats_partition>& parti
       return false;
     }
   }
+  std::sort(listed.begin(), listed.end());
+  if (!listed.empty())
+    for (const auto& [order, pixel, file] : found)
+      if (!std::binary_search(listed.begin(), listed.end(), std::make_pair(order, pixel))) {
+        const std::string prefix = catalogue.ends_with('/') ? catalogue : catalogue + "/";
+        why = (file.starts_with(prefix) ? file.substr(prefix.size()) : file) +
+              " is a partition that partition_info.csv does not list: it is no part of the "
+              "catalogue";
+        return false;
+      }
   for (const auto& [order, pixel, file] : found)
     if (!add_partition(file, partitions, why)) return false;
   if (partitions.empty()) {
