@@ -282,6 +282,21 @@ TEST_F(Parquet, Refusals) {
       {"a Parquet file cut short", "head -c 5000 float.parquet > t;", "t", 1,
        "hueprep: t: a Parquet file cut short: it does not end with PAR1 and the footer that holds "
        "its schema\n"},
+      // DuckDB's reasons name the file as what it is, not by the name of
+      // the descriptor it reads.
+      {"a Parquet footer of a wrong length",
+       "cp float.parquet t; printf '\\377\\377\\377\\177' | dd of=t bs=1 "
+       "seek=$(($(stat -c %s t) - 8)) conv=notrunc 2> /dev/null;",
+       "t", 1,
+       "hueprep: t: DuckDB cannot read the Parquet file: Invalid Input Error: Footer length error "
+       "in the file\n"},
+      {"a Parquet page that does not decompress",
+       "cp float.parquet t; yes x | head -c 500 | dd of=t bs=1 seek=2000 conv=notrunc 2> "
+       "/dev/null;",
+       "--ids=ids.txt t", 1,
+       told("t", psf_columns) +
+           "hueprep: t: DuckDB cannot read the Parquet file: Invalid Input Error: Failed to read "
+           "the file: Snappy decompression failure\n"},
       {"a Parquet file without the columns", "cp no_columns.parquet t;", "t", 2,
        "hueprep: t: no u, g, r, i, z magnitudes with errors under the names hueprep knows "
        "(psfMag_u and psfMagErr_u ..., PSFMAG[0..4] and ERR_PSFMAG[0..4] or PSFMAGERR[0..4], u "

@@ -69,23 +69,27 @@ std::string quoted(const std::string& name) {
 }
 
 // The first line of DuckDB's message, the descriptor's path in it (quoted
-// or not) named as what it is.
+// in ' or ", or not, and after the word "file" or not) named as what it
+// is: "Failed to read file \"/proc/self/fd/5\"" is "Failed to read the
+// file".
 std::string reason_of(const char* error, const std::string& path) {
   std::string_view text = error != nullptr ? error : "unknown error";
   text = text.substr(0, text.find('\n'));
   std::string said = "DuckDB cannot read the Parquet file: ";
-  const std::string in_quotes = "'" + path + "'";
   while (!text.empty()) {
     const std::size_t at = text.find(path);
     if (at == std::string_view::npos) {
       said += text;
       break;
     }
-    const bool quoted_path = at > 0 && text.substr(at - 1).starts_with(in_quotes);
-    const std::size_t before = quoted_path ? at - 1 : at;
+    const char quote = at > 0 ? text[at - 1] : '\0';
+    const bool quoted_path =
+        (quote == '\'' || quote == '"') && text.substr(at + path.size()).starts_with(quote);
+    std::size_t before = quoted_path ? at - 1 : at;
+    if (text.substr(0, before).ends_with("file ")) before -= 5;
     said += text.substr(0, before);
     said += "the file";
-    text.remove_prefix(before + (quoted_path ? in_quotes.size() : path.size()));
+    text.remove_prefix(at + path.size() + (quoted_path ? 1 : 0));
   }
   // Control bytes of a broken file that DuckDB quotes are kept off the terminal.
   for (char& c : said)
