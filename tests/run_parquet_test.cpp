@@ -2,6 +2,7 @@
 // own SQL from the CSV tables make_tables.py writes, against the run on the
 // CSV table itself; and the Parquet files and HATS directories refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -353,6 +354,32 @@ TEST_F(Parquet, Refusals) {
     std::error_code ec;
     fs::remove_all(dir_ / "t", ec);
   }
+}
+
+// A directory of the catalogue that cannot be read fails the reading
+// before it starts: its partitions are the catalogue's as much as the
+// others. Run as nobody, from a root's test.
+TEST_F(Parquet, HatsDirectoryThatCannotBeReadFails) {
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (::geteuid() != 0 || shell(as_nobody + "'" + hueprep_bin + "' -V > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and setpriv, to run the program as another user";
+  write_hats("hats");
+  fs::remove(dir_ / "hats/partition_info.csv");  // which would miss the partitions unread
+  fs::permissions(root_, fs::perms::all);
+  fs::permissions(dir_, fs::perms::all);
+  for (const char* unread : {"hats/dataset/Norder=2", "hats/dataset/Norder=2/Dir=0"}) {
+    SCOPED_TRACE(unread);
+    fs::permissions(dir_ / "hats/dataset/Norder=2", fs::perms::all);
+    fs::permissions(dir_ / unread, fs::perms::none);
+    const int status = shell("cd '" + dir_.string() + "' && " + as_nobody + "'" + hueprep_bin +
+                             "' -o out.dat hats 0.1 > out.txt 2> err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(read_file(dir_ / "err.txt"),
+              "hueprep: hats: " + std::string(unread) + ": Permission denied\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
+  }
+  fs::permissions(dir_ / "hats/dataset/Norder=2", fs::perms::all);
+  fs::permissions(dir_ / "hats/dataset/Norder=2/Dir=0", fs::perms::all);
 }
 
 }  // namespace

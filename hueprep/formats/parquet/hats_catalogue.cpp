@@ -174,7 +174,8 @@ bool hats_partitions(const std::string& path, std::vector<hats_partition>& parti
     std::uint64_t order;
     if (!numbered(order_name, "Norder=", "", order)) continue;
     const std::string order_dir = joined(dataset, order_name);
-    if (!is_directory(order_dir) || !entries(order_dir, dirs, why)) continue;
+    if (!is_directory(order_dir)) continue;
+    if (!entries(order_dir, dirs, why)) return false;
     for (const std::string& dir_name : dirs) {
       std::uint64_t dir;
       if (!numbered(dir_name, "Dir=", "", dir)) continue;
