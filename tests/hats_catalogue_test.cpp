@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,10 @@ TEST_F(Hats, Failures) {
         "extra/dataset/Norder=0/Dir=0/Npix=5.parquet"});
   std::ofstream(root_ / "lost/collection.properties") << "hats_primary_table_url=gone\n";
   std::ofstream(root_ / "extra/partition_info.csv") << "Norder,Dir,Npix\n0,0,2\n";
+  make({"fifo/properties", "fifo/dataset/Norder=0/Dir=0/Npix=2.parquet",
+        "fifo/dataset/Norder=0/Dir=0/Npix=3/"});
+  ASSERT_EQ(::mkfifo((root_ / "fifo/dataset/Norder=0/Dir=0/Npix=3/part0.parquet").c_str(), 0600),
+            0);
   const struct {
     const char* dir;
     std::string why;
@@ -99,6 +104,8 @@ TEST_F(Hats, Failures) {
       {"empty", "a HATS catalogue without partitions (dataset/Norder=K/Dir=D/Npix=P.parquet)"},
       {"nameless", "a HATS collection whose collection.properties names no hats_primary_table_url"},
       {"lost", "no HATS catalogue: " + (root_ / "lost/gone/dataset").string() + " is no directory"},
+      {"fifo", (root_ / "fifo/dataset/Norder=0/Dir=0/Npix=3/part0.parquet").string() +
+                   ": a partition that is neither a file nor a directory"},
       {"extra",
        "dataset/Norder=0/Dir=0/Npix=5.parquet is a partition that partition_info.csv does not "
        "list: it is no part of the catalogue"},

@@ -95,8 +95,14 @@ bool add_partition(const std::string& path, std::vector<hats_partition>& partiti
     partitions.push_back({path, static_cast<std::uint64_t>(info.st_size)});
     return true;
   }
+  // A FIFO, a socket or a device in its place holds no partition to read:
+  // left out, the rest would pass for the whole catalogue.
+  if (!S_ISDIR(info.st_mode)) {
+    why = path + ": a partition that is neither a file nor a directory";
+    return false;
+  }
   std::vector<std::string> names;
-  if (!S_ISDIR(info.st_mode) || !entries(path, names, why)) return !S_ISDIR(info.st_mode);
+  if (!entries(path, names, why)) return false;
   for (const std::string& name : names)
     if (name.ends_with(".parquet") && !add_partition(joined(path, name), partitions, why))
       return false;
