@@ -93,6 +93,8 @@ TEST_F(Hats, Failures) {
         "extra/dataset/Norder=0/Dir=0/Npix=5.parquet"});
   std::ofstream(root_ / "lost/collection.properties") << "hats_primary_table_url=gone\n";
   std::ofstream(root_ / "extra/partition_info.csv") << "Norder,Dir,Npix\n0,0,2\n";
+  make({"twice/properties", "twice/dataset/Norder=1/Dir=0/Npix=4.parquet",
+        "twice/dataset/Norder=1/Dir=0/Npix=4/part0.parquet"});
   make({"fifo/properties", "fifo/dataset/Norder=0/Dir=0/Npix=2.parquet",
         "fifo/dataset/Norder=0/Dir=0/Npix=3/"});
   ASSERT_EQ(::mkfifo((root_ / "fifo/dataset/Norder=0/Dir=0/Npix=3/part0.parquet").c_str(), 0600),
@@ -106,6 +108,9 @@ TEST_F(Hats, Failures) {
       {"lost", "no HATS catalogue: " + (root_ / "lost/gone/dataset").string() + " is no directory"},
       {"fifo", (root_ / "fifo/dataset/Norder=0/Dir=0/Npix=3/part0.parquet").string() +
                    ": a partition that is neither a file nor a directory"},
+      {"twice",
+       "the partition Norder=1, Npix=4 is in two places, dataset/Norder=1/Dir=0/Npix=4 and "
+       "dataset/Norder=1/Dir=0/Npix=4.parquet: which one holds its rows cannot be told"},
       {"extra",
        "dataset/Norder=0/Dir=0/Npix=5.parquet is a partition that partition_info.csv does not "
        "list: it is no part of the catalogue"},

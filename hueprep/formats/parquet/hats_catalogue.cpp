@@ -197,6 +197,21 @@ bool hats_partitions(const std::string& path, std::vector<hats_partition>& parti
     }
   }
   std::sort(found.begin(), found.end());
+  // One partition in two places (Npix=P.parquet beside an Npix=P
+  // directory, or under two Dir=D) would have its rows read twice.
+  const std::string prefix = catalogue.ends_with('/') ? catalogue : catalogue + "/";
+  const auto inside = [&](const std::string& file) {
+    return file.starts_with(prefix) ? file.substr(prefix.size()) : file;
+  };
+  for (std::size_t k = 1; k < found.size(); ++k)
+    if (std::get<0>(found[k - 1]) == std::get<0>(found[k]) &&
+        std::get<1>(found[k - 1]) == std::get<1>(found[k])) {
+      why = "the partition Norder=" + std::to_string(std::get<0>(found[k])) +
+            ", Npix=" + std::to_string(std::get<1>(found[k])) + " is in two places, " +
+            inside(std::get<2>(found[k - 1])) + " and " + inside(std::get<2>(found[k])) +
+            ": which one holds its rows cannot be told";
+      return false;
+    }
   // A partition the catalogue lists and its copy lacks fails the reading:
   // the rest would pass for the whole catalogue. So does one it does not
   // list (left by an earlier writing, copied in by hand): its rows are no
@@ -216,8 +231,7 @@ bool hats_partitions(const std::string& path, std::vector<hats_partition>& parti
   if (!listed.empty())
     for (const auto& [order, pixel, file] : found)
       if (!std::binary_search(listed.begin(), listed.end(), std::make_pair(order, pixel))) {
-        const std::string prefix = catalogue.ends_with('/') ? catalogue : catalogue + "/";
-        why = (file.starts_with(prefix) ? file.substr(prefix.size()) : file) +
+        why = inside(file) +
               " is a partition that partition_info.csv does not list: it is no part of the "
               "catalogue";
         return false;
