@@ -95,6 +95,8 @@ TEST_F(Hats, Failures) {
   std::ofstream(root_ / "extra/partition_info.csv") << "Norder,Dir,Npix\n0,0,2\n";
   make({"twice/properties", "twice/dataset/Norder=1/Dir=0/Npix=4.parquet",
         "twice/dataset/Norder=1/Dir=0/Npix=4/part0.parquet"});
+  make({"hollow/properties", "hollow/dataset/Norder=0/Dir=0/Npix=2.parquet",
+        "hollow/dataset/Norder=0/Dir=0/Npix=3/notes.txt"});
   make({"fifo/properties", "fifo/dataset/Norder=0/Dir=0/Npix=2.parquet",
         "fifo/dataset/Norder=0/Dir=0/Npix=3/"});
   ASSERT_EQ(::mkfifo((root_ / "fifo/dataset/Norder=0/Dir=0/Npix=3/part0.parquet").c_str(), 0600),
@@ -106,6 +108,8 @@ TEST_F(Hats, Failures) {
       {"empty", "a HATS catalogue without partitions (dataset/Norder=K/Dir=D/Npix=P.parquet)"},
       {"nameless", "a HATS collection whose collection.properties names no hats_primary_table_url"},
       {"lost", "no HATS catalogue: " + (root_ / "lost/gone/dataset").string() + " is no directory"},
+      {"hollow", (root_ / "hollow/dataset/Norder=0/Dir=0/Npix=3").string() +
+                     ": a partition's directory that holds no Parquet file"},
       {"fifo", (root_ / "fifo/dataset/Norder=0/Dir=0/Npix=3/part0.parquet").string() +
                    ": a partition that is neither a file nor a directory"},
       {"twice",

@@ -103,9 +103,15 @@ bool add_partition(const std::string& path, std::vector<hats_partition>& partiti
   }
   std::vector<std::string> names;
   if (!entries(path, names, why)) return false;
+  const std::size_t before = partitions.size();
   for (const std::string& name : names)
     if (name.ends_with(".parquet") && !add_partition(joined(path, name), partitions, why))
       return false;
+  // A partition's directory without its files is a partition missing.
+  if (partitions.size() == before) {
+    why = path + ": a partition's directory that holds no Parquet file";
+    return false;
+  }
   return true;
 }
 
