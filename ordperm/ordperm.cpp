@@ -30,11 +30,14 @@ using u64 = std::uint64_t;
 // Below this size the plain algorithm is faster than building the heaps.
 constexpr std::int32_t plain_limit = 100;
 
+// The comparison is the quiet one: `>` on a NaN raises the invalid
+// operation, which a caller that traps it (gfortran -ffpe-trap=invalid)
+// dies of; isgreater gives the same answer and raises nothing.
 void plain_order(std::int32_t n, const float* a, std::int32_t* idx) {
   for (std::int32_t i = 0; i < n; ++i) {
     std::int32_t m = i;
     for (std::int32_t k = i + 1; k < n; ++k)
-      if (a[idx[m] - 1] > a[idx[k] - 1]) m = k;
+      if (std::isgreater(a[idx[m] - 1], a[idx[k] - 1])) m = k;
     std::swap(idx[i], idx[m]);
   }
 }

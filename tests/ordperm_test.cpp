@@ -2,6 +2,7 @@
 #include <ordperm.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -17,10 +18,14 @@ namespace {
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
+// Every call also checks that a quiet NaN raised no invalid operation: a
+// caller that traps it (gfortran -ffpe-trap=invalid) would die of SIGFPE.
 std::vector<std::int32_t> order(const std::vector<float>& a) {
   std::vector<std::int32_t> idx(a.size(), -7);
   const auto n = static_cast<std::int32_t>(a.size());
+  std::feclearexcept(FE_ALL_EXCEPT);
   ordperm_(&n, a.data(), idx.data());
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID)) << "n " << n;
   return idx;
 }
 
