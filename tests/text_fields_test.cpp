@@ -69,10 +69,14 @@ TEST(TextFields, ArrayColumnsOfAnEcsvHeader) {
         "- {name: grid, datatype: string, subtype: 'float64[3,2]'}",
         "- {name: varying, datatype: string, subtype: 'float64[null]'}", "- name: ERR_PSFMAG",
         "  unit: mag", "  datatype: string", "  subtype: float64[5]",
-        "- {name: words, datatype: string, subtype: 'str[4]'}", "schema: astropy-2.0"})
+        "- {name: words, datatype: string, subtype: 'str[4]'}",
+        // The block form with its keys sorted, as PyYAML writes it.
+        "- datatype: string", "  name: SORTED", "  subtype: float32[5]", "- datatype: float32",
+        "  name: flux", "schema: astropy-2.0", "  subtype: float64[7]"})
     shapes.take(line);
   std::vector<hueprep::table_column> columns;
-  for (const char* name : {"objID", "PSFMAG", "grid", "varying", "ERR_PSFMAG", "words"})
+  for (const char* name :
+       {"objID", "PSFMAG", "grid", "varying", "ERR_PSFMAG", "words", "SORTED", "flux"})
     columns.push_back({name});
   shapes.apply(columns);
   std::vector<long> repeats;
@@ -82,9 +86,9 @@ TEST(TextFields, ArrayColumnsOfAnEcsvHeader) {
     varying.push_back(c.varying);
     single.push_back(c.single);
   }
-  EXPECT_EQ(repeats, (std::vector<long>{1, 5, 1, 1, 5, 1}));
-  EXPECT_EQ(varying, (std::vector<bool>{false, false, false, true, false, false}));
-  EXPECT_EQ(single, (std::vector<bool>{false, true, false, false, false, false}));
+  EXPECT_EQ(repeats, (std::vector<long>{1, 5, 1, 1, 5, 1, 5, 1}));
+  EXPECT_EQ(varying, (std::vector<bool>{false, false, false, true, false, false, false, false}));
+  EXPECT_EQ(single, (std::vector<bool>{false, true, false, false, false, false, true, true}));
 }
 
 }  // namespace

@@ -48,26 +48,37 @@ long elements_of(std::string_view subtype) {
 
 void ecsv_shapes::take(std::string_view line) {
   if (line.ends_with('\r')) line.remove_suffix(1);
-  const std::string_view entry = trimmed(line);
-  if (entry.starts_with("- ")) column_.assign(value_of(entry, "name"));
-  if (column_.empty()) return;
-  const std::string_view subtype = value_of(entry, "subtype");
-  if (const long n = elements_of(subtype); n != 0) arrays_.emplace_back(column_, n);
-  if (value_of(entry, "datatype") == "float32" || subtype.starts_with("float32["))
-    singles_.push_back(column_);
+  std::string_view body = trimmed(line);
+  if (body.starts_with("- ")) {
+    entries_.emplace_back();
+    in_entry_ = true;
+    body = trimmed(body.substr(2));
+  } else if (!line.starts_with(' ')) {
+    in_entry_ = false;  // a top-level key ends the list of columns
+  }
+  if (!in_entry_) return;
+  // A flow mapping holds every key; a line of the block form, one, first.
+  auto take_key = [body](std::string_view key, std::string& value) {
+    if (body.starts_with('{') ||
+        (body.starts_with(key) && body.substr(key.size()).starts_with(':')))
+      if (const std::string_view v = value_of(body, key); !v.empty()) value.assign(v);
+  };
+  entry& e = entries_.back();
+  take_key("name", e.name);
+  take_key("datatype", e.datatype);
+  take_key("subtype", e.subtype);
 }
 
 void ecsv_shapes::apply(std::vector<table_column>& columns) const {
   for (table_column& c : columns) {
-    for (const auto& [name, n] : arrays_) {
-      if (c.name != name) continue;
-      if (n > 0)
+    for (const entry& e : entries_) {
+      if (e.name.empty() || c.name != e.name) continue;
+      if (const long n = elements_of(e.subtype); n > 0)
         c.repeat = n;
-      else
+      else if (n < 0)
         c.varying = true;
+      if (e.datatype == "float32" || e.subtype.starts_with("float32[")) c.single = true;
     }
-    for (const std::string& name : singles_)
-      if (c.name == name) c.single = true;
   }
 }
 

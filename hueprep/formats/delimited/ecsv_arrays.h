@@ -4,7 +4,6 @@
 // a JSON list, "[21.67,20.26,null,...]", read as NAME[k].
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "hueprep/formats/columns.h"
@@ -17,7 +16,8 @@ class ecsv_shapes {
  public:
   // Takes one line of the YAML header (without its "# "): a column's entry
   // "- {name: X, datatype: string, subtype: 'float32[5]'}", or the block
-  // form's "- name: X" and "  subtype: float32[5]" lines.
+  // form's "- name: X" and "  subtype: float32[5]" lines, its keys in any
+  // order (PyYAML sorts them: "- datatype: string", "  name: X").
   void take(std::string_view line);
 
   // Gives the header's columns their number of values, or marks them
@@ -25,9 +25,12 @@ class ecsv_shapes {
   void apply(std::vector<table_column>& columns) const;
 
  private:
-  std::string column_;                                // the column the entry being read declares
-  std::vector<std::pair<std::string, long>> arrays_;  // -1: of varying length
-  std::vector<std::string> singles_;
+  // A column's entry as declared, its keys gathered from its lines.
+  struct entry {
+    std::string name, datatype, subtype;
+  };
+  std::vector<entry> entries_;
+  bool in_entry_ = false;  // the lines are those of entries_.back()
 };
 
 // Element `k` (from 0) of a JSON list of `count` numbers, `text`; false
