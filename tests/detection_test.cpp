@@ -81,6 +81,14 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
   const std::string fits =
       fits_table({{20, .03f, 19, .03f, 18.5f, .03f, 18.3f, .03f, 18.2f, .03f}});
   const std::string long_comment = "#" + std::string(70000, 'c') + "\n";
+  // A commented_header table of forty columns before the ten, whose row is
+  // as wide as a record of the survey's text, its columns 164-218 numbers.
+  std::string wide_commented = "# objID", wide_row = "1";
+  for (int k = 0; k < 40; ++k) {
+    wide_commented += " q" + std::to_string(k);
+    wide_row += " 0.25";
+  }
+  wide_commented += " " + blanks(psf_header) + "\n" + wide_row + " " + blanks(good_row) + "\n";
   struct Case {
     const char* what;
     std::string head;
@@ -137,6 +145,10 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
        catalogue_format::commented_header},
       {"blank-separated names in a comment after another",
        "#Table1\n#" + blanks(psf_header) + "\n" + blanks(good_row) + "\n",
+       catalogue_format::commented_header},
+      // A row as wide as a record of the survey's text, its columns 164-218
+      // ten numbers.
+      {"blank-separated names in a comment over a wide row", wide_commented,
        catalogue_format::commented_header},
       {"a comment of names after the first row",
        "# x\n" + blanks(good_row) + "\n# " + blanks(psf_header) + "\n", std::nullopt, true, nullptr,

@@ -98,6 +98,13 @@ std::optional<catalogue_format> tell_format(std::string_view head, bool whole,
   for (const catalogue_reader* reader : readers) {
     switch (reader->recognise(judged, named)) {
       case recognition::yes:
+        // A row under a comment line that names the columns is a
+        // commented_header table's, however wide: were its columns 164-218
+        // read as a record of the survey's text, the reading would stop at
+        // that comment, the text's first line.
+        if (reader == &fixed_catalogue &&
+            whitespace::commented_header_catalogue.recognise(judged, named) == recognition::yes)
+          return catalogue_format::commented_header;
         return reader->format;
       case recognition::more:
         undecided = true;
