@@ -175,8 +175,9 @@ TEST_F(TextTables, WhatNoReaderKnowsIsRefused) {
 }
 
 // A fixed_width value that holds a bar: read at the header's places where
-// the row's bars stand where the header's do, both ends included; a row
-// wider than the header is a bad row, never read at the wrong places.
+// the row's bars stand where the header's do, both ends included, with bars
+// at the ends or without; a row wider than the header is a bad row, never
+// read at the wrong places.
 TEST_F(TextTables, AFixedWidthValueWithABarIsReadAtTheHeadersPlaces) {
   const std::vector<std::string> names = {"name",  "u", "err_u", "g", "err_g", "r",
                                           "err_r", "i", "err_i", "z", "err_z"};
@@ -186,28 +187,44 @@ TEST_F(TextTables, AFixedWidthValueWithABarIsReadAtTheHeadersPlaces) {
       text += " " + std::string(f.size() < 6 ? 6 - f.size() : 0, ' ') + f + " |";
     return text + "\n";
   };
+  // Without bars at the ends, as astropy writes with bookend=False: the
+  // first column's values, wider than its name, start left of it.
+  auto unbooked = [](const std::vector<std::string>& fields) {
+    std::string text;
+    for (const std::string& f : fields)
+      text += (text.empty() ? "" : " | ") + std::string(f.size() < 6 ? 6 - f.size() : 0, ' ') + f;
+    return text + "\n";
+  };
   std::vector<std::string> values = {"c|d", "20.0", ".03", "19.0", ".03", "18.5",
                                      ".03", "18.3", ".03", "18.2", ".03"};
   const std::string aligned = row(values);
+  std::vector<std::string> name_last(names.begin() + 1, names.end()),
+      values_last(values.begin() + 1, values.end());
+  name_last.push_back(names.front());
+  values_last.push_back(values.front());
   values.back() = "0.0300000";  // wider than its column: the row's last bar moves
   const std::string wider = row(values);
   const std::string columns =
       "hueprep: cat.txt: reading columns u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n";
   struct Case {
     const char* what;
-    std::string rows;
+    std::string header, rows;
     int status;
     std::string out, err;  // a line of standard output; all of standard error
   } cases[] = {
-      {"aligned", aligned, 0, "Read       1 records from cat.txt, selected       1.", columns},
-      {"the last value wider", wider, 1, " # hueprep: Error reading file cat.txt.",
+      {"aligned", row(names), aligned, 0, "Read       1 records from cat.txt, selected       1.",
+       columns},
+      {"the last value wider", row(names), wider, 1, " # hueprep: Error reading file cat.txt.",
        columns + "hueprep: cat.txt: row 1: 12 fields where the header has 11\n" +
            "hueprep: give --on-bad-line=skip to skip such rows, or --on-bad-line=stop to read "
            "only the rows before the first\n"},
+      // u - g = 20.0 - 19.0, less the offsets.
+      {"no bars at the ends", unbooked(name_last), unbooked(values_last), 0,
+       "# avg(1) =    -0.3200000524520874\n", columns},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    write_file(dir_ / "cat.txt", row(names) + c.rows);
+    write_file(dir_ / "cat.txt", c.header + c.rows);
     const run_result r = run("", "", "", "--format=fixed_width cat.txt 0.1");
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;

@@ -13,14 +13,17 @@ struct span {
 };
 
 // Where the fields of `line` lie between its bars; a bar at either end only
-// closes the row.
+// closes the row. Without a bar at its start, the first field starts at
+// the line's (a value wider than its name reaches left of it, as astropy
+// reads a table written without bars at the ends).
 void bar_spans(std::string_view line, std::vector<span>& spans) {
   spans.clear();
   std::size_t first = 0, last = line.size();
   if (line.ends_with('\r')) --last;
-  while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
+  std::size_t lead = 0;
+  while (lead < last && (line[lead] == ' ' || line[lead] == '\t')) ++lead;
+  if (lead < last && line[lead] == '|') first = lead + 1;
   while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
-  if (first < last && line[first] == '|') ++first;
   if (last > first && line[last - 1] == '|') --last;
   for (;;) {
     const std::size_t bar = line.substr(0, last).find('|', first);
