@@ -40,6 +40,10 @@ TEST(SplitFields, AsRfc4180Has) {
       {"\"a,b\",\"say \"\"hi\"\"\",c", ',', {"a,b", "say \"hi\"", "c"}},
       {"\"\",x", ',', {"", "x"}},
       {"\"open,field", ',', {}, split_status::open_quote},
+      // Blanks before a quote, as in a CSV written with ", " between fields.
+      {"1, \"a,b\" ,\t\"c\", d\"", ',', {"1", "a,b", "c", " d\""}},
+      {"1,  \"open, field", ',', {}, split_status::open_quote},
+      {"a\t \"b\tc\"\t\"d\"", '\t', {"a", "b\tc", "d"}},
       {"a\tb c\td", '\t', {"a", "b c", "d"}},
       {"  1.5   2 \"a b\"  \"\" ", ' ', {"1.5", "2", "a b", ""}},
       {"   ", ' ', {}},

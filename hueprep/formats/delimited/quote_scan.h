@@ -24,9 +24,11 @@ class quote_scan {
       }
       switch (state_) {
         case state::field_start:
+          // Blanks before a field, or between fields with a blank as
+          // delimiter, may come before its opening quote.
           if (c == '"')
             state_ = state::quoted;
-          else if (c != delimiter_)  // with a blank as delimiter, blanks before a field
+          else if (c != delimiter_ && c != ' ' && c != '\t')
             state_ = state::unquoted;
           break;
         case state::unquoted:

@@ -17,7 +17,14 @@ split_status split_fields(std::string_view record, char delimiter, std::vector<f
   }
   for (;;) {
     field f;
-    if (at < size && record[at] == '"') {
+    // Blanks before a quote are no part of the field: a CSV written with
+    // ", " between its fields quotes one after them.
+    std::size_t quote = at;
+    while (quote < size && (record[quote] == ' ' || record[quote] == '\t') &&
+           record[quote] != delimiter)
+      ++quote;
+    if (quote < size && record[quote] == '"') {
+      at = quote;
       // A quoted field: up to the quote that is not doubled.
       f.quoted = true;
       const std::size_t start = ++at;
