@@ -128,6 +128,8 @@ TEST(Detection, EachFormatByTheHeadOfItsText) {
       {"ten names without the columns named", "a,b,c,d,e,f,g,h,i,j\n", catalogue_format::csv},
       {"ten names between tabs", "a\tb\tc\td\te\tf\tg\th\ti\tj\n", catalogue_format::tsv},
       {"ten names between blanks", "a  b c d e f g h i j\n", catalogue_format::basic},
+      {"ten names between bars", "| a | b | c | d | e | f | g | h | i | j |\n",
+       catalogue_format::fixed_width},
       {"ten fields, one a number", "a,b,c,d,e,f,g,h,i,20.5\n", std::nullopt, true, nullptr,
        line_refused(1)},
       {"nine names, the columns named", "a,b,c,d,e,f,g,h,i\n", std::nullopt, true, &named,

@@ -35,12 +35,10 @@ constexpr const catalogue_reader* readers[] = {&fits::fits_catalogue,
                                                &whitespace::basic_catalogue,
                                                &whitespace::commented_header_catalogue};
 
-// Whether `line`, split at `delimiter` as a header row is (a blank: at runs
-// of blanks), names ten columns or more, each beginning with a letter or an
-// underscore as a column's name does and a value does not.
-bool ten_names(std::string_view line, char delimiter) {
-  std::vector<table_column> columns;
-  if (!delimited::header_columns(line, delimiter, columns) || columns.size() < 10) return false;
+// Whether `columns` are ten or more, each named beginning with a letter or
+// an underscore as a column's name does and a value does not.
+bool ten_names(const std::vector<table_column>& columns) {
+  if (columns.size() < 10) return false;
   for (const table_column& c : columns) {
     const char first = c.name.empty() ? '\0' : ascii_lower(c.name.front());
     if (!((first >= 'a' && first <= 'z') || first == '_')) return false;
@@ -48,15 +46,24 @@ bool ten_names(std::string_view line, char delimiter) {
   return true;
 }
 
+// Whether `line`, split at `delimiter` as a header row is (a blank: at runs
+// of blanks), names ten columns or more.
+bool ten_names(std::string_view line, char delimiter) {
+  std::vector<table_column> columns;
+  return delimited::header_columns(line, delimiter, columns) && ten_names(columns);
+}
+
 // The table that a header line of ten names or more begins when none of
-// them is a column a reader knows (CSV, TSV, blank-separated): its reading
-// stops with the names it found and the --columns to write.
+// them is a column a reader knows (CSV, TSV, between bars, blank-separated):
+// its reading stops with the names it found and the --columns to write.
 std::optional<catalogue_format> table_of_unknown_columns(const header_line& first) {
   if (!first.found || !first.whole) return std::nullopt;
   std::string_view line = first.line;
   if (line.ends_with('\r')) line.remove_suffix(1);
   if (ten_names(line, ',')) return catalogue_format::csv;
   if (ten_names(line, '\t')) return catalogue_format::tsv;
+  if (std::vector<table_column> bars; fixed_width::names_of(line, bars) && ten_names(bars))
+    return catalogue_format::fixed_width;
   if (ten_names(line, ' ')) return catalogue_format::basic;
   return std::nullopt;
 }

@@ -66,15 +66,6 @@ bool rule_line(std::string_view line) {
   return ruled;
 }
 
-bool names_of(std::string_view line, std::vector<table_column>& columns) {
-  if (line.find('|') == std::string_view::npos) return false;
-  std::vector<std::string_view> fields;
-  split_bars(line, fields);
-  columns.clear();
-  for (const std::string_view name : fields) columns.push_back({std::string(name)});
-  return true;
-}
-
 class bar_layout final : public text_layout {
  public:
   bool read_header(table_lines& lines, const ten_columns*, std::vector<table_column>& columns,
@@ -129,6 +120,15 @@ recognition bar_header(const catalogue_head& head, const ten_columns* named) {
 }
 
 }  // namespace
+
+bool names_of(std::string_view line, std::vector<table_column>& columns) {
+  if (line.find('|') == std::string_view::npos) return false;
+  std::vector<std::string_view> fields;
+  split_bars(line, fields);
+  columns.clear();
+  for (const std::string_view name : fields) columns.push_back({std::string(name)});
+  return true;
+}
 
 const catalogue_reader fixed_width_catalogue{catalogue_format::fixed_width,
                                              "fixed_width",
