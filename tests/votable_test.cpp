@@ -234,6 +234,44 @@ TEST(VOTableBinary, RowsCutWholeAsFieldByField) {
   }
 }
 
+TEST(VOTableBinary, VariableArraysCountUnitsOfTheirLastDimension) {
+  // A variable array of pairs (arraysize="2x*") before the ten floats: its
+  // count is of pairs, as astropy and STIL write it, so that row 1's one
+  // pair takes 4 bytes and row 2's three take 12, and each row's values are
+  // read where they lie.
+  std::string fields = "<FIELD name=\"pairs\" datatype=\"short\" arraysize=\"2x*\"/>";
+  for (const char band : std::string("ugriz"))
+    fields += std::string("<FIELD name=\"") + band + "\" datatype=\"float\"/><FIELD name=\"err_" +
+              band + "\" datatype=\"float\"/>";
+  std::string rows, expected;
+  int row = 0;
+  for (const std::size_t pairs : {std::size_t{1}, std::size_t{3}}) {
+    rows += std::string(3, '\0') + static_cast<char>(pairs) + std::string(4 * pairs, '\x01');
+    expected += std::to_string(++row) + " : ";
+    for (int k = 0; k < 10; ++k) {
+      const float value = k % 2 == 0 ? 20.0f + static_cast<float>(pairs) : .03f;
+      rows += big_endian_float(value);
+      expected += std::to_string(std::bit_cast<std::uint32_t>(value)) + ",";
+    }
+    expected += "\n";
+  }
+  for (const std::string name : {"BINARY", "BINARY2"}) {
+    SCOPED_TRACE(name);
+    std::string stream = rows;
+    if (name == "BINARY2") {  // no flag set: two bytes before each row
+      stream.insert(0, 2, '\0');
+      stream.insert(2 + 4 + 4 + 40, 2, '\0');
+    }
+    const std::string text = "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA><" + name +
+                             "><STREAM encoding=\"base64\">" + base64_of(stream) + "</STREAM></" +
+                             name + "></DATA></TABLE></RESOURCE></VOTABLE>";
+    for (const way_read& way : read_every_way(text)) {
+      EXPECT_EQ(way.result.status, hueprep::table_result::read) << way.how << way.result.reason;
+      EXPECT_EQ(way.events, expected) << way.how;
+    }
+  }
+}
+
 TEST(VOTableTabledata, ElementsOutOfPlaceAreTheCellsText) {
   // The elements of a table's data count only where the table's DATA holds
   // them; nested in a cell (or a STREAM), they are text like any other, on

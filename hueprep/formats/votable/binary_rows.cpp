@@ -1,6 +1,7 @@
 #include "hueprep/formats/votable/binary_rows.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace hueprep::votable {
 namespace {
@@ -11,6 +12,18 @@ constexpr std::uint64_t widest_whole_row = 1 << 20;
 
 std::uint32_t big_endian_32(const unsigned char* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The bytes of a variable array of `units` units of its last dimension,
+// each of `per_unit` elements of `type` (arraysize="3x*": 3); more than
+// any stream holds when that overflows, so that the row never ends.
+std::uint64_t variable_bytes(datatype type, std::uint64_t per_unit, std::uint32_t units) {
+  std::uint64_t elements = 0, bytes = 0;
+  if (__builtin_mul_overflow(per_unit, std::uint64_t{units}, &elements)) return UINT64_MAX;
+  if (type == datatype::bit) return elements / 8 + (elements % 8 != 0);
+  if (__builtin_mul_overflow(elements, std::uint64_t{element_bytes(type)}, &bytes))
+    return UINT64_MAX;
+  return bytes;
 }
 
 bool flagged_null(const unsigned char* flags, std::size_t field) {
@@ -109,7 +122,8 @@ bool binary_rows::end_phase() {
       return true;
     case phase::count:
       phase_ = phase::body;
-      left_ = bytes_of(layout_[field_].type, big_endian_32(count_bytes_));
+      left_ =
+          variable_bytes(layout_[field_].type, layout_[field_].count, big_endian_32(count_bytes_));
       return true;
     case phase::body:
       if (++field_ == layout_.size()) return row_done();

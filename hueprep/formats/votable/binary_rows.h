@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a BINARY or BINARY2 serialisation, cut from their decoded
 // bytes as they come, in any pieces: each field in its turn, big-endian, a
-// variable array after the 4-byte count of its elements, and in BINARY2
+// variable array after the 4-byte count of its units (of its last
+// dimension: pairs for arraysize="2x*", elements for "*"), and in BINARY2
 // each row after the flags that mark its null fields. Only the fields a
 // reader asks for are handed over; memory stays that of one row's wanted
 // fields, whatever the table's width.

@@ -30,7 +30,7 @@ struct field {
   datatype type = datatype::character;
   // Its elements: 1 for a scalar, the product of arraysize's sizes for an
   // array; of a variable array ("*", "5*", "3x*"), those of a unit of its
-  // last dimension, the count of elements coming with each value.
+  // last dimension, the count of such units coming with each value.
   std::uint64_t count = 1;
   bool variable = false;
   bool has_null = false;
