@@ -270,6 +270,12 @@ TEST_F(VOTables, CutShortTheSameOnEveryThread) {
       << first;
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int k = 0; k < times; ++k) all += text;
+  return all;
+}
+
 // A TABLE of the ten columns, its DATA as `data`.
 std::string votable_of(const std::string& data) {
   std::string text = "<?xml version=\"1.0\"?>\n<VOTABLE version=\"1.4\">\n<RESOURCE>\n<TABLE>\n";
@@ -308,6 +314,11 @@ TEST_F(VOTables, RefusedWithTheReason) {
       {"rows cut short",
        votable_of("<BINARY><STREAM encoding=\"base64\">QaAAAA==</STREAM></BINARY>"),
        "TABLE 1 holds binary data that ends inside row 1"},
+      {"elements nested too deep",
+       votable_of(repeated("<GROUP>", 997) + repeated("</GROUP>", 997) + "<TABLEDATA>" + row +
+                  "</TABLEDATA>"),
+       "elements nested more than 1000 deep, at line 16, column 6973: no VOTable nests them so "
+       "deep"},
       {"no VOTable", "<?xml version=\"1.0\"?>\n<html><body/></html>\n",
        "the XML's root element is html, not VOTABLE", false},
       {"no TABLE", "<VOTABLE><RESOURCE/></VOTABLE>", "no TABLE in the VOTable", false},

@@ -32,6 +32,11 @@ namespace {
 // which fails the reading with its reason rather than take the memory.
 constexpr std::size_t most_cell = 64 << 20;
 
+// Elements nested this deep are no VOTable's (a few RESOURCEs and GROUPs
+// in one another, a table's seven levels): deeper, the document is refused
+// before expat's record of the open elements takes the memory.
+constexpr std::size_t most_depth = 1000;
+
 // The elements the reading follows; any other is passed over.
 enum class element {
   votable,
@@ -445,15 +450,9 @@ class votable_walker final : public row_reader {
     // An empty catalogue is one of no rows, whatever its format.
     if (bytes_read == 0) return {};
     if (!failure_.empty()) return failed(std::move(failure_));
-    if (!stopped_ && XML_GetErrorCode(parser_) != XML_ERROR_NONE) {
-      char where[80];
-      const auto line = static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_));
-      const auto column = static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_));
-      std::snprintf(where, sizeof where,
-                    "malformed XML at line %lu, column %lu: ", skipped_.line(line),
-                    skipped_.column(line, column) + 1);
-      return failed(where + std::string(XML_ErrorString(XML_GetErrorCode(parser_))));
-    }
+    if (!stopped_ && XML_GetErrorCode(parser_) != XML_ERROR_NONE)
+      return failed("malformed XML at " + position() + ": " +
+                    XML_ErrorString(XML_GetErrorCode(parser_)));
     if (elsewhere_) return {table_result::read, {}, no_end, no_end, 0};
     if (found_) {
       if (part_ == part_state::reading)
@@ -520,6 +519,14 @@ class votable_walker final : public row_reader {
 
   std::string table_name() const { return "TABLE " + std::to_string(table_number_); }
 
+  // Where expat stands, as the file's line and column.
+  std::string position() const {
+    const auto line = static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_));
+    const auto column = static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_));
+    return "line " + std::to_string(skipped_.line(line)) + ", column " +
+           std::to_string(skipped_.column(line, column) + 1);
+  }
+
   static void started(void* self, const XML_Char* name, const XML_Char** attributes) {
     static_cast<votable_walker*>(self)->start(element_of(name), name, attributes);
   }
@@ -539,6 +546,9 @@ class votable_walker final : public row_reader {
 
   void start(element e, std::string_view name, const XML_Char** attributes) {
     if (stopped_) return;
+    if (open_.size() == most_depth)
+      return fail("elements nested more than " + std::to_string(most_depth) + " deep, at " +
+                  position() + ": no VOTable nests them so deep");
     if (open_.empty() && e != element::votable)
       return fail("the XML's root element is " + std::string(name) + ", not VOTABLE");
     const element above = parent();
