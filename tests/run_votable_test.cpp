@@ -319,6 +319,10 @@ TEST_F(VOTables, RefusedWithTheReason) {
                   "</TABLEDATA>"),
        "elements nested more than 1000 deep, at line 16, column 6973: no VOTable nests them so "
        "deep"},
+      {"a comment longer than 4 MiB",
+       votable_of("<!--" + std::string(4 << 20, 'x') + "--><TABLEDATA>" + row + "</TABLEDATA>"),
+       "a tag, comment or declaration longer than 4 MiB, at line 16, column 1: no VOTable's "
+       "markup is so long"},
       {"no VOTable", "<?xml version=\"1.0\"?>\n<html><body/></html>\n",
        "the XML's root element is html, not VOTABLE", false},
       {"no TABLE", "<VOTABLE><RESOURCE/></VOTABLE>", "no TABLE in the VOTable", false},

@@ -292,6 +292,8 @@ TEST(VOTableTabledata, ElementsOutOfPlaceAreTheCellsText) {
     return std::to_string(std::bit_cast<std::uint32_t>(u)) + "," +
            std::to_string(std::bit_cast<std::uint32_t>(err_u)) + ",";
   };
+  std::string streams;
+  for (int k = 0; k < 2000; ++k) streams += "<STREAM>";
   struct nested_case {
     std::string data;
     std::string events;  // what every reading's events hold
@@ -307,6 +309,9 @@ TEST(VOTableTabledata, ElementsOutOfPlaceAreTheCellsText) {
       {"<TABLEDATA><TR><TD>20</TD><TD>.0<TABLE></TABLE>3</TD>" + cells +
            "<TR><TD>21</TD><TD>.04</TD>" + cells + "</TABLEDATA>",
        "2 : " + row_start(21, .04f)},
+      // STREAMs in a comment, longer than expat is handed at once: none.
+      {"<!--" + streams + "--><TABLEDATA><TR><TD>20</TD><TD>.03</TD>" + cells + "</TABLEDATA>",
+       "1 : " + row_start(20, .03f)},
       // A STREAM in a STREAM: its text is the STREAM's too.
       {"<BINARY><STREAM encoding=\"base64\">" + zeros.substr(0, 20) + "<STREAM>AAAA</STREAM>" +
            zeros.substr(20) + "</STREAM></BINARY>",

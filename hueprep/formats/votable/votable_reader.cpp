@@ -37,6 +37,16 @@ constexpr std::size_t most_cell = 64 << 20;
 // before expat's record of the open elements takes the memory.
 constexpr std::size_t most_depth = 1000;
 
+// A tag, comment or declaration expat holds unfinished may be this long:
+// more is no VOTable's markup (its data are text, read in pieces), and is
+// refused rather than gathered whole, by expat and its copies of it.
+constexpr std::uint64_t most_markup = 4 << 20;
+
+// expat reads an unfinished token again from its start each time it is
+// handed more: once it holds one this long, the bytes that follow are
+// gathered until they are as many, and handed at once.
+constexpr std::uint64_t long_token = 4096;
+
 // The elements the reading follows; any other is passed over.
 enum class element {
   votable,
@@ -356,6 +366,11 @@ class votable_walker final : public row_reader {
     std::size_t pos = 0, end = 0;
     std::uint64_t bytes_read = 0, handed = 0;
     bool last = false, more = true;
+    // The bytes of the token expat holds unfinished, and those gathered
+    // after a long one (long_token): it is read again a few times, not
+    // once a cut.
+    std::uint64_t pending = 0;
+    std::string held;
     base_ = 0;
     for (;;) {
       if (more && !last) {
@@ -429,12 +444,37 @@ class votable_walker final : public row_reader {
         more = true;
         continue;
       }
-      const bool final = last && pos + cut == end;
+      bool final = last && pos + cut == end;
+      const char* bytes = buffer + pos;
+      std::size_t size = cut;
+      if (pending >= long_token) {
+        // Gathered up to where the token would be longer than most_markup.
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(cut, most_markup - pending - held.size()));
+        held.append(buffer + pos, room);
+        pos += room;
+        final = last && pos == end;
+        if (held.size() < pending && pending + held.size() < most_markup && !final) {
+          more = pos == end;
+          continue;
+        }
+        bytes = held.data();
+        size = held.size();
+      } else {
+        pos += cut;
+      }
       ready_ = region::none;
-      const XML_Status parsed = XML_Parse(parser_, buffer + pos, static_cast<int>(cut), final);
-      pos += cut;
-      handed += cut;
+      const XML_Status parsed = XML_Parse(parser_, bytes, static_cast<int>(size), final);
+      handed += size;
+      held.clear();
       if (parsed != XML_STATUS_OK || final) break;
+      const XML_Index unfinished = XML_GetCurrentByteIndex(parser_);
+      pending = unfinished < 0 ? 0 : handed - static_cast<std::uint64_t>(unfinished);
+      if (pending >= most_markup) {
+        fail("a tag, comment or declaration longer than " + std::to_string(most_markup >> 20) +
+             " MiB, at " + position() + ": no VOTable's markup is so long");
+        break;
+      }
       // A scanner takes over right after the start tag that asked for it.
       if (ready_ != region::none && ready_at_ == handed) {
         raw_ = ready_;
