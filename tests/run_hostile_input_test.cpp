@@ -164,6 +164,19 @@ std::vector<hostile_row> hostile_rows() {
               file("c", [] { return std::string("PAR1\x15\x04\x15", 7); }),
               "a Parquet file cut short: it does not end with PAR1 and the footer that holds its "
               "schema"),
+      // Text in a Unicode encoding other than UTF-8, by its byte-order mark:
+      // no binary data, whatever its NUL bytes.
+      refused("UTF-16 text, little-endian",
+              file("c", [] { return std::string("\xff\xfe<\0?\0x\0m\0l\0", 12); }),
+              "UTF-16 text: not read; convert it to UTF-8 first (iconv -f UTF-16 -t UTF-8; XML: "
+              "xmllint --encode UTF-8)"),
+      refused("UTF-16 text, big-endian",
+              file("c", [] { return std::string("\xfe\xff\0#\0T\0a", 8); }),
+              "UTF-16 text: not read; convert it to UTF-8 first (iconv -f UTF-16 -t UTF-8; XML: "
+              "xmllint --encode UTF-8)"),
+      refused("UTF-32 text, little-endian",
+              file("c", [] { return std::string("\xff\xfe\0\0<\0\0\0", 8); }),
+              "UTF-32 text: not read; convert it to UTF-8 first (iconv -f UTF-32 -t UTF-8)"),
       refused("an HDF5 file",
               file("c", [] { return std::string("\x89HDF\r\n\x1a\n\0\0\0\0", 12); }),
               "HDF5 file: not a catalogue; export the table as text first"),

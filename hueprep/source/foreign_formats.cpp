@@ -16,6 +16,12 @@ struct foreign {
   const char* reason;
 };
 
+constexpr const char* utf16_refusal =
+    "UTF-16 text: not read; convert it to UTF-8 first (iconv -f UTF-16 -t UTF-8; XML: xmllint "
+    "--encode UTF-8)";
+constexpr const char* utf32_refusal =
+    "UTF-32 text: not read; convert it to UTF-8 first (iconv -f UTF-32 -t UTF-8)";
+
 // Each format by its magic number. The text after the colon says what to
 // do: most of these hold a catalogue only after unpacking or exporting.
 constexpr foreign formats[] = {
@@ -43,6 +49,13 @@ constexpr foreign formats[] = {
      "ELF",
      4, 0, "ELF executable: not a catalogue"},
     {"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8, 0, "Microsoft Office document: not a catalogue"},
+    // Text in UTF-32 or UTF-16 (a spreadsheet's "Unicode text", an XML
+    // writer's), told by its byte-order mark: UTF-32's little-endian one
+    // begins as UTF-16's.
+    {"\xff\xfe\x00\x00", 4, 0, utf32_refusal},
+    {"\x00\x00\xfe\xff", 4, 0, utf32_refusal},
+    {"\xff\xfe", 2, 0, utf16_refusal},
+    {"\xfe\xff", 2, 0, utf16_refusal},
 };
 
 // A compression hueprep reads, met again in the text it gave: a file
