@@ -104,6 +104,26 @@ TEST_F(Photometry, DereddeningIsAstropysArithmetic) {
       {"read in parts on three threads", "--threads=3 --part-size=4K --deredden extinction.csv",
        "dereddened.csv"},
   });
+  // The columns a convention chose are told, with the ten named when only
+  // the extinction's were found; nothing when all fifteen are named.
+  const std::string ten =
+      "psfMag_u,psfMagErr_u,psfMag_g,psfMagErr_g,psfMag_r,psfMagErr_r,psfMag_i,psfMagErr_i,"
+      "psfMag_z,psfMagErr_z";
+  const std::string told = "hueprep: extinction.csv: reading columns " + ten +
+                           ",extinction_u,extinction_g,extinction_r,extinction_i,extinction_z\n";
+  const struct {
+    std::string args, told;
+  } told_cases[] = {
+      {"--deredden extinction.csv", told},
+      {"--columns=" + ten + " --deredden extinction.csv", told},
+      {"--columns=" + ten + " --extinction-columns=A_u,A_g,A_r,A_i,A_z extinction_named.csv", ""},
+  };
+  for (const auto& c : told_cases) {
+    SCOPED_TRACE(c.args);
+    const run_result r = run("", "", "", c.args + " 0.1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.told);
+  }
   // Without it nothing changes.
   const run_result plain = run("", "", "", "extinction.csv 0.1");
   const run_result dereddened = run("", "", "", "--deredden extinction.csv 0.1");

@@ -85,7 +85,7 @@ struct table_request {
   int hdu = 0;  // FITS: the extension to read, from 1; 0, the first that holds the columns
   // Told the columns a naming convention chose, as --columns would name
   // them (a FITS file's with " of HDU n"), before any row is read; when
-  // `columns` named them, nothing is told.
+  // every column was named, nothing is told (chosen_by_a_convention).
   std::function<void(const std::string&)> chosen_by_convention;
   // Only find the columns (and the identifier), and read no row: the check
   // of a catalogue before a long reading.
@@ -110,6 +110,13 @@ column_choice choose_table_columns(const std::vector<table_column>& table,
 // The columns chosen, as the user is told them: the ten, and the
 // extinction's after them.
 std::string chosen_list(const chosen_columns& chosen);
+
+// Whether a naming convention chose any of the columns `request` reads:
+// the ten when --columns names none, or the extinction's when they are
+// taken off and --extinction-columns names none. Then all are told.
+inline bool chosen_by_a_convention(const table_request& request) {
+  return request.columns == nullptr || (request.deredden && request.extinction == nullptr);
+}
 
 // The position in `table` of the identifier column, the one written to the
 // --ids file beside each object's row number: the column `named` when not

@@ -97,7 +97,7 @@ class row_reader {
       case column_choice::several_known:
         return {table_result::columns_unknown, chosen.message};
     }
-    if (request.columns == nullptr && request.chosen_by_convention)
+    if (chosen_by_a_convention(request) && request.chosen_by_convention)
       request.chosen_by_convention(chosen_list(chosen));
     if (sink_.wants_ids()) {
       id_position_ = choose_id_column(header_, request.id_column, why);

@@ -64,7 +64,7 @@ class table_reader {
       case column_choice::several_known:
         return {table_result::columns_unknown, chosen.message};
     }
-    if (request.columns == nullptr && request.chosen_by_convention)
+    if (chosen_by_a_convention(request) && request.chosen_by_convention)
       request.chosen_by_convention(chosen_list(chosen));
     if (sink_.wants_ids()) {
       std::string why;

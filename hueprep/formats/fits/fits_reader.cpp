@@ -281,7 +281,6 @@ class fits_walker {
       : in_(in),
         request_(request),
         hdu_(request.hdu),
-        named_(request.columns),
         id_column_(request.id_column),
         chosen_by_convention_(request.chosen_by_convention),
         header_only_(request.header_only),
@@ -328,7 +327,7 @@ class fits_walker {
       const column_choice choice = choose_table_columns(named, request_, chosen);
       if (choice == column_choice::chosen) {
         // A part past the first leaves it to the first to tell.
-        if (named_ == nullptr && chosen_by_convention_ && begin_ == 0)
+        if (chosen_by_a_convention(request_) && chosen_by_convention_ && begin_ == 0)
           chosen_by_convention_(chosen_list(chosen) + " of HDU " + std::to_string(number));
         int id = -1;
         if (sink_.wants_ids()) {
@@ -547,7 +546,6 @@ class fits_walker {
   fits_stream& in_;
   const table_request& request_;
   int hdu_;
-  const ten_columns* named_;
   const std::string* id_column_;
   const std::function<void(const std::string&)>& chosen_by_convention_;
   bool header_only_;

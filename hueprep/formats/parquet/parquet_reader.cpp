@@ -388,7 +388,7 @@ class parquet_walker {
       case column_choice::several_known:
         return {table_result::columns_unknown, chosen.message};
     }
-    if (request_.columns == nullptr && request_.chosen_by_convention)
+    if (chosen_by_a_convention(request_) && request_.chosen_by_convention)
       request_.chosen_by_convention(chosen_list(chosen));
     int id = -1;
     if (sink_.wants_ids()) {

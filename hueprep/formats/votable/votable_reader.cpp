@@ -665,7 +665,7 @@ class votable_walker final : public row_reader {
       state_ = request_.hdu != 0 ? table_state::done : table_state::skipping;
       return;
     }
-    if (request_.columns == nullptr && request_.chosen_by_convention)
+    if (chosen_by_a_convention(request_) && request_.chosen_by_convention)
       request_.chosen_by_convention(chosen_list(chosen) + " of " + table_name());
     if (sink_.wants_ids()) {
       std::string why;
