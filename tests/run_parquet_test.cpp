@@ -225,9 +225,10 @@ TEST_F(Parquet, NullsAndNansDeselectTheirRows) {
 
 TEST_F(Parquet, IdentifiersOfEveryTypeAreWritten) {
   // The first object of casjobs.csv, selected at a maximum error of 100,
-  // beside an identifier of each type.
+  // beside an identifier of each type (`copies` of it, numbered by `copy`).
   const struct {
     std::string what, identifier, ids;
+    int copies = 1;
   } cases[] = {
       {"text", "'NGC ' || objID", "1 NGC 1237650000000000000\n"},
       {"an integer", "objID", "1 1237650000000000000\n"},
@@ -237,11 +238,15 @@ TEST_F(Parquet, IdentifiersOfEveryTypeAreWritten) {
       {"bytes of UTF-8 text", "encode('\u00e9' || objID)", "1 \u00e91237650000000000000\n"},
       {"bytes of no text, DuckDB's escapes of them", "'\\x00\\xFF7'::BLOB", "1 \\\\x00\\\\xFF7\n"},
       {"no identifier", "CAST(NULL AS BLOB)", "1\n"},
+      {"bytes of no text above a row without them", "CASE WHEN copy = 0 THEN unhex('00FF37') END",
+       "1 \\\\x00\\\\xFF7\n2\n", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    write_parquet("SELECT " + c.identifier + " AS objID, * EXCLUDE (objID) FROM " +
-                      casjobs("FLOAT") + " LIMIT 1",
+    write_parquet("SELECT " + c.identifier +
+                      " AS objID, * EXCLUDE (objID, copy) FROM (SELECT * FROM " + casjobs("FLOAT") +
+                      " LIMIT 1), range(" + std::to_string(c.copies) +
+                      ") AS copies(copy) ORDER BY copy",
                   "id.parquet");
     const run_result r = run("", "", "", "--ids=ids.txt id.parquet 100");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -534,9 +534,13 @@ class parquet_walker {
       const std::string name = quoted(c.named.name);
       // Bytes (BINARY without a type of text, as older writers store
       // text) are their text when it is UTF-8, else DuckDB's escapes of
-      // them (\xFF): bytes of no text fail no reading.
+      // them (\xFF): bytes of no text fail no reading. Only the rows that
+      // hold bytes are decoded: where a NULL shares their chunk, DuckDB's
+      // try() gives NULL for every row it could not decode, and the
+      // coalesce would lose them as missing.
       if (c.type == DUCKDB_TYPE_BLOB)
-        sql += "coalesce(try(decode(" + name + ")), CAST(" + name + " AS VARCHAR))";
+        sql += "CASE WHEN " + name + " IS NOT NULL THEN coalesce(try(decode(" + name + ")), CAST(" +
+               name + " AS VARCHAR)) END";
       else
         sql += identifier_type(c.type) ? name : "CAST(" + name + " AS VARCHAR)";
     } else {
