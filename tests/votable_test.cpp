@@ -407,8 +407,10 @@ TEST(VOTableTabledata, IntegersMayBeHexadecimal) {
   // An identifier and magnitudes in integer FIELDs, u's null 99, z a short:
   // written in hexadecimal, row 1 reads as written in decimal, to the bit,
   // and row 2's u is null either way. Row 3's z has more digits than a
-  // short holds, row 4's i none: bad rows in both.
-  std::string fields = "<FIELD name=\"objID\" datatype=\"long\"/>";
+  // short holds, row 4's i none: bad rows in both. Row 5's identifier is
+  // its null, 2^63, past a long long's range: missing either way.
+  std::string fields =
+      "<FIELD name=\"objID\" datatype=\"long\"><VALUES null=\"0x8000000000000000\"/></FIELD>";
   for (const char band : std::string("ugriz"))
     fields += std::string("<FIELD name=\"") + band + "\" datatype=\"" +
               (band == 'z' ? "short" : "int") + "\">" +
@@ -430,16 +432,18 @@ TEST(VOTableTabledata, IntegersMayBeHexadecimal) {
   const std::string hexadecimal = document({{"0x1F", "0x14", "0X13", "0x12", "0x11", "0xffff"},
                                             {"0xA", "99", "0x13", "0x12", "0x11", "0x10"},
                                             long_z,
-                                            empty_i});
+                                            empty_i,
+                                            {"0x8000000000000000", "20", "19", "18", "17", "16"}});
   const std::string decimal = document({{"31", "20", "19", "18", "17", "65535"},
                                         {"10", "0x63", "19", "18", "17", "16"},
                                         long_z,
-                                        empty_i});
+                                        empty_i,
+                                        {"9223372036854775808", "20", "19", "18", "17", "16"}});
   const std::vector<way_read> expected = read_every_way(decimal);
   ASSERT_EQ(expected[0].result.status, hueprep::table_result::read) << expected[0].result.reason;
   EXPECT_EQ(expected[0].events.substr(0, 5), "1 31:");
   EXPECT_NE(expected[0].events.find("\n2 10: counted\nbad 3: z is no number: '0x10000'\n"
-                                    "bad 4: i is no number: '0x'\n"),
+                                    "bad 4: i is no number: '0x'\n5 : "),
             std::string::npos)
       << expected[0].events;
   for (const way_read& way : read_every_way(hexadecimal))

@@ -164,9 +164,12 @@ std::string_view decimal_of_hexadecimal(const field& f, std::string_view text,
 field_null field_null_of(const field& f) {
   field_null n;
   if (!f.has_null) return n;
-  n.text.assign(xml_trimmed(f.null));
+  // A hexadecimal null is kept in the decimal digits a TD's hexadecimal
+  // value is compared in: 0x8000000000000000 in a long, past long long's
+  // range, is still the null of a TD written as it.
   char decimal[24];
-  n.integer = whole_number<long long>(decimal_of_hexadecimal(f, n.text, decimal));
+  n.text.assign(decimal_of_hexadecimal(f, xml_trimmed(f.null), decimal));
+  n.integer = whole_number<long long>(n.text);
   n.single = whole_number<float>(n.text);
   n.real = whole_number<double>(n.text);
   return n;
