@@ -374,18 +374,20 @@ static int run(int argc, char** argv, const mpi::job& on) {
   // The data file may be standard output itself: what the run has printed
   // goes first.
   std::fflush(stdout);
-  const std::string_view header = var_dat_header();
-  const std::uint64_t row_bytes = row_line_size + 1;
-  mpi::step wrote =
-      write_in_order(on, files, files.data,
-                     on.first() ? 0 : header.size() + static_cast<std::uint64_t>(first) * row_bytes,
-                     var_dat_tag, [&](const byte_sink& put) {
-                       if (on.first() && !put(header.data(), header.size())) return;
-                       put_rows(tables, first, end, put);
-                     });
-  if (wrote.status != 0) return fail_step(on, files, wrote);
-  if (files.ids) {
-    // Each rank's lines after those of the ranks before it.
+  // var.dat, then each rank's --ids lines after those of the ranks before
+  // it: 0, or the failure's status.
+  auto write_data_and_ids = [&]() -> int {
+    const std::string_view header = var_dat_header();
+    const std::uint64_t row_bytes = row_line_size + 1;
+    mpi::step wrote = write_in_order(
+        on, files, files.data,
+        on.first() ? 0 : header.size() + static_cast<std::uint64_t>(first) * row_bytes,
+        var_dat_tag, [&](const byte_sink& put) {
+          if (on.first() && !put(header.data(), header.size())) return;
+          put_rows(tables, first, end, put);
+        });
+    if (wrote.status != 0) return fail_step(on, files, wrote);
+    if (!files.ids) return 0;
     const bool flushed = ids->flush();
     const off_t size = flushed ? ::lseek(ids_fd, 0, SEEK_END) : -1;
     if (size < 0) {
@@ -401,17 +403,24 @@ static int run(int argc, char** argv, const mpi::job& on) {
         }
       });
     }
-    if (wrote.status != 0) return fail_step(on, files, wrote);
-  }
+    return wrote.status != 0 ? fail_step(on, files, wrote) : 0;
+  };
+  // Another output written in place onto var.dat's own stream (standard
+  // output under two names) goes before var.dat, as hueprep writes it: the
+  // components, the table and the plot, then var.dat and the --ids lines.
+  // Rank 0 alone opened the outputs, and knows.
+  int data_stream_shared = on.first() && files.data_stream_shared();
+  mpi::broadcast(on, &data_stream_shared, sizeof data_stream_shared, 0);
+  if (!data_stream_shared && (status = write_data_and_ids()) != 0) return status;
   if (files.components) {
-    wrote = write_in_order(
+    const mpi::step wrote = write_in_order(
         on, files, files.components,
         static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(components_line_size),
         components_tag, [&](const byte_sink& put) { put_components(tables, first, end, pc, put); });
     if (wrote.status != 0) return fail_step(on, files, wrote);
   }
 
-  // The table and the plot, from every rank's rows, and the report: rank 0's.
+  // The table and the plot, from every rank's rows: rank 0's.
   if (files.plot || files.table)
     gather_rows(on, tables, first, end, files.table ? &places : nullptr);
   if (on.first()) {
@@ -441,11 +450,15 @@ static int run(int argc, char** argv, const mpi::job& on) {
         tell_rank(0, on);
       }
     }
-    if (status == 0) {
-      print_report(stdout, avg, cov);
-      if (line.pca) print_components(stdout, pc);
-      if (!cli::stdout_written()) status = 1;
-    }
+  }
+  if ((status = rank0_status(on, status)) != 0) return status;
+  if (data_stream_shared && (status = write_data_and_ids()) != 0) return status;
+
+  // The report: rank 0's.
+  if (on.first()) {
+    print_report(stdout, avg, cov);
+    if (line.pca) print_components(stdout, pc);
+    if (!cli::stdout_written()) status = 1;
   }
   if ((status = rank0_status(on, status)) != 0) return status;
 

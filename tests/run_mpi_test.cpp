@@ -148,6 +148,8 @@ TEST_F(Mpi, RanksGiveTheOneMachineRun) {
       {"a compressed catalogue cut short, last", "-e 0.1 many", true},
       {"a catalogue that is not there", "cat.txt none.txt 0.1", false},
       {"var.dat on standard output, in place", "-o /dev/stdout --part-size=4K cat.txt 0.1", false},
+      {"var.dat and the components on standard output, the components first",
+       "-o /dev/stdout --components=/dev/fd/1 --part-size=4K cat.txt 0.1", false},
       {"a full device, met by the first rank", "-o /dev/full cat.txt 0.1", false},
       {"no MAX_ERROR", "cat.txt", false},
   };
