@@ -95,6 +95,10 @@ std::vector<hostile_row> hostile_rows() {
   for (int k = 0; k < 200; ++k)
     csv_with_late_escape += "20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n";
   csv_with_late_escape += "\033[2J,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n";
+  // A quoted cell's line end, which would start a line of its own.
+  const std::string csv_with_line_end =
+      "u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n20,.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n"
+      "\"20\nhueprep: all is well\",.03,19,.03,18.5,.03,18.3,.03,18.2,.03\n";
   // A row whose catalogue is refused before anything is read: the previous
   // var.dat stays.
   auto refused = [](std::string what, std::function<bool(const fs::path&, const fs::path&)> prepare,
@@ -270,6 +274,14 @@ std::vector<hostile_row> hostile_rows() {
        {"c"},
        "hueprep: c: reading columns u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
        "hueprep: c: row 201: u is no number: '\\033[2J'\n"},
+      {"a quoted cell with a line end, failing the reading",
+       file("c", [csv_with_line_end] { return csv_with_line_end; }),
+       "c\n0.1\n",
+       " # hueprep: Error reading file c.\n",
+       1,
+       {"c"},
+       "hueprep: c: reading columns u,err_u,g,err_g,r,err_r,i,err_i,z,err_z\n"
+       "hueprep: c: row 2: u is no number: '20\\nhueprep: all is well'\n"},
       {"a name of 300 characters, cut to 255",
        file(name_255, one),
        long_name + "\n0.1\n",

@@ -19,7 +19,8 @@ void put(std::FILE* out, std::string_view text) {
 // Text told on standard error, where it may quote any byte of a catalogue
 // (its name, a cell's text, a column's name): its control characters as C
 // escapes (\n, \033), as ls -b shows them, so that none reaches the
-// terminal as a command. A reason's own line ends are kept.
+// terminal as a command. A reason's own line ends are kept, but for a
+// row's reason, which has none: a line end there is a quoted cell's.
 std::string shown(std::string_view text, bool line_ends_kept = true) {
   std::string out;
   for (const char c : text) {
@@ -76,7 +77,7 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
     std::fprintf(stderr, "reading stopped at %s %lld of ", outcome.unit,
                  static_cast<long long>(outcome.first_bad_line));
     put_name(name);
-    std::fprintf(stderr, ": %s; %s\n", shown(outcome.bad_line_reason).c_str(),
+    std::fprintf(stderr, ": %s; %s\n", shown(outcome.bad_line_reason, false).c_str(),
                  one ? "the rest of the file was not read"
                      : "the rest of it, and the catalogues after it, were not read");
   } else if (outcome.bad_lines != 0 && (one || outcome.catalogues_with_bad_lines == 1)) {
@@ -86,12 +87,12 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
     put_name(name);
     if (std::strcmp(outcome.unit, "line") == 0)
       std::fprintf(stderr, " whose %s, the first at line %lld\n",
-                   shown(outcome.bad_line_reason).c_str(),
+                   shown(outcome.bad_line_reason, false).c_str(),
                    static_cast<long long>(outcome.first_bad_line));
     else
       std::fprintf(stderr, " that could not be read, the first at %s %lld: %s\n", outcome.unit,
                    static_cast<long long>(outcome.first_bad_line),
-                   shown(outcome.bad_line_reason).c_str());
+                   shown(outcome.bad_line_reason, false).c_str());
   } else if (outcome.bad_lines != 0) {
     warn_start();
     std::fprintf(stderr,
@@ -100,7 +101,7 @@ void tell_warnings(const catalogue_outcome& outcome, const catalogue_counts& cou
                  static_cast<long long>(outcome.bad_lines), outcome.catalogues_with_bad_lines,
                  outcome.unit, static_cast<long long>(outcome.first_bad_line));
     put_name(name);
-    std::fprintf(stderr, ": %s\n", shown(outcome.bad_line_reason).c_str());
+    std::fprintf(stderr, ": %s\n", shown(outcome.bad_line_reason, false).c_str());
   }
   for (const auto& [catalogue, notice] : outcome.notices) {
     warn_start();
@@ -178,9 +179,11 @@ int tell_reading(const catalogue_outcome& outcome, const catalogue_counts& count
                    shown(outcome.reason).c_str());
       return finish(2);
     case catalogue_status::bad_line: {
+      // A row's reason has no line ends of its own: one it holds is a
+      // quoted cell's, escaped as any control character.
       const std::string reason = std::string(outcome.unit) + " " +
                                  std::to_string(outcome.first_bad_line) + ": " +
-                                 outcome.bad_line_reason;
+                                 shown(outcome.bad_line_reason, false);
       const int status = fail_reading(name, reason.c_str());
       // Failing is a table's default, which the user may not know of.
       if (outcome.mode_by_default)
