@@ -381,8 +381,8 @@ static int run(int argc, char** argv, const mpi::job& on) {
     const std::uint64_t row_bytes = row_line_size + 1;
     mpi::step wrote = write_in_order(
         on, files, files.data,
-        on.first() ? 0 : header.size() + static_cast<std::uint64_t>(first) * row_bytes,
-        var_dat_tag, [&](const byte_sink& put) {
+        on.first() ? 0 : header.size() + static_cast<std::uint64_t>(first) * row_bytes, var_dat_tag,
+        [&](const byte_sink& put) {
           if (on.first() && !put(header.data(), header.size())) return;
           put_rows(tables, first, end, put);
         });
