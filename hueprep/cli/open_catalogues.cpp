@@ -33,6 +33,12 @@ struct opened_file {
 // streams.
 struct opened_files {
   std::vector<opened_file> streams, regular;
+  // Standard input, looked at once: a catalogue may be it under a name.
+  struct stat input;
+  bool input_known = ::fstat(STDIN_FILENO, &input) == 0;
+  bool same_as_input(const struct stat& info) const {
+    return input_known && input.st_dev == info.st_dev && input.st_ino == info.st_ino;
+  }
 };
 
 // Opens one catalogue: 0, or the status of its failure, told.
@@ -43,10 +49,9 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
   // A FIFO opens once a writer has it open, and waits for one until then:
   // standard input redirected from the one named is read through its own
   // descriptor, which a writer gone leaves readable to the end.
-  struct stat named, input;
-  const bool stdin_named = !from_stdin && ::stat(name.c_str(), &named) == 0 &&
-                           S_ISFIFO(named.st_mode) && ::fstat(STDIN_FILENO, &input) == 0 &&
-                           input.st_dev == named.st_dev && input.st_ino == named.st_ino;
+  struct stat named;
+  const bool stdin_named = !from_stdin && opened.input_known && S_ISFIFO(opened.input.st_mode) &&
+                           ::stat(name.c_str(), &named) == 0 && opened.same_as_input(named);
   const int fd = from_stdin    ? STDIN_FILENO
                  : stdin_named ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
                                : open_catalogue(name);
@@ -86,8 +91,7 @@ int open_one(const command_line& line, const std::string& name, const outputs& f
   // Standard input under another name (/dev/stdin), after the dialogue
   // read an answer from it: the answers' buffer holds the bytes that came
   // after them, which the catalogue would lack.
-  if (stdin_answered && known && ::fstat(STDIN_FILENO, &input) == 0 &&
-      input.st_dev == file.st_dev && input.st_ino == file.st_ino) {
+  if (stdin_answered && known && opened.same_as_input(file)) {
     if (!from_stdin) ::close(fd);
     return fail_reading(name,
                         "the standard input the dialogue was answered on: a catalogue read "
