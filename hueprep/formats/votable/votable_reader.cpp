@@ -931,9 +931,10 @@ class votable_walker final : public row_reader {
     // null one; a string is kept as written, as in BINARY rows.
     if (static_cast<int>(cell_) == id_field_) {
       const std::string_view id = decimal_of_hexadecimal(f, text, decimal);
-      const auto real = whole_number<double>(id);
+      const bool real = f.type == datatype::single || f.type == datatype::double_real;
       const bool missing =
-          numeric(f.type) && (td_null(f, id_null_, id) || (real && std::isnan(*real)));
+          numeric(f.type) &&
+          (td_null(f, id_null_, id) || (real && std::isnan(whole_number<double>(id).value_or(0))));
       id_text_.assign(missing ? std::string_view() : id);
     }
   }
